@@ -1,0 +1,86 @@
+#include <benchmark/benchmark.h>
+
+#include <juce_events/juce_events.h>
+
+#include <iomanip>
+#include <iostream>
+#include <map>
+
+// Benchmarks are named "Group/Case/args". In each group the case whose name
+// starts with "Baseline" is the plain reference; after the usual table, every
+// other case is reported as a ratio of its time to the baseline's time with
+// the same arguments.
+namespace
+{
+    struct Name
+    {
+        std::string group, kase, args;
+
+        static Name parse (const std::string& full)
+        {
+            Name n;
+            const auto first = full.find ('/');
+            n.group = full.substr (0, first);
+            if (first == std::string::npos)
+                return n;
+            const auto second = full.find ('/', first + 1);
+            n.kase = full.substr (first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+            if (second != std::string::npos)
+                n.args = full.substr (second + 1);
+            return n;
+        }
+    };
+
+    class RatioReporter : public benchmark::ConsoleReporter
+    {
+    public:
+        void ReportRuns (const std::vector<Run>& runs) override
+        {
+            ConsoleReporter::ReportRuns (runs);
+            for (const auto& run : runs)
+                if (! run.error_occurred && run.iterations > 0)
+                    times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+
+        void Finalize() override
+        {
+            ConsoleReporter::Finalize();
+
+            std::map<std::string, double> baselines; // group + args -> time
+            for (const auto& [full, time] : times)
+            {
+                const auto n = Name::parse (full);
+                if (n.kase.rfind ("Baseline", 0) == 0)
+                    baselines[n.group + "|" + n.args] = time;
+            }
+
+            std::cout << "\nRatios to the baseline of each group (time / baseline time):\n";
+            for (const auto& [full, time] : times)
+            {
+                const auto n = Name::parse (full);
+                const auto base = baselines.find (n.group + "|" + n.args);
+                if (n.kase.rfind ("Baseline", 0) == 0 || base == baselines.end() || base->second <= 0.0)
+                    continue;
+
+                std::cout << "  " << std::left << std::setw (60) << full << std::right << std::fixed
+                          << std::setprecision (2) << time / base->second << "x\n";
+            }
+        }
+
+    private:
+        std::map<std::string, double> times;
+    };
+}
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

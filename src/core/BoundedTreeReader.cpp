@@ -1,0 +1,266 @@
+#include "core/BoundedTreeReader.h"
+
+#include <cstring>
+
+namespace
+{
+    enum VarMarker : juce::uint8
+    {
+        markerInt = 1,
+        markerBoolTrue = 2,
+        markerBoolFalse = 3,
+        markerDouble = 4,
+        markerString = 5,
+        markerInt64 = 6,
+        markerArray = 7,
+        markerBinary = 8,
+        markerUndefined = 9
+    };
+
+    class Parser
+    {
+    public:
+        Parser (const juce::uint8* d, size_t n, const BoundedTreeReader::Limits& l)
+            : data (d), size (n), limits (l) {}
+
+        bool readTree (juce::ValueTree& result, int depth)
+        {
+            if (depth > limits.maxDepth || ++nodes > limits.maxNodes)
+                return false;
+
+            juce::String type;
+            if (! readString (type) || type.isEmpty())
+                return false;
+
+            juce::ValueTree tree { juce::Identifier (type) };
+
+            int numProperties = 0;
+            // Each property needs at least a one-byte name, a terminator and a size byte.
+            if (! readCount (numProperties, limits.maxProperties, 3))
+                return false;
+
+            for (int i = 0; i < numProperties; ++i)
+            {
+                juce::String name;
+                juce::var value;
+
+                if (! readString (name) || name.isEmpty() || ! readVar (value, depth + 1))
+                    return false;
+
+                tree.setProperty (juce::Identifier (name), value, nullptr);
+            }
+
+            int numChildren = 0;
+            // A child needs at least a type, its terminator and two counts.
+            if (! readCount (numChildren, limits.maxChildren, 4))
+                return false;
+
+            for (int i = 0; i < numChildren; ++i)
+            {
+                juce::ValueTree child;
+                if (! readTree (child, depth + 1))
+                    return false;
+
+                tree.appendChild (child, nullptr);
+            }
+
+            result = tree;
+            return true;
+        }
+
+    private:
+        const juce::uint8* data;
+        size_t size;
+        size_t pos = 0;
+        const BoundedTreeReader::Limits& limits;
+        int nodes = 0;
+
+        size_t remaining() const noexcept { return size - pos; }
+
+        bool readByte (juce::uint8& b)
+        {
+            if (remaining() < 1)
+                return false;
+            b = data[pos++];
+            return true;
+        }
+
+        bool readCompressedInt (int& value)
+        {
+            juce::uint8 sizeByte = 0;
+            if (! readByte (sizeByte))
+                return false;
+
+            if (sizeByte == 0)
+            {
+                value = 0;
+                return true;
+            }
+
+            const auto numBytes = (size_t) (sizeByte & 0x7f);
+            if (numBytes > 4 || remaining() < numBytes)
+                return false;
+
+            juce::uint8 bytes[4] = {};
+            std::memcpy (bytes, data + pos, numBytes);
+            pos += numBytes;
+
+            const auto magnitude = (juce::int64) juce::ByteOrder::littleEndianInt (bytes);
+            const auto signedValue = (sizeByte & 0x80) != 0 ? -magnitude : magnitude;
+
+            if (signedValue < std::numeric_limits<int>::min() || signedValue > std::numeric_limits<int>::max())
+                return false;
+
+            value = (int) signedValue;
+            return true;
+        }
+
+        // A count of items that each need at least minBytesPerItem more bytes.
+        bool readCount (int& count, int maxCount, size_t minBytesPerItem)
+        {
+            if (! readCompressedInt (count) || count < 0 || count > maxCount)
+                return false;
+
+            return (size_t) count * minBytesPerItem <= remaining();
+        }
+
+        bool readString (juce::String& s)
+        {
+            const auto* start = data + pos;
+            const auto* end = static_cast<const juce::uint8*> (std::memchr (start, 0, remaining()));
+            if (end == nullptr)
+                return false;
+
+            const auto length = (size_t) (end - start);
+            s = juce::String::fromUTF8 (reinterpret_cast<const char*> (start), (int) length);
+            pos += length + 1;
+            return true;
+        }
+
+        // The format is little-endian, as is every machine this runs on.
+        template <typename T>
+        bool readLittleEndian (T& value)
+        {
+            if (remaining() < sizeof (T))
+                return false;
+
+            std::memcpy (&value, data + pos, sizeof (T));
+            pos += sizeof (T);
+            return true;
+        }
+
+        bool readVar (juce::var& value, int depth)
+        {
+            if (depth > limits.maxDepth)
+                return false;
+
+            int numBytes = 0;
+            if (! readCompressedInt (numBytes))
+                return false;
+
+            if (numBytes <= 0)
+            {
+                value = juce::var();
+                return true;
+            }
+
+            if ((size_t) numBytes > remaining())
+                return false;
+
+            const auto endOfValue = pos + (size_t) numBytes;
+            juce::uint8 marker = 0;
+            readByte (marker);
+
+            bool ok = true;
+
+            switch (marker)
+            {
+                case markerInt:       { juce::int32 v = 0; ok = readLittleEndian (v); value = (int) v; break; }
+                case markerInt64:     { juce::int64 v = 0; ok = readLittleEndian (v); value = v; break; }
+                case markerBoolTrue:  value = true; break;
+                case markerBoolFalse: value = false; break;
+                case markerDouble:    { double v = 0; ok = readLittleEndian (v); value = v; break; }
+                case markerUndefined: value = juce::var::undefined(); break;
+
+                case markerString:
+                {
+                    auto length = (size_t) numBytes - 1;
+                    const auto* text = reinterpret_cast<const char*> (data + pos);
+                    while (length > 0 && text[length - 1] == 0)
+                        --length;
+                    value = juce::String::fromUTF8 (text, (int) length);
+                    pos = endOfValue;
+                    break;
+                }
+
+                case markerBinary:
+                    value = juce::MemoryBlock (data + pos, (size_t) numBytes - 1);
+                    pos = endOfValue;
+                    break;
+
+                case markerArray:
+                {
+                    int count = 0;
+                    ok = readCount (count, limits.maxChildren, 1);
+                    juce::Array<juce::var> items;
+
+                    for (int i = 0; ok && i < count; ++i)
+                    {
+                        juce::var item;
+                        ok = readVar (item, depth + 1);
+                        items.add (item);
+                    }
+
+                    value = items;
+                    break;
+                }
+
+                default:
+                    value = juce::var();
+                    pos = endOfValue;
+                    break;
+            }
+
+            // A value never reads past the size that it announced.
+            if (! ok || pos > endOfValue)
+                return false;
+
+            pos = endOfValue;
+            return true;
+        }
+    };
+}
+
+juce::ValueTree BoundedTreeReader::read (const void* data, size_t numBytes, const Limits& limits)
+{
+    if (data == nullptr || numBytes == 0 || numBytes > limits.maxBytes)
+        return {};
+
+    Parser parser (static_cast<const juce::uint8*> (data), numBytes, limits);
+    juce::ValueTree result;
+    return parser.readTree (result, 0) ? result : juce::ValueTree();
+}
+
+juce::ValueTree BoundedTreeReader::readFromStream (juce::InputStream& input, const Limits& limits)
+{
+    juce::MemoryBlock block;
+    const auto wanted = (juce::int64) limits.maxBytes + 1;
+    input.readIntoMemoryBlock (block, wanted);
+
+    if (block.getSize() > limits.maxBytes)
+        return {};
+
+    return read (block.getData(), block.getSize(), limits);
+}
+
+juce::ValueTree BoundedTreeReader::readFromFile (const juce::File& file, const Limits& limits)
+{
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) limits.maxBytes)
+        return {};
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+
+    return readFromStream (in, limits);
+}

@@ -1,0 +1,265 @@
+#include "core/MySharedData.h"
+
+#include "core/BoundedTreeReader.h"
+#include "core/Shared.h"
+#include "core/ZipUnpacker.h"
+#include "editor/StyleSheet.h"
+#include "platform/CrashLogWriter.h"
+#include "platform/FileOps.h"
+#include "platform/SystemPaths.h"
+
+namespace
+{
+    const juce::Identifier emailId ("email"), idId ("id"), nameId ("name"), userNameId ("user_name"),
+                           balanceId ("balance"), directoryId ("directory"), versionId ("version"),
+                           widthId ("width"), heightId ("height");
+
+    // A freshly booted system may not have a working home yet; the user data is
+    // not saved in the first seconds after start-up.
+    constexpr juce::uint32 minimumUptimeForSavingMs = 10000;
+}
+
+MySharedData::MySharedData()
+{
+    midiMonitorRing.fill (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 127));
+
+    config = AppConfig::loadFrom (getConfigFile());
+
+    // A new skin on every construction, made JUCE's default.
+    juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
+
+    lastDirectory = SystemPaths::desktop();
+    autoUpdater = std::make_unique<AutoUpdater> (getProductName());
+
+    if (config.installCrashHandler)
+    {
+        CrashLogWriter::prepare (getCrashLogFile());
+        CrashLogWriter::install();
+    }
+
+    loadUserData();
+    unpackZips();
+}
+
+MySharedData::~MySharedData()
+{
+    autoUpdater.reset();
+    saveUserData();
+    libraryManager.reset();
+}
+
+//==============================================================================
+juce::File MySharedData::getUserDataFile() const { return settingsFolder.getChildFile ("user"); }
+juce::File MySharedData::getConfigFile()         { return userSupportFolder.getChildFile (AppConfig::fileName); }
+juce::File MySharedData::getCrashLogFile()       { return userSupportFolder.getChildFile ("crashLog"); }
+
+juce::String MySharedData::getUserEmail() const
+{
+    const juce::ScopedLock sl (userDataLock);
+    return userData.hasProperty (emailId) ? userData[emailId].toString() : config.placeholderEmail;
+}
+
+int MySharedData::getUserId() const
+{
+    return userData.hasProperty (idId) ? (int) userData[idId] : -1;
+}
+
+juce::String MySharedData::getUserName() const
+{
+    if (userData.hasProperty (nameId))
+        return userData[nameId].toString();
+
+    return userData[userNameId].toString();
+}
+
+float MySharedData::getUserBalance() const
+{
+    if (! isLoggedIn() || ! userData.hasProperty (balanceId))
+        return 0.0f;
+
+    return (float) userData[balanceId];
+}
+
+void MySharedData::setUserBalance (int balance)
+{
+    const juce::ScopedLock sl (userDataLock);
+    userData.setProperty (balanceId, balance, nullptr);
+}
+
+void MySharedData::mergeUserData (const juce::ValueTree& source)
+{
+    const juce::ScopedLock sl (userDataLock);
+
+    for (int i = 0; i < source.getNumProperties(); ++i)
+    {
+        const auto name = source.getPropertyName (i);
+        userData.setProperty (name, source[name], nullptr);
+    }
+
+    for (const auto& child : source)
+        userData.appendChild (child.createCopy(), nullptr);
+}
+
+void MySharedData::logout()
+{
+    const juce::ScopedLock sl (userDataLock);
+    userData.removeAllProperties (nullptr);
+    userData.removeAllChildren (nullptr);
+}
+
+juce::ValueTree MySharedData::getProductTree()
+{
+    return userData.getOrCreateChildWithName (juce::Identifier (makeValidIdentifier (getProductShortName())), nullptr);
+}
+
+void MySharedData::setWindowSize (const juce::String& productName, juce::Rectangle<int> bounds)
+{
+    const auto id = makeValidIdentifier (productName);
+    if (id.isEmpty())
+        return;
+
+    auto child = userData.getOrCreateChildWithName (juce::Identifier (id), nullptr);
+    child.setProperty (widthId, bounds.getWidth(), nullptr);
+    child.setProperty (heightId, bounds.getHeight(), nullptr);
+}
+
+juce::Rectangle<int> MySharedData::getWindowSize (const juce::String& productName)
+{
+    const auto id = makeValidIdentifier (productName);
+    if (id.isEmpty())
+        return {};
+
+    const auto child = userData.getOrCreateChildWithName (juce::Identifier (id), nullptr);
+    return { 0, 0, (int) child.getProperty (widthId, 0), (int) child.getProperty (heightId, 0) };
+}
+
+bool MySharedData::isDeveloperAccount() const
+{
+    const auto email = getUserEmail().trim();
+    if (email.isEmpty() || email.equalsIgnoreCase (config.placeholderEmail))
+        return false;
+
+    for (const auto& entry : config.developerAccounts)
+        if (email.equalsIgnoreCase (entry.trim()))
+            return true;
+
+    return false;
+}
+
+//==============================================================================
+void MySharedData::loadUserData()
+{
+    const auto file = getUserDataFile();
+
+    auto loaded = BoundedTreeReader::readFromFile (file);
+    if (! loaded.isValid() || loaded.getType() != juce::Identifier ("userData"))
+        loaded = juce::ValueTree ("userData");
+
+    {
+        const juce::ScopedLock sl (userDataLock);
+        userData.copyPropertiesAndChildrenFrom (loaded, nullptr);
+    }
+
+    const auto directory = juce::File::isAbsolutePath (userData[directoryId].toString())
+                               ? juce::File (userData[directoryId].toString())
+                               : juce::File();
+    if (directory.exists())
+        lastDirectory = directory;
+
+    getProductTree().setProperty (versionId, (double) getVersionNumber(), nullptr);
+}
+
+void MySharedData::saveUserData()
+{
+    if (juce::Time::getMillisecondCounter() < minimumUptimeForSavingMs)
+        return;
+
+    {
+        const juce::ScopedLock sl (userDataLock);
+        userData.setProperty (directoryId, lastDirectory.getFullPathName(), nullptr);
+    }
+
+    const auto snapshot = userData.createCopy();
+
+    // Written beside the old file and renamed over it: a crash mid-write keeps the old one.
+    FileOps::replaceFileContents (getUserDataFile(), [&snapshot] (juce::OutputStream& out)
+    {
+        snapshot.writeToStream (out);
+        return true;
+    });
+}
+
+//==============================================================================
+LibraryManager* MySharedData::getLibraryManager()
+{
+    while (! libraryLock.tryEnter())
+        juce::Thread::sleep (100);
+
+    if (libraryManager == nullptr)
+        libraryManager = std::make_unique<LibraryManager>();
+
+    auto* result = libraryManager.get();
+    libraryLock.exit();
+    return result;
+}
+
+AutoUpdater* MySharedData::getAutoUpdater()
+{
+    if (autoUpdater == nullptr)
+        autoUpdater = std::make_unique<AutoUpdater> (getProductName());
+
+    return autoUpdater.get();
+}
+
+//==============================================================================
+void MySharedData::drainMidiMonitor()
+{
+    juce::MidiMessage message;
+    while (midiMonitorFifo.pop (message))
+    {
+        midiMonitorRing[(size_t) midiMonitorWriteIndex] = message;
+        midiMonitorWriteIndex = (midiMonitorWriteIndex + 1) % midiMonitorSize;
+    }
+}
+
+//==============================================================================
+juce::String MySharedData::getProductShortName()
+{
+    const auto name = getProductName();
+    return name.startsWith ("BV ") ? name.substring (3) : name;
+}
+
+juce::String MySharedData::makeValidIdentifier (const juce::String& text)
+{
+    return text.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+}
+
+juce::ValueTree MySharedData::loadTreeFromFile (const juce::String& fileName)
+{
+    if (fileName.isEmpty())
+        return {};
+
+    const auto file = midiMapsFolder.getChildFile (fileName);
+    if (! FileOps::isInsideFolder (file, midiMapsFolder))
+        return {};
+
+    return BoundedTreeReader::readFromFile (file);
+}
+
+void MySharedData::installStyleSheet()
+{
+    if (dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()) == nullptr)
+        juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
+}
+
+void MySharedData::unpackZips()
+{
+    ZipUnpacker (userSupportFolder,
+                 { settingsFolder, midiMapsFolder, libraryFolder, getConfigFile(), getCrashLogFile() })
+        .unpackAll();
+}
+
+void MySharedData::writeCrashLog (void*)
+{
+    CrashLogWriter::writeBacktrace();
+}

@@ -1,0 +1,4 @@
+#include "editor/StyleSheet.h"
+
+StyleSheet::StyleSheet() = default;
+StyleSheet::~StyleSheet() = default;

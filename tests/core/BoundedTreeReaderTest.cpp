@@ -1,0 +1,143 @@
+#include "core/BoundedTreeReader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::MemoryBlock toBlock (const juce::ValueTree& tree)
+    {
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    }
+
+    juce::ValueTree sampleTree()
+    {
+        juce::ValueTree root ("Fendril");
+        root.setProperty ("int", 42, nullptr);
+        root.setProperty ("big", (juce::int64) 1 << 40, nullptr);
+        root.setProperty ("real", 0.25, nullptr);
+        root.setProperty ("text", juce::String::fromUTF8 ("f\xc3\xbcnf"), nullptr);
+        root.setProperty ("flag", true, nullptr);
+        root.setProperty ("off", false, nullptr);
+        root.setProperty ("list", juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { 3.0 } }, nullptr);
+        root.setProperty ("blob", juce::MemoryBlock ("\x01\x02\x03", 3), nullptr);
+
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", "Freq", nullptr);
+        child.appendChild (juce::ValueTree ("MIDI"), nullptr);
+        root.appendChild (child, nullptr);
+        return root;
+    }
+}
+
+TEST (BoundedTreeReader, ReadsWhatJuceWrites)
+{
+    const auto tree = sampleTree();
+    const auto read = BoundedTreeReader::read (toBlock (tree));
+    ASSERT_TRUE (read.isValid());
+    EXPECT_TRUE (read.isEquivalentTo (tree)) << read.toXmlString();
+}
+
+TEST (BoundedTreeReader, RefusesHostileBlobsQuickly)
+{
+    const auto good = toBlock (sampleTree());
+
+    juce::MemoryBlock hugeCount;
+    {
+        juce::MemoryOutputStream out (hugeCount, false);
+        out.writeString ("userData");
+        out.writeCompressedInt (std::numeric_limits<int>::max());
+        out.writeString ("a");
+    }
+
+    juce::MemoryBlock deep;
+    {
+        juce::MemoryOutputStream out (deep, false);
+        for (int i = 0; i < 100000; ++i)
+        {
+            out.writeString ("n");
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (1);
+        }
+    }
+
+    juce::MemoryBlock hugeString;
+    {
+        juce::MemoryOutputStream out (hugeString, false);
+        out.writeString ("t");
+        out.writeCompressedInt (1);
+        out.writeString ("p");
+        out.writeCompressedInt (std::numeric_limits<int>::max());
+        out.writeByte (5);
+        out.writeString ("short");
+    }
+
+    juce::MemoryBlock hugeArray;
+    {
+        juce::MemoryOutputStream out (hugeArray, false);
+        out.writeString ("t");
+        out.writeCompressedInt (1);
+        out.writeString ("p");
+        out.writeCompressedInt (6);
+        out.writeByte (7);
+        out.writeCompressedInt (std::numeric_limits<int>::max());
+    }
+
+    juce::Random random (1234);
+    juce::MemoryBlock noise (4096);
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = (char) random.nextInt (256);
+
+    struct Case { const char* name; juce::MemoryBlock data; };
+    const Case cases[] = {
+        { "empty", {} },
+        { "truncated", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
+        { "one byte short", juce::MemoryBlock (good.getData(), good.getSize() - 1) },
+        { "count 2^31-1", hugeCount },
+        { "nesting 100000 deep", deep },
+        { "string longer than the data", hugeString },
+        { "array of 2^31-1", hugeArray },
+        { "random bytes", noise },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_FALSE (BoundedTreeReader::read (c.data).isValid()) << c.name;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0) << c.name;
+    }
+}
+
+TEST (BoundedTreeReader, FuzzedVariantsOfAValidTreeNeverCrash)
+{
+    const auto good = toBlock (sampleTree());
+    juce::Random random (99);
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        juce::MemoryBlock mutated (good);
+        const auto flips = 1 + random.nextInt (4);
+        for (int i = 0; i < flips; ++i)
+            mutated[(size_t) random.nextInt ((int) mutated.getSize())] = (char) random.nextInt (256);
+
+        const auto tree = BoundedTreeReader::read (mutated);
+        if (tree.isValid())
+        {
+            EXPECT_FALSE (tree.getType().toString().isEmpty());
+        }
+    }
+}
+
+TEST (BoundedTreeReader, SizeLimitAndMissingFile)
+{
+    BoundedTreeReader::Limits small;
+    small.maxBytes = 16;
+    EXPECT_FALSE (BoundedTreeReader::read (toBlock (sampleTree()).getData(), toBlock (sampleTree()).getSize(), small).isValid());
+
+    BoundedTreeReader::Limits shallow;
+    shallow.maxDepth = 1;
+    EXPECT_FALSE (BoundedTreeReader::read (toBlock (sampleTree()).getData(), toBlock (sampleTree()).getSize(), shallow).isValid());
+
+    EXPECT_FALSE (BoundedTreeReader::readFromFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("does-not-exist")).isValid());
+}

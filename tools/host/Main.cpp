@@ -1,0 +1,101 @@
+// fendril-host: loads a .vst3 bundle as a host does.
+//
+//   fendril-host info <bundle>                      prints identity and buses
+//   fendril-host editor <bundle> <seconds> [xid-file] opens the editor in a window
+
+#include "HostedPlugin.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+    class EditorWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit EditorWindow (juce::AudioProcessorEditor* editor)
+            : juce::DocumentWindow ("fendril-host", juce::Colours::black, 0, true)
+        {
+            setUsingNativeTitleBar (true);
+            setContentOwned (editor, true);
+            setTopLeftPosition (0, 0);
+            setVisible (true);
+        }
+    };
+
+    class HostApplication : public juce::JUCEApplicationBase
+    {
+    public:
+        const juce::String getApplicationName() override    { return "fendril-host"; }
+        const juce::String getApplicationVersion() override { return "1.0"; }
+        bool moreThanOneInstanceAllowed() override           { return true; }
+        void anotherInstanceStarted (const juce::String&) override {}
+        void suspended() override {}
+        void resumed() override {}
+        void systemRequestedQuit() override { quit(); }
+        void unhandledException (const std::exception*, const juce::String&, int) override {}
+
+        void initialise (const juce::String&) override
+        {
+            const auto args = getCommandLineParameterArray();
+
+            if (args.size() < 2)
+                return fail ("usage: fendril-host info|editor <bundle> [seconds] [window-id-file]");
+
+            juce::String error;
+            plugin = HostedPlugin::load (juce::File (args[1]), 48000.0, 512, error);
+
+            if (plugin == nullptr)
+                return fail ("could not load the plug-in: " + error);
+
+            if (args[0] == "info")
+            {
+                std::cout << plugin->describe() << std::endl;
+                setApplicationReturnValue (0);
+                return quit();
+            }
+
+            if (args[0] == "editor")
+            {
+                auto* editor = plugin->get().createEditorIfNeeded();
+                if (editor == nullptr)
+                    return fail ("the plug-in made no editor");
+
+                window = std::make_unique<EditorWindow> (editor);
+                std::cout << "editor " << editor->getWidth() << "x" << editor->getHeight() << std::endl;
+
+                if (args.size() > 3)
+                    juce::File (args[3]).replaceWithText (juce::String ((juce::int64) (juce::pointer_sized_int) window->getWindowHandle()));
+
+                const auto seconds = args.size() > 2 ? args[2].getDoubleValue() : 1.0;
+                juce::Timer::callAfterDelay ((int) (seconds * 1000.0), [this]
+                {
+                    window.reset();
+                    setApplicationReturnValue (0);
+                    quit();
+                });
+                return;
+            }
+
+            fail ("unknown command " + args[0]);
+        }
+
+        void shutdown() override
+        {
+            window.reset();
+            plugin.reset();
+        }
+
+    private:
+        std::unique_ptr<HostedPlugin> plugin;
+        std::unique_ptr<EditorWindow> window;
+
+        void fail (const juce::String& message)
+        {
+            std::cerr << message << std::endl;
+            setApplicationReturnValue (1);
+            quit();
+        }
+    };
+}
+
+START_JUCE_APPLICATION (HostApplication)
