@@ -8,7 +8,12 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 {
 }
 
-InternalPlugin::~InternalPlugin() = default;
+InternalPlugin::~InternalPlugin()
+{
+    // The JUCE processor owns what was registered; the list owns only the rest.
+    for (int i = std::min (getParameters().size(), params.size()); --i >= 0;)
+        params.remove (i, false);
+}
 
 void InternalPlugin::loadSettingsOnce()
 {
@@ -16,6 +21,12 @@ void InternalPlugin::loadSettingsOnce()
 
 void InternalPlugin::registerParameters()
 {
+    for (int i = getParameters().size(); i < params.size(); ++i)
+    {
+        auto* p = params.getUnchecked (i);
+        juce::AudioProcessor::addParameter (p);
+        p->addListener (this);
+    }
 }
 
 //==============================================================================

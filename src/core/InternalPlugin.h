@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MySharedData.h"
+#include "params/ObjectWithParamArray.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,7 +12,9 @@
     that every product shares and declares the hooks through which a product
     supplies its audio, its editor content and its extra state. */
 class InternalPlugin : public juce::AudioPluginInstance,
-                       public juce::ChangeBroadcaster
+                       public juce::ChangeBroadcaster,
+                       public ObjectWithParamArray,
+                       public juce::AudioProcessorParameter::Listener
 {
 public:
     explicit InternalPlugin (const BusesProperties& buses);
@@ -21,8 +24,12 @@ public:
     /** Starts the load-save thread with the settings job, once, on the main instance. */
     void loadSettingsOnce();
 
-    /** Hands the parameter list to the host. */
+    /** Hands the parameters of the list that the host does not have yet to
+        the JUCE processor and listens to them. */
     void registerParameters();
+
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool) override {}
 
     //==============================================================================
     const juce::String getName() const override { return "Plugin"; }

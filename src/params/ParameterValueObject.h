@@ -1,0 +1,143 @@
+#pragma once
+
+#include "params/RealtimeListenerSet.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <atomic>
+
+/** The shared value behind one or more parameters: the value in real units,
+    its units, three range sets (unquantised, tempo in measures, pitch in
+    semitones) with the quantisers that choose among them, a gesture and an
+    enabled flag, a colour for the widgets and listeners that hear of every
+    change, on whichever thread made it. */
+class ParameterValueObject : public juce::ReferenceCountedObject,
+                             public juce::AsyncUpdater
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<ParameterValueObject>;
+
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void valueObjectChanged (ParameterValueObject*) = 0;
+    };
+
+    enum RangeMode { unquantisedMode = 0, beatMode = 1, pitchMode = 2 };
+
+    struct ModeRanges
+    {
+        bool capable = false;
+        juce::NormalisableRange<float> fullRange { 0.0f, 1.0f };
+        juce::NormalisableRange<float> currentRange { 0.0f, 1.0f };
+        int baseKey = 0;
+        bool baseKeyMenu = false;
+        juce::String units;
+        float defaultValue = 0.0f;
+    };
+
+    struct Icon
+    {
+        juce::Path shape;
+        juce::FillType fill, strokeFill;
+    };
+
+    struct Scale
+    {
+        const char* name;
+        int mask;
+    };
+
+    /** The pitch scales in menu order; "none" (mask 1) first. */
+    static const Scale scales[18];
+
+    ParameterValueObject();
+    ~ParameterValueObject() override;
+
+    //==============================================================================
+    float getValue() const noexcept { return value.load (std::memory_order_relaxed); }
+
+    /** Stores x (values within 1e-8 of zero, and NaN, become 0) and calls the
+        listeners on this thread; an equal value does nothing. Real-time safe. */
+    void setValue (float x);
+
+    juce::uint32 getLastChangeMs() const noexcept { return lastChangeMs.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    void setUnits (const juce::String& u);
+    void setRangeForMode (int mode, juce::NormalisableRange<float> range);
+    void setBeatQuantisation (int type);
+    void setPitchQuantisation (int mask);
+    void setBaseKey (int key) { pitch.baseKey = key; }
+
+    ModeRanges& getActiveSet() noexcept;
+    const ModeRanges& getActiveSet() const noexcept;
+    juce::NormalisableRange<float>& getFullRange() noexcept        { return getActiveSet().fullRange; }
+    juce::NormalisableRange<float>& getCurrentRange() noexcept     { return getActiveSet().currentRange; }
+    const juce::NormalisableRange<float>& getFullRange() const noexcept    { return getActiveSet().fullRange; }
+    const juce::NormalisableRange<float>& getCurrentRange() const noexcept { return getActiveSet().currentRange; }
+    bool isBeatMode() const noexcept  { return rangeMode == beatMode; }
+    bool isPitchMode() const noexcept { return rangeMode == pitchMode; }
+
+    void setRange (float start, float end);
+    void setCurrentRange (float start, float end);
+    void resetCurrentRange();
+    void setSkew (float skew);
+
+    float getDefaultValue() const noexcept;
+    void setDefaultValue (float linearProportion);
+
+    float quantise (float x) const;
+
+    juce::uint32 getColour() const noexcept { return colour; }
+    void setColour (juce::uint32 c) noexcept { colour = c; }
+
+    //==============================================================================
+    void addListener (Listener* l)    { listeners.add (l); }
+    void removeListener (Listener* l) { listeners.remove (l); }
+    void callListeners();
+    void handleAsyncUpdate() override { callListeners(); }
+
+    void addHistoryPoint (float v, double time);
+    void sortHistory();
+
+    //==============================================================================
+    static double nearestPowerOfTwo (double x);
+    static double quantiseBeat (double a, int type);
+    static double quantisePitch (int baseKey, int mask, double x);
+
+    //==============================================================================
+    std::atomic<float> value { 0.0f };
+    std::atomic<juce::uint32> lastChangeMs { 0 };
+    juce::String units;
+    int beatType = 0;
+    int scaleMask = 1;
+    bool integerOnly = false;
+    juce::uint32 colour = 0xffffffff;
+    Icon icons[2];
+
+    /** Message-thread view of the gesture and enabled flags, for widgets. */
+    juce::Value gesture { juce::var (false) };
+    juce::Value enabled { juce::var (true) };
+
+    /** The gesture flag as any thread sees it; gesture mirrors it on the message thread. */
+    std::atomic<bool> gestureActive { false };
+
+    int rangeMode = unquantisedMode;
+    ModeRanges unquantised, beat, pitch;
+
+    struct HistoryPoint { float value; double time; };
+    juce::Array<HistoryPoint> history;
+    juce::CriticalSection historyLock;
+    bool recordHistory = false;
+
+private:
+    RealtimeListenerSet<Listener> listeners;
+
+    void clampIntoCurrentRange();
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ParameterValueObject)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterValueObject)
+};
