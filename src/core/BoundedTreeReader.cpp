@@ -77,6 +77,11 @@ namespace
 
         size_t remaining() const noexcept { return size - pos; }
 
+        static bool isValidUtf8 (const juce::uint8* text, size_t length)
+        {
+            return length == 0 || juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (text), (int) length);
+        }
+
         bool readByte (juce::uint8& b)
         {
             if (remaining() < 1)
@@ -132,6 +137,9 @@ namespace
                 return false;
 
             const auto length = (size_t) (end - start);
+            if (! isValidUtf8 (start, length))
+                return false;
+
             s = juce::String::fromUTF8 (reinterpret_cast<const char*> (start), (int) length);
             pos += length + 1;
             return true;
@@ -188,6 +196,8 @@ namespace
                     const auto* text = reinterpret_cast<const char*> (data + pos);
                     while (length > 0 && text[length - 1] == 0)
                         --length;
+                    if (! isValidUtf8 (data + pos, length))
+                        return false;
                     value = juce::String::fromUTF8 (text, (int) length);
                     pos = endOfValue;
                     break;

@@ -2,21 +2,114 @@
 
 #include "editor/AP_Editor.h"
 #include "plugin/PluginIdentity.h"
+#include "platform/Counters.h"
 
+#include <cstring>
+
+namespace
+{
+    constexpr float runawayPeak = 20.0f;
+    constexpr int loadMeasureMinSamples = 64;
+    constexpr int midiBytesPerBlock = 32 * 1024;
+    constexpr int messageTaskIntervalMs = 20;
+    constexpr int threadStopWaitMs = 3000;
+    constexpr int threadDestructionWaitMs = 10000;
+
+    constexpr juce::uint32 enabledColour = 0xffffd700, enabledColourDimmed = 0x80ffd700, liveColour = 0xffadd8e6;
+
+    /** True when the channel holds a non-finite sample or one whose magnitude
+        is above the runaway peak. Works on the bits, so no compiler setting can
+        fold the test away. */
+    bool channelRunsAway (const float* data, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            juce::uint32 bits;
+            std::memcpy (&bits, data + i, sizeof (bits));
+            if ((bits & 0x7f800000u) == 0x7f800000u || std::abs (data[i]) > runawayPeak)
+                return true;
+        }
+        return false;
+    }
+
+    bool onMessageThread() noexcept
+    {
+        const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        return mm != nullptr && mm->isThisTheMessageThread();
+    }
+}
+
+//==============================================================================
 InternalPlugin::InternalPlugin (const BusesProperties& buses)
     : juce::AudioPluginInstance (buses)
 {
+    MySharedData::installStyleSheet();
+    configureBaseParameters();
+
+    loadSaveThread = std::make_unique<PlugLoadSave> (*this);
+
+    loadBroadcaster.addChangeListener (this);
+    saveBroadcaster.addChangeListener (this);
+    meta.addListener (this);
+    state.addListener (this);
+
+    messageThreadTasks.startTimer (messageTaskIntervalMs);
 }
 
 InternalPlugin::~InternalPlugin()
 {
+    messageThreadTasks.stopTimer();
+
+    loadSaveThread->refuseJobs();
+    loadSaveThread->stopThread (threadStopWaitMs);
+
+    masterReference.clear();
+
+    live.removeChangeListener (this);
+    meta.removeListener (this);
+    state.removeListener (this);
+    loadBroadcaster.removeChangeListener (this);
+    saveBroadcaster.removeChangeListener (this);
+
     // The JUCE processor owns what was registered; the list owns only the rest.
     for (int i = std::min (getParameters().size(), params.size()); --i >= 0;)
         params.remove (i, false);
+
+    // The thread must not outlive its processor.
+    loadSaveThread->stopThread (threadDestructionWaitMs);
+    loadSaveThread.reset();
+}
+
+void InternalPlugin::configureBaseParameters()
+{
+    mix.setDisplayName ("Mix");
+    mix.setUnits ("%");
+    mix.setBothRanges (0.0f, 100.0f);
+    mix.setRange (0.0f, 100.0f);
+    mix.setValueNormalised (1.0f, true, 0.0);
+    mix.setDefaultValue (1.0f);
+
+    live.setDisplayName ("Live");
+    live.setRealValue (0.0f);
+    live.learnMode = MidiParam::toggleMode;
+    live.getValueObject()->setColour (liveColour);
+    live.addChangeListener (this);
+
+    intPlugEnabled.setDisplayName ("Enabled");
+    intPlugEnabled.setRealValue (1.0f);
+    intPlugEnabled.setDefaultValue (1.0f);
+    intPlugEnabled.learnMode = MidiParam::toggleMode;
+    intPlugEnabled.stateKind = 1;
+    intPlugEnabled.getValueObject()->setColour (enabledColourDimmed);
 }
 
 void InternalPlugin::loadSettingsOnce()
 {
+    if (! mainInstance || settings.getNumProperties() > 0)
+        return;
+
+    settings.setProperty ("loaded", true, nullptr);
+    loadSaveThread->startJob (PlugLoadSave::settingsJob, {});
 }
 
 void InternalPlugin::registerParameters()
@@ -30,14 +123,32 @@ void InternalPlugin::registerParameters()
 }
 
 //==============================================================================
+bool InternalPlugin::isLoading() const
+{
+    const auto job = loadSaveThread->getJob();
+    return loadSaveThread->isThreadRunning() && (job == PlugLoadSave::settingsJob || job == PlugLoadSave::applyStateJob);
+}
+
+bool InternalPlugin::isSaving() const
+{
+    const auto job = loadSaveThread->getJob();
+    return loadSaveThread->isThreadRunning() && (job == 1 || job == PlugLoadSave::savePresetJob);
+}
+
+//==============================================================================
 void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     const juce::ScopedLock sl (getCallbackLock());
 
     setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+    dryBuffer.setSize (2, 2 * maximumBlockSize, false, false, true);
+    workingMidi.ensureSize ((size_t) midiBytesPerBlock);
 
     if (mainInstance)
     {
+        if (juce::PluginHostType().isBitwigStudio())
+            MidiParam::directGestureReporting = false;
+
         sharedData->sampleRate.store (sampleRate);
         sharedData->blockSize.store (maximumBlockSize);
     }
@@ -49,18 +160,265 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    if (getSampleRate() <= 0.0 || buffer.getNumSamples() == 0)
+    if (getSampleRate() <= 0.0)
         return;
+
+    const auto startTicks = Counters::highResolutionTicks();
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples == 0)
+        return;
+
+    if (getPlayHead() == nullptr)
+    {
+        buffer.clear();
+        return;
+    }
 
     if (mainInstance)
     {
-        if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone || getPlayHead() == nullptr)
-            sharedData->playHead.advance (buffer.getNumSamples(), (float) getSampleRate());
+        if (loadsDefaultPreset && ! stateRestored.load() && ! isBusy() && getCurrentPresetName().isEmpty())
+        {
+            stateRestored = true;
+            messageThreadTasks.loadDefaultPreset = true;
+        }
+
+        if (wrapperType == wrapperType_Standalone)
+            sharedData->playHead.advance (numSamples, (float) getSampleRate());
         else
             sharedData->playHead.syncFromHost (getPlayHead());
     }
 
-    processAudio (buffer, midi);
+    workingMidi.clear();
+    workingMidi.addEvents (midi, 0, -1, 0);
+    processMidiAndAutomation (numSamples, workingMidi);
+    midi.clear();
+
+    if (isBusy())
+    {
+        buffer.clear();
+        workingMidi.clear();
+        return;
+    }
+
+    if (mainInstance && guardOutput (buffer))
+        runawayOutputSilenced();
+
+    dryBuffer.makeCopyOf (buffer, true);
+
+    processAudio (buffer, workingMidi);
+
+    if (mainInstance)
+    {
+        if (guardOutput (buffer))
+            runawayOutputSilenced();
+
+        applyDryWetMix (buffer);
+    }
+
+    midi.addEvents (workingMidi, 0, numSamples, 0);
+
+    const auto elapsed = Counters::secondsBetween (startTicks, Counters::highResolutionTicks());
+    if (numSamples > loadMeasureMinSamples)
+        processorLoad.store ((float) (elapsed / ((double) numSamples / getSampleRate())), std::memory_order_relaxed);
+}
+
+bool InternalPlugin::guardOutput (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (buffer.hasBeenCleared())
+        return false;
+
+    bool silenced = false;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        if (channelRunsAway (buffer.getReadPointer (c), buffer.getNumSamples()))
+        {
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (c), buffer.getNumSamples());
+            silenced = true;
+        }
+    }
+    return silenced;
+}
+
+void InternalPlugin::applyDryWetMix (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (isLoading() || isSaving() || dryBuffer.getNumChannels() == 0)
+        return;
+
+    const auto n = buffer.getNumSamples();
+    auto wet = mix.getNormalisedValue();
+    if (intPlugEnabled.getValueObject() == nullptr || intPlugEnabled.getRealValue() == 0.0f)
+        wet = 0.0f;
+
+    const auto start = previousWet;
+    const auto end = wet;
+    previousWet = wet;
+
+    const auto constant = juce::approximatelyEqual (start, end);
+    const auto channels = std::min (buffer.getNumChannels(), dryBuffer.getNumChannels());
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* out = buffer.getWritePointer (c);
+        const auto* dry = dryBuffer.getReadPointer (c);
+
+        if (constant && start == 0.0f)
+        {
+            // Fully dry: the input passes untouched, bit for bit.
+            juce::FloatVectorOperations::copy (out, dry, n);
+            continue;
+        }
+
+        if (constant && start == 1.0f)
+            continue; // fully wet
+
+        if (constant)
+        {
+            juce::FloatVectorOperations::multiply (out, start, n);
+            juce::FloatVectorOperations::addWithMultiply (out, dry, 1.0f - start, n);
+            continue;
+        }
+
+        const auto step = (end - start) / (float) n;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto w = start + (float) i * step;
+            out[i] = out[i] * w + dry[i] * (1.0f - w);
+        }
+    }
+
+    audioNode.updateGains();
+    audioNode.applyGains (buffer);
+}
+
+void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer& midi) noexcept
+{
+    if (mainInstance && ! midi.isEmpty())
+        for (const auto metadata : midi)
+            sharedData->pushMonitoredMidi (metadata.getMessage());
+
+    const auto registered = std::min (getParameters().size(), params.size());
+    for (int i = 0; i < registered; ++i)
+        params.getUnchecked (i)->advanceRamp (numSamples);
+}
+
+//==============================================================================
+void InternalPlugin::setLiveMode (bool on)
+{
+    intPlugEnabled.getValueObject()->setColour (on ? liveColour : enabledColour);
+
+    if (live.getRealValue() != 0.0f && ! on && intPlugEnabled.getRealValue() != 1.0f)
+        intPlugEnabled.setValueNormalised (intPlugEnabled.getNormalisableRange().convertTo0to1 (1.0f), true, 0.0);
+
+    live.setRealValue (on ? 1.0f : 0.0f);
+    intPlugEnabled.learnMode = on ? MidiParam::momentaryMode : MidiParam::toggleMode;
+    intPlugEnabled.sendChangeMessage();
+}
+
+void InternalPlugin::parameterValueChanged (int index, float)
+{
+    if (index < 0)
+        return;
+
+    // The host's automation arrives here on the audio thread: the dirty flag
+    // lives in value trees, so it is set on the message thread.
+    if (! onMessageThread())
+    {
+        if (auto* p = getParamOrNull (index); p != nullptr && ! p->isMetaParameter())
+            messageThreadTasks.markDirty.store (true);
+        return;
+    }
+
+    if (isDirty() || isBusy())
+        return;
+
+    if (auto* p = getParamOrNull (index); p != nullptr && ! p->isMetaParameter())
+        setDirty (true);
+}
+
+void InternalPlugin::parameterGestureChanged (int index, bool starting)
+{
+    if (juce::isPositiveAndBelow (index, (int) gesturesInProgress.size() * 64))
+    {
+        auto& word = gesturesInProgress[(size_t) index / 64];
+        const auto bit = (juce::uint64) 1 << (index % 64);
+        if (starting)
+            word.fetch_or (bit);
+        else
+            word.fetch_and (~bit);
+    }
+
+    bool active = false;
+    for (const auto& word : gesturesInProgress)
+        active = active || word.load() != 0;
+
+    if (live.getRealValue() == 0.0f)
+        return;
+
+    const auto enabledOn = intPlugEnabled.getRealValue() != 0.0f;
+    if (enabledOn == active)
+        return;
+
+    intPlugEnabled.beginGesture();
+    const auto target = active ? 1.0f : 0.0f;
+    if (intPlugEnabled.getRealValue() != target)
+        intPlugEnabled.setValueNormalised (intPlugEnabled.getNormalisableRange().convertTo0to1 (target), true, 0.0);
+    intPlugEnabled.endGesture();
+}
+
+void InternalPlugin::MessageThreadTasks::timerCallback()
+{
+    if (markDirty.exchange (false) && ! owner.isDirty() && ! owner.isBusy())
+        owner.setDirty (true);
+
+    if (loadDefaultPreset.exchange (false))
+        owner.loadPresetByName (owner.defaultPresetName);
+}
+
+//==============================================================================
+juce::String InternalPlugin::getCurrentPresetName() const
+{
+    return meta.getProperty ("name").toString();
+}
+
+bool InternalPlugin::loadPresetByName (const juce::String&)
+{
+    return false;
+}
+
+void InternalPlugin::setDirty (bool dirty)
+{
+    if (meta.isValid())
+    {
+        meta.setProperty ("dirty", dirty, nullptr);
+        state.setProperty ("dirty", dirty, nullptr);
+    }
+
+    sendChangeMessage();
+}
+
+bool InternalPlugin::isDirty() const
+{
+    return (bool) meta.getProperty ("dirty", true);
+}
+
+void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &loadBroadcaster)
+        loadSaveThread->startJob (PlugLoadSave::applyStateJob, state);
+    else if (source == &saveBroadcaster)
+        loadSaveThread->startJob (PlugLoadSave::savePresetJob, state);
+    else if (source == &live)
+        setLiveMode (live.getRealValue() != 0.0f);
+}
+
+void InternalPlugin::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (isDirty() || isBusy())
+        return;
+
+    if (property.toString().equalsIgnoreCase ("dirty") && (bool) meta.getProperty ("dirty"))
+        setDirty (true);
 }
 
 //==============================================================================
@@ -107,4 +465,42 @@ void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
 juce::AudioProcessorEditor* InternalPlugin::createEditor()
 {
     return new AP_Editor (createUIComponent(), this);
+}
+
+//==============================================================================
+InternalPlugin::PlugLoadSave::PlugLoadSave (InternalPlugin& o)
+    : juce::Thread ("Plug Load-Save Thread"), owner (o)
+{
+}
+
+InternalPlugin::PlugLoadSave::~PlugLoadSave()
+{
+    refuseJobs();
+    stopThread (threadDestructionWaitMs);
+}
+
+bool InternalPlugin::PlugLoadSave::startJob (int newJob, juce::ValueTree newTree)
+{
+    if (refusing.load() || isThreadRunning())
+        return false;
+
+    job = newJob;
+    tree = newTree;
+    return startThread();
+}
+
+void InternalPlugin::PlugLoadSave::run()
+{
+    const juce::ScopedLock sl (owner.loadSaveLock);
+
+    switch (job.load())
+    {
+        case settingsJob:
+            owner.loadSettings();
+            owner.sendChangeMessage();
+            break;
+
+        default:
+            break;
+    }
 }

@@ -1,19 +1,25 @@
 #pragma once
 
 #include "core/MySharedData.h"
+#include "dsp/AudioNode.h"
 #include "params/ObjectWithParamArray.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 /** The framework's base processor: the product and the processors it embeds
-    derive from it. It answers the host-facing parts of juce::AudioProcessor
-    that every product shares and declares the hooks through which a product
-    supplies its audio, its editor content and its extra state. */
+    derive from it. It owns the parameter list and three parameters of its own
+    (enable, mix, live), the state trees, the channel strip and the load-save
+    thread, runs the audio road around the product's hook, and declares the
+    hooks through which a product supplies its audio, editor and extra state. */
 class InternalPlugin : public juce::AudioPluginInstance,
+                       public juce::Value::Listener,
                        public juce::ChangeBroadcaster,
                        public ObjectWithParamArray,
+                       public juce::ChangeListener,
+                       public juce::ValueTree::Listener,
                        public juce::AudioProcessorParameter::Listener
 {
 public:
@@ -27,9 +33,6 @@ public:
     /** Hands the parameters of the list that the host does not have yet to
         the JUCE processor and listens to them. */
     void registerParameters();
-
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool) override {}
 
     //==============================================================================
     const juce::String getName() const override { return "Plugin"; }
@@ -68,25 +71,127 @@ public:
     void setStateInformation (const void*, int) override {}
 
     //==============================================================================
-    // Hooks for products.
-    virtual bool isLoading() const { return false; }
-    virtual bool isSaving() const { return false; }
+    // Hooks for products, in this order.
+    virtual bool isLoading() const;
+    virtual bool isSaving() const;
     virtual void prepareAudio (double sampleRate, int blockSize) = 0;
     virtual void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
     virtual juce::Component* createUIComponent() = 0;
+    virtual void loadSettings() {}
+
+    bool isBusy() const { return isLoading() || isSaving(); }
+
+    //==============================================================================
+    /** The dry/wet stage of the main instance, then the channel strip. */
+    void applyDryWetMix (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** The block's MIDI stage: monitor, learners and parameter LFOs. */
+    void processMidiAndAutomation (int numSamples, juce::MidiBuffer& midi) noexcept;
+
+    /** Live mode: "Enabled" is on only while some parameter is being moved. */
+    void setLiveMode (bool on);
+
+    //==============================================================================
+    juce::String getCurrentPresetName() const;
+    virtual bool loadPresetByName (const juce::String& name);
+
+    void setDirty (bool dirty);
+    bool isDirty() const;
+
+    //==============================================================================
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void valueChanged (juce::Value&) override {}
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    void valueTreeParentChanged (juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreeRedirected (juce::ValueTree&) override { sendChangeMessage(); }
+
+    /** May arrive on the audio thread (host automation in the VST3 wrapper). */
+    void parameterValueChanged (int index, float value) override;
+    void parameterGestureChanged (int index, bool starting) override;
 
     //==============================================================================
     MySharedData& getSharedData() noexcept { return *sharedData; }
     float getProcessorLoad() const noexcept { return processorLoad.load (std::memory_order_relaxed); }
 
+    /** The load-save thread: one job at a time, started by the processor. */
+    class PlugLoadSave : public juce::Thread
+    {
+    public:
+        explicit PlugLoadSave (InternalPlugin& owner);
+        ~PlugLoadSave() override;
+
+        /** Starts a job when the thread is idle and jobs are allowed; false otherwise. */
+        bool startJob (int job, juce::ValueTree tree);
+
+        /** From now on no job is started. */
+        void refuseJobs() noexcept { refusing = true; }
+
+        int getJob() const noexcept { return job.load(); }
+        void run() override;
+
+        enum Job { settingsJob = 0, applyStateJob = 2, savePresetJob = 3 };
+
+    private:
+        InternalPlugin& owner;
+        std::atomic<int> job { -1 };
+        juce::ValueTree tree;
+        std::atomic<bool> refusing { false };
+    };
+
+    //==============================================================================
+    AudioNode audioNode;
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    juce::ChangeBroadcaster loadBroadcaster, saveBroadcaster;
+    std::atomic<float> processorLoad { 0.0f };
     bool mainInstance = false;
+    std::atomic<int> lastProgramNumber { -1 };
+    juce::CriticalSection loadSaveLock;
+    juce::ValueTree packs { "packs" }, presets { "presets" }, meta { "meta" }, state { "state" }, settings { "settings" };
+    juce::StringArray presetList;
+    bool loadsDefaultPreset = true;
+    juce::String defaultPresetName { "Default" };
+    std::atomic<bool> stateRestored { false };
     int uniqueId = -1;
 
+    MidiParam intPlugEnabled { "intPlugEnabled", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    MidiParam mix { "Mix", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    MidiParam live { "live", juce::NormalisableRange<float> (0.0f, 1.0f) };
+
 protected:
-    juce::SharedResourcePointer<MySharedData> sharedData;
-    std::atomic<float> processorLoad { 0.0f };
+    /** Called once a guard has silenced runaway output, so the product can
+        clear filter memories that may hold non-finite values. Audio thread. */
+    virtual void runawayOutputSilenced() noexcept { reset(); }
 
 private:
+    juce::AudioBuffer<float> dryBuffer;
+    float previousWet = 0.0f;
+    juce::MidiBuffer workingMidi;
+
+    std::unique_ptr<PlugLoadSave> loadSaveThread;
+
+    /** Host indices of the parameters whose change gesture is in progress;
+        written from the message and audio threads without locking. */
+    std::array<std::atomic<juce::uint64>, 4> gesturesInProgress {};
+
+    /** Work that the audio thread hands to the message thread. */
+    struct MessageThreadTasks : juce::Timer
+    {
+        explicit MessageThreadTasks (InternalPlugin& o) : owner (o) {}
+        void timerCallback() override;
+        InternalPlugin& owner;
+        std::atomic<bool> markDirty { false }, loadDefaultPreset { false };
+    };
+
+    MessageThreadTasks messageThreadTasks { *this };
+
+    bool guardOutput (juce::AudioBuffer<float>& buffer) noexcept;
+    void configureBaseParameters();
+
+    friend class PlugLoadSave;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (InternalPlugin)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)
 };

@@ -16,5 +16,7 @@ public:
     juce::Component* createUIComponent() override;
 
 private:
+    void createParameters();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FendrilProcessor)
 };

@@ -5,15 +5,37 @@
 
 namespace
 {
+    /** JUCE's debug assertions are written to the logger: here they fail the
+        test that triggered them. */
+    class AssertionsFailTests : public juce::Logger
+    {
+        void logMessage (const juce::String& message) override
+        {
+            std::cerr << message << std::endl;
+            if (message.contains ("JUCE Assertion failure"))
+                ADD_FAILURE() << message;
+        }
+    };
+
     /** One JUCE GUI initialisation for the whole test process; the main thread
         is the message thread. */
     class JuceEnvironment : public ::testing::Environment
     {
     public:
-        void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-        void TearDown() override { juce.reset(); }
+        void SetUp() override
+        {
+            juce::Logger::setCurrentLogger (&logger);
+            juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        }
+
+        void TearDown() override
+        {
+            juce.reset();
+            juce::Logger::setCurrentLogger (nullptr);
+        }
 
     private:
+        AssertionsFailTests logger;
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
     };
 }

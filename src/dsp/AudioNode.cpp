@@ -1,0 +1,140 @@
+#include "dsp/AudioNode.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int muteColourId = 10028, soloColourId = 10029;
+    constexpr float silenceDb = -100.0f;
+
+    std::unique_ptr<MidiParam> makeParam (const char* id)
+    {
+        return std::make_unique<MidiParam> (id, juce::NormalisableRange<float> (0.0f, 1.0f));
+    }
+
+    float dbToGain (float db) noexcept
+    {
+        return db > silenceDb ? std::pow (10.0f, db / 20.0f) : 0.0f;
+    }
+
+    void rampChannel (juce::AudioBuffer<float>& buffer, int channel, float start, float end) noexcept
+    {
+        const auto n = buffer.getNumSamples();
+        if (juce::approximatelyEqual (start, end))
+        {
+            if (start != 1.0f)
+                buffer.applyGain (channel, 0, n, start);
+        }
+        else
+        {
+            auto* data = buffer.getWritePointer (channel);
+            const auto step = (end - start) / (float) n;
+            for (int j = 0; j < n; ++j)
+                data[j] *= start + (float) j * step;
+        }
+    }
+}
+
+AudioNode::AudioNode()
+    : volume (makeParam ("Volume")), pan (makeParam ("Pan")), solo (makeParam ("Solo")), mute (makeParam ("Mute"))
+{
+    volume->setUnits ("dB");
+    volume->setBothRanges (-80.0f, 6.0f);
+    volume->setSkew (4.0f);
+    volume->setRealValue (0.0f);
+    volume->setDefaultValue (80.0f / 86.0f);
+
+    pan->setUnits ("%");
+    pan->setBothRanges (-100.0f, 100.0f);
+    pan->setRealValue (0.0f);
+    pan->setDefaultValue (0.5f);
+
+    solo->setDisplayName ("S");
+    solo->learnMode = MidiParam::toggleMode;
+    mute->learnMode = MidiParam::toggleMode;
+
+    MySharedData::installStyleSheet();
+
+    auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
+    if (lf.isColourSpecified (muteColourId))
+        mute->getValueObject()->setColour (lf.findColour (muteColourId).getARGB());
+    if (lf.isColourSpecified (soloColourId))
+        solo->getValueObject()->setColour (lf.findColour (soloColourId).getARGB());
+
+    leftGain.setCurrentAndTargetValue (0.0f);
+    rightGain.setCurrentAndTargetValue (0.0f);
+}
+
+AudioNode::~AudioNode()
+{
+    solo.reset();
+    mute.reset();
+    pan.reset();
+    volume.reset();
+}
+
+std::pair<float, float> AudioNode::panGains (float p) noexcept
+{
+    p = juce::jlimit (0.01f, 0.99f, p);
+
+    // The law's shape, lifted by 3 dB so that the centre passes at unity.
+    constexpr float centreLift = 3.0f;
+    const auto leftDb = 3.0f - 3.0f / (1.0f - p) + centreLift;
+    const auto rightDb = 3.0f - 3.0f / p + centreLift;
+    return { dbToGain (leftDb), dbToGain (rightDb) };
+}
+
+void AudioNode::updateGains() noexcept
+{
+    const auto rampLength = (int) std::floor (0.01 * (double) (int) sharedData->sampleRate.load());
+    leftGain.reset (rampLength);
+    rightGain.reset (rampLength);
+
+    float left = 0.0f, right = 0.0f;
+
+    if (mute->getRealValue() == 0.0f)
+    {
+        const auto& range = pan->getNormalisableRange();
+        const auto [l, r] = panGains (range.convertTo0to1 (range.snapToLegalValue (pan->getRealValue())));
+        const auto v = dbToGain (volume->getRealValue());
+        left = v * l;
+        right = v * r;
+    }
+
+    if (! juce::approximatelyEqual (left, leftGain.getTargetValue()))
+        leftGain.setTargetValue (left);
+    if (! juce::approximatelyEqual (right, rightGain.getTargetValue()))
+        rightGain.setTargetValue (right);
+}
+
+void AudioNode::applyGains (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (sharedData->sampleRate.load() == 0.0)
+        return;
+
+    const auto n = buffer.getNumSamples();
+    const auto leftStart = leftGain.getCurrentValue();
+    leftGain.skip (n);
+    const auto rightStart = rightGain.getCurrentValue();
+    rightGain.skip (n);
+
+    if (buffer.hasBeenCleared() || n == 0)
+        return;
+
+    if (buffer.getNumChannels() > 0)
+        rampChannel (buffer, 0, leftStart, leftGain.getCurrentValue());
+    if (buffer.getNumChannels() > 1)
+        rampChannel (buffer, 1, rightStart, rightGain.getCurrentValue());
+}
+
+void AudioNode::saveState (juce::ValueTree tree)
+{
+    for (auto* p : { volume.get(), pan.get(), mute.get(), solo.get() })
+        p->saveValueObjectState (tree);
+}
+
+void AudioNode::loadState (juce::ValueTree tree)
+{
+    for (auto* p : { volume.get(), pan.get(), mute.get(), solo.get() })
+        p->loadValueObjectState (tree);
+}

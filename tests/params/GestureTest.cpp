@@ -1,0 +1,94 @@
+#include "support/HostHarness.h"
+#include "support/TestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+    /** Records what a host wrapper would hear: gestures and value reports, with
+        the thread they arrived on. */
+    struct HostRecorder : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            events.add ("value " + juce::String (index));
+            offMessageThread = offMessageThread || ! juce::MessageManager::existsAndIsCurrentThread();
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+        {
+            events.add ("begin " + juce::String (index));
+            offMessageThread = offMessageThread || ! juce::MessageManager::existsAndIsCurrentThread();
+        }
+
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+        {
+            events.add ("end " + juce::String (index));
+            offMessageThread = offMessageThread || ! juce::MessageManager::existsAndIsCurrentThread();
+        }
+
+        juce::StringArray events;
+        bool offMessageThread = false;
+    };
+}
+
+TEST (Gestures, MessageThreadGesturesReachTheHostAtOnceInPairs)
+{
+    TestProcessor p;
+    HostRecorder host;
+    p.addListener (&host);
+
+    auto* mixEntry = p.getParam (1);
+    mixEntry->beginGesture();
+    mixEntry->setValueNormalised (0.3f, true, 0.0);
+    mixEntry->endGesture();
+    pumpMessages (50);
+
+    EXPECT_EQ (host.events.joinIntoString (","), "begin 1,end 1,value 1");
+    EXPECT_FALSE (host.offMessageThread);
+    p.removeListener (&host);
+}
+
+TEST (Gestures, AudioThreadGesturesAreDeferredAndEnd100MsAfterTheLastChange)
+{
+    TestProcessor p;
+    HostRecorder host;
+    p.addListener (&host);
+    auto* mixEntry = p.getParam (1);
+
+    std::thread audio ([&]
+    {
+        mixEntry->beginGesture();
+        mixEntry->setValueNormalised (0.3f, true, 0.0);
+        mixEntry->endGesture();
+    });
+    audio.join();
+
+    EXPECT_TRUE (host.events.isEmpty()) << "nothing reaches the host from the audio thread";
+
+    pumpMessages (50);
+    EXPECT_EQ (host.events.joinIntoString (","), "begin 1,value 1");
+
+    pumpMessages (150);
+    EXPECT_EQ (host.events.joinIntoString (","), "begin 1,value 1,end 1");
+    EXPECT_FALSE (host.offMessageThread);
+    p.removeListener (&host);
+}
+
+TEST (Gestures, HostWritesAreNotEchoedBackToTheHost)
+{
+    TestProcessor p;
+    HostRecorder host;
+    p.addListener (&host);
+
+    p.getParam (1)->setValue (0.25f); // what a host's automation does
+    pumpMessages (50);
+    EXPECT_TRUE (host.events.isEmpty());
+    EXPECT_FLOAT_EQ (p.mix.getRealValue(), 25.0f);
+
+    p.removeListener (&host);
+}
