@@ -8,7 +8,7 @@ build="${FENDRIL_BUILD_DIR:-$root/build/bench}"
 "$root/scripts/setup-machine.sh"
 dpkg-query -W libbenchmark-dev >/dev/null
 
-export CCACHE_SLOPPINESS=time_macros
+export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$root"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENDRIL_BUILD_BENCH=ON
 cmake --build "$build" -j "$(nproc)" --target fendril_bench
 

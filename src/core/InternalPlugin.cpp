@@ -18,18 +18,23 @@ namespace
     constexpr juce::uint32 enabledColour = 0xffffd700, enabledColourDimmed = 0x80ffd700, liveColour = 0xffadd8e6;
 
     /** True when the channel holds a non-finite sample or one whose magnitude
-        is above the runaway peak. Works on the bits, so no compiler setting can
-        fold the test away. */
+        is above the runaway peak. For IEEE floats the magnitude bits order like
+        the magnitudes, and infinities and NaNs lie above every finite value, so
+        one integer comparison per sample catches all three; it works on the
+        bits, so no compiler setting can fold the test away, and vectorises. */
     bool channelRunsAway (const float* data, int n) noexcept
     {
+        juce::uint32 peakBits;
+        std::memcpy (&peakBits, &runawayPeak, sizeof (peakBits));
+
+        juce::uint32 runaway = 0;
         for (int i = 0; i < n; ++i)
         {
             juce::uint32 bits;
             std::memcpy (&bits, data + i, sizeof (bits));
-            if ((bits & 0x7f800000u) == 0x7f800000u || std::abs (data[i]) > runawayPeak)
-                return true;
+            runaway |= (juce::uint32) ((bits & 0x7fffffffu) > peakBits);
         }
-        return false;
+        return runaway != 0;
     }
 
     bool onMessageThread() noexcept
