@@ -195,6 +195,25 @@ int MidiParam::getMidiValue()
 //==============================================================================
 void MidiParam::setValueNormalised (float x, bool notify, double time)
 {
+    float v = 0.0f;
+    {
+        const ReaderGate::Scope scope (valueObjectGate);
+        const auto* vo = valueObject.load();
+        if (vo == nullptr)
+            return;
+
+        if (inverted)
+            x = 1.0f - x;
+
+        const auto& full = vo->getFullRange();
+        v = full.snapToLegalValue (full.convertFrom0to1 (clamp01 (x)));
+    }
+
+    applyRealValue (v, notify, time);
+}
+
+void MidiParam::applyRealValue (float v, bool notify, double time)
+{
     lastChangeMs.store ((int) juce::Time::getMillisecondCounter());
 
     {
@@ -203,13 +222,9 @@ void MidiParam::setValueNormalised (float x, bool notify, double time)
         if (vo == nullptr)
             return;
 
-        if (inverted)
-            x = 1.0f - x;
-
         const auto& full = vo->getFullRange();
         const auto& current = vo->getCurrentRange();
 
-        auto v = full.snapToLegalValue (full.convertFrom0to1 (clamp01 (x)));
         v = current.snapToLegalValue (v);
 
         if (vo->beatType != 0)
@@ -221,7 +236,7 @@ void MidiParam::setValueNormalised (float x, bool notify, double time)
         if (vo->integerOnly)
             v = std::trunc (v);
 
-        const auto n = full.convertTo0to1 (full.snapToLegalValue (v));
+        const auto n = full.convertTo0to1 (v);
 
         if (isAutomated())
         {
@@ -233,10 +248,11 @@ void MidiParam::setValueNormalised (float x, bool notify, double time)
         }
         else
         {
-            const auto stored = toStoredValue (*vo, n);
-            vo->setValue (stored);
+            // The real value itself is stored: a range whose two conversions
+            // are not exact inverses (the mel scale) must not make it drift.
+            vo->setValue (v);
             if (vo->recordHistory)
-                vo->addHistoryPoint (stored, time);
+                vo->addHistoryPoint (v, time);
         }
     }
 
@@ -268,12 +284,7 @@ void MidiParam::setRealValue (float v)
     if (v == getRealValue())
         return;
 
-    const auto full = getFullRange();
-    auto n = full.convertTo0to1 (juce::jlimit (full.start, full.end, v));
-    if (inverted)
-        n = 1.0f - n;
-
-    setValueNormalised (n, true, 0.0);
+    applyRealValue (v, true, 0.0);
 }
 
 float MidiParam::getRealValue() const

@@ -1,4 +1,5 @@
 #include "dsp/FendrilProcessor.h"
+#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST (InternalPlugin, MainInstancePublishesRateAndBlockSize)
     EXPECT_EQ (p->getSharedData().sampleRate.load(), 96000.0);
     EXPECT_EQ (p->getSharedData().blockSize.load(), 256);
 
-    FendrilProcessor embedded;
+    TestProcessor embedded (false);
     embedded.prepareToPlay (22050.0, 64);
     EXPECT_EQ (p->getSharedData().sampleRate.load(), 96000.0);
 }

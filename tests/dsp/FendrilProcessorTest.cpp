@@ -1,0 +1,168 @@
+#include "dsp/FendrilProcessor.h"
+#include "support/RealtimeProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+    struct Fixture
+    {
+        Fixture()
+        {
+            p.setPlayHead (&head);
+            p.prepareToPlay (48000.0, 512);
+
+            // Preparing starts the settings job; blocks are silent until it ends.
+            for (int i = 0; i < 2000 && p.isBusy(); ++i)
+                juce::Thread::sleep (1);
+        }
+
+        juce::AudioBuffer<float> run (juce::AudioBuffer<float> block)
+        {
+            juce::MidiBuffer midi;
+            p.processBlock (block, midi);
+            return block;
+        }
+
+        juce::AudioBuffer<float> sine (int channels, double frequency, int n = 512)
+        {
+            juce::AudioBuffer<float> b (channels, n);
+            for (int i = 0; i < n; ++i, phase += juce::MathConstants<double>::twoPi * frequency / 48000.0)
+                for (int c = 0; c < channels; ++c)
+                    b.setSample (c, i, (float) (0.5 * std::sin (phase)));
+            return b;
+        }
+
+        struct Head : juce::AudioPlayHead
+        {
+            juce::Optional<PositionInfo> getPosition() const override { PositionInfo i; i.setBpm (120.0); return i; }
+        } head;
+
+        FendrilProcessor p;
+        double phase = 0.0;
+    };
+}
+
+TEST (FendrilProcessor, HostParametersAndTheFirstDesign)
+{
+    FendrilProcessor p;
+    const juce::StringArray names { "Enabled", "Mix", "Freq", "Res" };
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (p.getParameters()[i]->getName (20), names[i]);
+
+    const auto design = p.getFilterCopy();
+    EXPECT_EQ (design.getType(), RbjType::lowPass);
+    EXPECT_NEAR (design.getParam (1), 8000.1, 1e-2);
+    EXPECT_EQ (design.getParam (2), 1.0);
+    EXPECT_EQ (p.getFilterType(), 1);
+}
+
+TEST (FendrilProcessor, ResDrivesTheThirdParameterOfEachDesign)
+{
+    Fixture f;
+    auto* res = f.p.getParam (3);
+
+    f.p.setFilterType (6);
+    res->setValueNormalised (1.0f, false, 0.0);
+    f.run (f.sine (2, 100.0));
+    EXPECT_EQ (f.p.getFilterCopy().getParam (2), 24.0) << "low shelf gain";
+
+    res->setValueNormalised (0.5f, false, 0.0);
+    f.run (f.sine (2, 100.0));
+    EXPECT_NEAR (f.p.getFilterCopy().getParam (2), 0.0, 1e-4);
+
+    f.p.setFilterType (1);
+    f.run (f.sine (2, 100.0));
+    EXPECT_NEAR (f.p.getFilterCopy().getParam (2), 1.05, 1e-6) << "a type switch sets Q to the real value of Res";
+
+    res->setValueNormalised (0.5f, false, 0.0);
+    res->setValueNormalised (0.49f, false, 0.0);
+    f.run (f.sine (2, 100.0));
+    EXPECT_NEAR (f.p.getFilterCopy().getParam (2), std::pow (2.0, 8.0 * 0.49 - 4.0), 1e-4);
+}
+
+TEST (FendrilProcessor, StateTypesOutsideTheRangeKeepTheDesign)
+{
+    FendrilProcessor p;
+    juce::ValueTree state ("Fendril");
+    state.setProperty ("filterType", 9, nullptr);
+    p.loadExtraState (state);
+    EXPECT_EQ (p.getFilterCopy().getType(), RbjType::allPass);
+
+    state.setProperty ("filterType", 12, nullptr);
+    p.loadExtraState (state);
+    EXPECT_EQ (p.getFilterCopy().getType(), RbjType::allPass);
+    EXPECT_EQ (p.getFilterType(), 9);
+
+    juce::ValueTree saved ("Fendril");
+    p.saveExtraState (saved);
+    EXPECT_EQ ((int) saved["filterType"], 9);
+}
+
+TEST (FendrilProcessor, LowPassAttenuatesAboveTheCutoff)
+{
+    Fixture f;
+    f.p.getParam (2)->setRealValue (500.0f);
+
+    for (int i = 0; i < 8; ++i)
+        f.run (f.sine (2, 5000.0));
+    const auto high = f.run (f.sine (2, 5000.0)).getRMSLevel (0, 0, 512);
+
+    for (int i = 0; i < 8; ++i)
+        f.run (f.sine (2, 100.0));
+    const auto low = f.run (f.sine (2, 100.0)).getRMSLevel (0, 0, 512);
+
+    EXPECT_LT (high, 0.02f);
+    EXPECT_NEAR (low, 0.5f / std::sqrt (2.0f), 0.02f);
+}
+
+TEST (FendrilProcessor, MonoBlocksFilterChannelZeroOnly)
+{
+    Fixture f;
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (f.p.setBusesLayout (mono));
+    f.p.prepareToPlay (48000.0, 512);
+    f.p.getParam (2)->setRealValue (200.0f);
+
+    for (int i = 0; i < 8; ++i)
+        f.run (f.sine (1, 8000.0));
+    EXPECT_LT (f.run (f.sine (1, 8000.0)).getRMSLevel (0, 0, 512), 0.01f);
+}
+
+TEST (FendrilProcessor, TypeChangesAndAutomationAllocateNothingOnTheAudioThread)
+{
+    Fixture f;
+    auto block = f.sine (2, 440.0);
+    long allocations = -1;
+    std::atomic<bool> done { false };
+
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 10; ++i)
+            f.p.processBlock (block, midi);
+
+        const RealtimeProbe probe;
+        for (int i = 0; i < 2000; ++i)
+        {
+            f.p.getParam (2)->setValueNormalised ((float) (i % 100) / 100.0f, true, 0.0);
+            f.p.getParam (3)->setValueNormalised ((float) (i % 37) / 37.0f, true, 0.0);
+            f.p.processBlock (block, midi);
+        }
+        allocations = probe.allocations();
+        done = true;
+    });
+
+    for (int i = 0; ! done.load(); ++i)
+    {
+        f.p.setFilterType (1 + i % 9);
+        juce::Thread::sleep (1);
+    }
+    audio.join();
+
+    EXPECT_EQ (allocations, 0);
+}
