@@ -1,4 +1,4 @@
-#include "core/InternalPlugin.h"
+#include "BenchProduct.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,28 +9,6 @@
 namespace
 {
     constexpr int blockSize = 512;
-
-    class EmptyProduct : public InternalPlugin
-    {
-    public:
-        EmptyProduct()
-            : InternalPlugin (BusesProperties()
-                                  .withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                  .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
-        {
-            mainInstance = true;
-            setPlayHead (&head);
-        }
-
-        void prepareAudio (double, int) override {}
-        void processAudio (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        juce::Component* createUIComponent() override { return nullptr; }
-
-        struct Head : juce::AudioPlayHead
-        {
-            juce::Optional<PositionInfo> getPosition() const override { return PositionInfo(); }
-        } head;
-    };
 
     juce::AudioBuffer<float> noise()
     {
@@ -57,7 +35,7 @@ namespace
 
     void InternalPlugin_processBlock (benchmark::State& state)
     {
-        EmptyProduct p;
+        BenchProduct p;
         p.prepareToPlay (48000.0, blockSize);
         p.mix.setRealValue ((float) state.range (0));
         const auto input = noise();

@@ -4,6 +4,7 @@
 
 #include <iomanip>
 #include <iostream>
+#include <cmath>
 #include <map>
 
 // Benchmarks are named "Group/Case/args". In each group the case whose name
@@ -54,6 +55,8 @@ namespace
                     baselines[n.group + "|" + n.args] = time;
             }
 
+            printScalingExponents();
+
             std::cout << "\nRatios to the baseline of each group (time / baseline time):\n";
             for (const auto& [full, time] : times)
             {
@@ -69,6 +72,32 @@ namespace
 
     private:
         std::map<std::string, double> times;
+
+        // Groups named "Scaling/...": the exponent k of time ~ n^k between each
+        // pair of neighbouring sizes n.
+        void printScalingExponents() const
+        {
+            std::map<std::string, std::map<double, double>> series;
+            for (const auto& [full, time] : times)
+            {
+                const auto n = Name::parse (full);
+                if (n.group == "Scaling" && ! n.args.empty())
+                    series[n.kase][std::stod (n.args)] = time;
+            }
+
+            for (const auto& [kase, points] : series)
+            {
+                std::cout << "\nScaling of " << kase << ":";
+                for (auto it = points.begin(); std::next (it) != points.end(); ++it)
+                {
+                    const auto next = std::next (it);
+                    const auto k = std::log (next->second / it->second) / std::log (next->first / it->first);
+                    std::cout << "  " << it->first << " -> " << next->first << ": exponent "
+                              << std::fixed << std::setprecision (2) << k;
+                }
+                std::cout << "\n";
+            }
+        }
     };
 }
 

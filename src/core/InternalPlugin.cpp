@@ -76,6 +76,9 @@ InternalPlugin::~InternalPlugin()
     loadBroadcaster.removeChangeListener (this);
     saveBroadcaster.removeChangeListener (this);
 
+    if (mainInstance)
+        saveSettings();
+
     // The JUCE processor owns what was registered; the list owns only the rest.
     for (int i = std::min (getParameters().size(), params.size()); --i >= 0;)
         params.remove (i, false);
@@ -322,7 +325,8 @@ void InternalPlugin::setLiveMode (bool on)
 
 void InternalPlugin::parameterValueChanged (int index, float)
 {
-    if (index < 0)
+    // A value that a loaded state set is no change of the preset.
+    if (index < 0 || MidiParam::isDeliveringLoadedValue())
         return;
 
     // The host's automation arrives here on the audio thread: the dirty flag
@@ -378,17 +382,39 @@ void InternalPlugin::MessageThreadTasks::timerCallback()
 
     if (loadDefaultPreset.exchange (false))
         owner.loadPresetByName (owner.defaultPresetName);
+
+    if (! owner.loadSaveThread->isThreadRunning())
+    {
+        if (pendingApply.exchange (false))
+            owner.startOrQueueJob (PlugLoadSave::applyStateJob);
+        else if (pendingSave.exchange (false))
+            owner.startOrQueueJob (PlugLoadSave::savePresetJob);
+    }
+}
+
+void InternalPlugin::startOrQueueJob (int job)
+{
+    if (loadSaveThread->isRefusingJobs())
+        return;
+
+    if (loadSaveThread->startJob (job, state))
+        return;
+
+    // Busy: carried out when the running job has ended, not dropped.
+    if (job == PlugLoadSave::applyStateJob)
+        messageThreadTasks.pendingApply = true;
+    else if (job == PlugLoadSave::savePresetJob)
+        messageThreadTasks.pendingSave = true;
 }
 
 //==============================================================================
 juce::String InternalPlugin::getCurrentPresetName() const
 {
-    return meta.getProperty ("name").toString();
-}
+    for (const auto* key : { "name", "preset_name", "presetName" })
+        if (const auto name = meta.getProperty (key).toString(); name.isNotEmpty())
+            return name;
 
-bool InternalPlugin::loadPresetByName (const juce::String&)
-{
-    return false;
+    return {};
 }
 
 void InternalPlugin::setDirty (bool dirty)
@@ -410,20 +436,48 @@ bool InternalPlugin::isDirty() const
 void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &loadBroadcaster)
-        loadSaveThread->startJob (PlugLoadSave::applyStateJob, state);
+        startOrQueueJob (PlugLoadSave::applyStateJob);
     else if (source == &saveBroadcaster)
-        loadSaveThread->startJob (PlugLoadSave::savePresetJob, state);
+        startOrQueueJob (PlugLoadSave::savePresetJob);
     else if (source == &live)
         setLiveMode (live.getRealValue() != 0.0f);
 }
 
-void InternalPlugin::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+void InternalPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (isDirty() || isBusy())
         return;
 
-    if (property.toString().equalsIgnoreCase ("dirty") && (bool) meta.getProperty ("dirty"))
+    for (auto* p : params)
+    {
+        if (p->paramState == tree && ! p->isMetaParameter())
+        {
+            setDirty (true);
+            return;
+        }
+    }
+
+    if (property.toString().equalsIgnoreCase ("dirty") && (bool) tree.getProperty (property))
         setDirty (true);
+}
+
+void InternalPlugin::setCurrentPresetOwned (bool owned)
+{
+    if ((bool) meta.getProperty ("owned", false) != owned)
+        meta.setProperty ("owned", owned, nullptr);
+}
+
+void InternalPlugin::setAssetOwned (bool owned)
+{
+    auto asset = getMetaAsset();
+    if ((bool) asset.getProperty ("owned", false) != owned)
+        asset.setProperty ("owned", owned, nullptr);
+}
+
+juce::Component* InternalPlugin::createDebugComponent()
+{
+    sharedData->debugMode = true;
+    return nullptr;
 }
 
 //==============================================================================
@@ -503,6 +557,14 @@ void InternalPlugin::PlugLoadSave::run()
         case settingsJob:
             owner.loadSettings();
             owner.sendChangeMessage();
+            break;
+
+        case applyStateJob:
+            owner.runApplyStateJob (tree);
+            break;
+
+        case savePresetJob:
+            owner.runSaveJob();
             break;
 
         default:

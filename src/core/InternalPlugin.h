@@ -67,8 +67,8 @@ public:
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void getStateInformation (juce::MemoryBlock&) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
     // Hooks for products, in this order.
@@ -77,9 +77,68 @@ public:
     virtual void prepareAudio (double sampleRate, int blockSize) = 0;
     virtual void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
     virtual juce::Component* createUIComponent() = 0;
-    virtual void loadSettings() {}
+    virtual bool isCurrentPresetAccessible() { return true; }
+    virtual void setCurrentPresetOwned (bool owned);
+    virtual bool syncAssetOwnership() { return (bool) getMetaAsset().getProperty ("owned", false); }
+    virtual void setAssetOwned (bool owned);
+    virtual void presetSaved (bool) {}
+    virtual juce::Component* createDebugComponent();
+    virtual void openFile (const juce::String&) {}
+    virtual void loadExtraSettings (juce::ValueTree) {}
+    virtual void loadSettings();
+    virtual void saveSettings();
+    virtual void loadExtraState (juce::ValueTree) {}
+    virtual void saveExtraState (juce::ValueTree) {}
+    virtual void loadSession (juce::ValueTree) {}
+    virtual void saveSession (juce::ValueTree) {}
+
+    /** Web-service hooks; the processor works without them (offline). */
+    virtual void requestCurrentPresetInfo (bool) {}
+    virtual void updateAssetInfo (juce::ValueTree) {}
+    virtual void downloadPreset (const juce::String&) {}
+    virtual bool isDownloadingPreset (const juce::File&) const { return false; }
 
     bool isBusy() const { return isLoading() || isSaving(); }
+
+    //==============================================================================
+    // Host state.
+    juce::ValueTree buildStateTree (bool includeSession);
+    void setStateFromData (const void* data, int sizeInBytes, bool keepSession);
+    void applyStateTree (juce::ValueTree tree, bool keepSession);
+    void applyLegacyXmlState (const juce::XmlElement& xml, bool keepSession);
+    void saveNestedState (juce::ValueTree parent);
+    void loadNestedState (juce::ValueTree parent);
+    juce::String getStateTag() const;
+    juce::ValueTree getMetaAsset();
+    void resetMetaAndState();
+
+    //==============================================================================
+    // Preset files and navigation.
+    juce::File getPluginPresetFolder() const;
+    juce::File getPresetFile (const juce::String& name) const;
+    void savePresetFile();
+    juce::ValueTree readPresetFile (const juce::File& file) const;
+    void requestPresetDownload (const juce::String& name);
+    void previousPreset();
+    void nextPreset();
+    void loadPresetAtIndex (int index);
+    juce::StringArray getPackNames() const;
+    juce::StringArray getPresetNames (const juce::String& pack) const;
+    void refreshPresets (bool skipSearcher);
+    juce::StringArray getPresetList();
+    void importPresetFile (const juce::String& name);
+    juce::String getLastRequestedPreset() const;
+    void clearLastRequestedPreset();
+
+    //==============================================================================
+    // Preset catalogue.
+    juce::ValueTree getPresetEntry (const juce::String& name);
+    juce::ValueTree getPresetAsset (const juce::String& name);
+    juce::ValueTree getMeta() { return meta; }
+    void copyPresetMetadata (juce::ValueTree record);
+    void registerPresetFile (const juce::File& file);
+    void setPresets (juce::ValueTree tree);
+    juce::ValueTree scanPresetFolders();
 
     //==============================================================================
     /** The dry/wet stage of the main instance, then the channel strip. */
@@ -128,6 +187,7 @@ public:
 
         /** From now on no job is started. */
         void refuseJobs() noexcept { refusing = true; }
+        bool isRefusingJobs() const noexcept { return refusing.load(); }
 
         int getJob() const noexcept { return job.load(); }
         void run() override;
@@ -151,6 +211,9 @@ public:
     juce::CriticalSection loadSaveLock;
     juce::ValueTree packs { "packs" }, presets { "presets" }, meta { "meta" }, state { "state" }, settings { "settings" };
     juce::StringArray presetList;
+    bool presetListFilled = false;
+    juce::StringArray favourites;
+    bool armToRec = false;
     bool loadsDefaultPreset = true;
     juce::String defaultPresetName { "Default" };
     std::atomic<bool> stateRestored { false };
@@ -183,7 +246,19 @@ private:
         void timerCallback() override;
         InternalPlugin& owner;
         std::atomic<bool> markDirty { false }, loadDefaultPreset { false };
+
+        // Job requests that arrived while another job ran: started once it ends.
+        std::atomic<bool> pendingApply { false }, pendingSave { false };
     };
+
+    juce::CriticalSection nameLock;
+    juce::String lastRequestedPreset;
+    std::atomic<bool> settingsCompletelyLoaded { false };
+
+    void runApplyStateJob (juce::ValueTree tree);
+    void runSaveJob();
+    void startOrQueueJob (int job);
+    void waitForLoadSaveThread();
 
     MessageThreadTasks messageThreadTasks { *this };
 

@@ -32,8 +32,8 @@ public:
     void prepareAudio (double sampleRate, int maximumBlockSize) override;
     void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     juce::Component* createUIComponent() override;
-    void saveExtraState (juce::ValueTree tree);
-    void loadExtraState (juce::ValueTree tree);
+    void saveExtraState (juce::ValueTree tree) override;
+    void loadExtraState (juce::ValueTree tree) override;
 
     /** Chooses the filter design 1..9; any other value only re-applies
         "Freq" and "Res" to the current design. Any thread but the audio thread. */

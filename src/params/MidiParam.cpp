@@ -19,6 +19,8 @@ namespace
     // its own change is not echoed back to the host.
     thread_local const MidiParam* parameterWrittenByHost = nullptr;
 
+    thread_local bool deliveringLoadedValue = false;
+
     bool onMessageThread() noexcept
     {
         const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
@@ -494,6 +496,11 @@ void MidiParam::notifyHost() noexcept
     hostValuePending.store (true, std::memory_order_release);
 }
 
+bool MidiParam::isDeliveringLoadedValue() noexcept
+{
+    return deliveringLoadedValue;
+}
+
 void MidiParam::announceChange()
 {
     // A change message posts to the message queue (a lock and maybe an
@@ -520,8 +527,13 @@ void MidiParam::serviceHost()
             vo->gesture = true;
     }
 
+    const auto fromLoad = loadedValuePending.exchange (false, std::memory_order_acq_rel);
     if (hostValuePending.exchange (false, std::memory_order_acq_rel) && hasHostIndex())
+    {
+        deliveringLoadedValue = fromLoad;
         setValueNotifyingHost (getValue());
+        deliveringLoadedValue = false;
+    }
 
     if (hostGestureOpen && gestureEndPending.load()
         && (int) juce::Time::getMillisecondCounter() - lastChangeMs.load() >= deferredGestureEndMs)
@@ -813,6 +825,7 @@ void MidiParam::loadValueObjectState (juce::ValueTree parent)
     else
         vo->setValue (stored);
 
+    loadedValuePending.store (true, std::memory_order_release);
     notifyHost();
     announceChange();
 }

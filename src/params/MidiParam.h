@@ -112,6 +112,10 @@ public:
         and deferred gestures to the host. */
     void serviceHost();
 
+    /** True on the message thread while the host is told of a value that a
+        loaded state set (not a change by the user). */
+    static bool isDeliveringLoadedValue() noexcept;
+
     //==============================================================================
     float getPendingValue() const noexcept { return heldValue.load(); }
     bool isHolding() const noexcept { return heldValue.load() != -1.0f; }
@@ -157,7 +161,7 @@ private:
 
     std::unique_ptr<ParameterAutomator> automator;
 
-    std::atomic<bool> hostValuePending { false }, changePending { false };
+    std::atomic<bool> hostValuePending { false }, changePending { false }, loadedValuePending { false };
     std::atomic<bool> gestureBeginPending { false }, gestureEndPending { false };
     bool hostGestureOpen = false; // message thread
 

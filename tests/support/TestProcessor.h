@@ -44,13 +44,14 @@ public:
             juce::Thread::sleep (5);
             settingsJobMs -= 5;
         }
+        InternalPlugin::loadSettings();
         settingsJobRunning = false;
     }
 
     bool loadPresetByName (const juce::String& name) override
     {
         presetRequests.add (name);
-        return false;
+        return InternalPlugin::loadPresetByName (name);
     }
 
     void reset() override { ++resets; }

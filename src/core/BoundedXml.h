@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** Parses XML from untrusted text (preset files, legacy host state) with
+    limits: JUCE's parser and the tree conversion recurse once per nesting
+    level, so text nested too deeply, or too long, is refused up front. */
+namespace BoundedXml
+{
+    constexpr size_t maxBytes = 16u * 1024u * 1024u;
+    constexpr int maxDepth = 64;
+
+    /** The parsed root element, or null for text that is too large, too deep
+        or not well-formed. */
+    std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+    std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+
+    /** The element as a value tree; text content, which trees cannot hold, is skipped. */
+    juce::ValueTree toValueTree (const juce::XmlElement& xml);
+
+    /** The deepest element nesting in the text (a quick scan, no parsing). */
+    int nestingDepth (const juce::String& text);
+}

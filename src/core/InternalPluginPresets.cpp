@@ -1,0 +1,440 @@
+// InternalPlugin: preset files, preset navigation and the preset catalogue.
+
+#include "core/InternalPlugin.h"
+
+#include "core/PresetFile.h"
+#include "core/PresetNames.h"
+#include "core/Shared.h"
+#include "platform/FileOps.h"
+
+#include <string>
+#include <unordered_set>
+
+namespace
+{
+    const juce::Identifier nameId ("name"), presetNameId ("preset_name"), productNameId ("product_name"),
+                           productVersionId ("product_version"), packId ("pack"), idId ("id"), ownedId ("owned"),
+                           stateId ("state"), assetId ("asset"), presetsId ("presets"), presetId ("preset");
+
+    juce::CriticalSection downloadRequestLock;
+    juce::String lastDownloadRequest;
+
+    juce::String nameOf (const juce::File& f) { return f.getFileNameWithoutExtension(); }
+
+    juce::Array<juce::File> presetFilesBelow (const juce::File& folder)
+    {
+        juce::Array<juce::File> found;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+            if (entry.getFile().getFileExtension().equalsIgnoreCase (".fx"))
+                found.add (entry.getFile());
+        return found;
+    }
+}
+
+//==============================================================================
+juce::File InternalPlugin::getPluginPresetFolder() const
+{
+    return presetsFolder.getChildFile (getName());
+}
+
+juce::File InternalPlugin::getPresetFile (const juce::String& name) const
+{
+    // The name is compared, never used as a pattern: "*" or "?" in a name
+    // from a state or the web service matches nothing but itself.
+    if (! PresetNames::isSafe (name))
+        return {};
+
+    juce::File newest;
+    for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
+        if (nameOf (f).equalsIgnoreCase (name)
+            && (newest == juce::File() || f.getLastModificationTime() > newest.getLastModificationTime()))
+            newest = f;
+
+    return newest;
+}
+
+juce::ValueTree InternalPlugin::readPresetFile (const juce::File& file) const
+{
+    return PresetFile::read (file);
+}
+
+void InternalPlugin::savePresetFile()
+{
+    if (isLoading())
+        return;
+
+    const juce::ScopedLock sl (loadSaveLock);
+
+    meta.setProperty (productNameId, getName(), nullptr);
+    meta.setProperty (productVersionId, "8.28", nullptr);
+
+    juce::MemoryBlock stateData;
+    getStateInformation (stateData);
+    const auto hex = PresetFile::toHex (stateData);
+    if (hex.isEmpty())
+        return;
+
+    juce::ValueTree preset ("Preset");
+    preset.appendChild (getMetaAsset().createCopy(), nullptr);
+    for (int i = 0; i < meta.getNumProperties(); ++i)
+        preset.setProperty (meta.getPropertyName (i), meta.getProperty (meta.getPropertyName (i)), nullptr);
+    preset.setProperty (stateId, hex, nullptr);
+
+    auto name = preset[nameId].toString();
+    if (name.isEmpty())
+        name = preset[presetNameId].toString();
+    if (name.isEmpty())
+        return;
+    preset.setProperty (presetNameId, name, nullptr);
+
+    const auto pack = sharedData->isDeveloperAccount() ? preset.getProperty (packId, "Core").toString() : juce::String ("User");
+
+    const auto packFolder = PresetNames::resolve (getPluginPresetFolder(), pack);
+    const auto target = packFolder == juce::File() ? juce::File() : PresetNames::resolve (packFolder, name + ".fx");
+    if (target == juce::File() || ! PresetNames::isSafe (name))
+        return;
+
+    if (PresetFile::write (target, preset))
+    {
+        target.setLastModificationTime (juce::Time::getCurrentTime());
+        sendChangeMessage();
+    }
+}
+
+//==============================================================================
+juce::String InternalPlugin::getLastRequestedPreset() const
+{
+    const juce::ScopedLock sl (nameLock);
+    return lastRequestedPreset;
+}
+
+void InternalPlugin::clearLastRequestedPreset()
+{
+    const juce::ScopedLock sl (nameLock);
+    lastRequestedPreset = {};
+}
+
+bool InternalPlugin::loadPresetByName (const juce::String& name)
+{
+    const auto file = getPresetFile (name);
+
+    {
+        const juce::ScopedLock sl (nameLock);
+        if (name == lastRequestedPreset || name == getCurrentPresetName())
+            return false;
+        lastRequestedPreset = name;
+    }
+
+    if (isDownloadingPreset (file))
+        return false;
+
+    if (! file.existsAsFile())
+    {
+        requestPresetDownload (name);
+        return false;
+    }
+
+    meta.removeListener (this);
+    meta = getPresetEntry (name);
+    meta.addListener (this);
+    state.removeListener (this);
+    state = juce::ValueTree ("state");
+    state.addListener (this);
+
+    auto tree = readPresetFile (file);
+    if (! tree.isValid())
+        return false;
+
+    const auto fileVersion = (double) tree.getProperty (productVersionId, -1.0);
+    if (fileVersion == -1.0 || fileVersion + 0.1 < (double) MySharedData::getVersionNumber())
+        requestCurrentPresetInfo (false);
+
+    const auto catalogueVersion = (double) meta.getProperty (productVersionId, 0.0);
+    if (fileVersion < catalogueVersion && catalogueVersion != 0.0)
+        requestPresetDownload (name);
+
+    const auto bytes = PresetFile::fromHex (tree[stateId].toString());
+    if (bytes.isEmpty())
+        return false;
+
+    setStateFromData (bytes.getData(), (int) bytes.getSize(), false);
+    tree.removeProperty (stateId, nullptr);
+    copyPresetMetadata (tree);
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    sendChangeMessage();
+    return true;
+}
+
+void InternalPlugin::requestPresetDownload (const juce::String& name)
+{
+    {
+        const juce::ScopedLock sl (downloadRequestLock);
+        if (name == lastDownloadRequest)
+            return;
+        lastDownloadRequest = name;
+    }
+
+    downloadPreset (name);
+}
+
+void InternalPlugin::previousPreset()
+{
+    const auto n = presetList.size();
+    if (n == 0)
+        return;
+
+    const auto i = presetList.indexOf (getCurrentPresetName(), true);
+    loadPresetAtIndex ((n + i - 1) % n);
+}
+
+void InternalPlugin::nextPreset()
+{
+    const auto n = presetList.size();
+    if (n == 0)
+        return;
+
+    const auto i = presetList.indexOf (getCurrentPresetName(), true);
+    loadPresetAtIndex ((i + 1) % n);
+}
+
+void InternalPlugin::loadPresetAtIndex (int index)
+{
+    if (juce::isPositiveAndBelow (index, presetList.size()))
+        loadPresetByName (presetList[index]);
+}
+
+juce::StringArray InternalPlugin::getPackNames() const
+{
+    juce::StringArray names;
+    for (const auto& f : getPluginPresetFolder().findChildFiles (juce::File::findDirectories, false))
+        names.add (f.getFileName());
+
+    for (const auto& pack : packs)
+        names.addIfNotAlreadyThere (pack[nameId].toString());
+
+    names.removeEmptyStrings();
+    names.sortNatural();
+    return names;
+}
+
+juce::StringArray InternalPlugin::getPresetNames (const juce::String& pack) const
+{
+    const auto folder = pack.isEmpty() ? getPluginPresetFolder() : PresetNames::resolve (getPluginPresetFolder(), pack);
+
+    juce::StringArray names;
+    if (folder != juce::File() && folder.isDirectory())
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.fx"))
+            names.add (nameOf (f));
+
+    names.sortNatural();
+    return names;
+}
+
+void InternalPlugin::refreshPresets (bool)
+{
+    presets = sharedData->getLibraryManager()->getSection (getName());
+
+    if (presetsFolder.existsAsFile())
+        presetsFolder.deleteFile();
+    presetsFolder.createDirectory();
+
+    std::unordered_set<std::string> known;
+    known.reserve ((size_t) presetList.size());
+    for (const auto& name : presetList)
+        known.insert (name.toLowerCase().toStdString());
+
+    for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
+        if (const auto name = nameOf (f); name.isNotEmpty() && known.insert (name.toLowerCase().toStdString()).second)
+            presetList.add (name);
+
+    presetList.sort (true);
+    sendChangeMessage();
+}
+
+juce::StringArray InternalPlugin::getPresetList()
+{
+    if (! presetListFilled)
+    {
+        presetListFilled = true;
+        refreshPresets (true);
+        refreshPresets (false);
+    }
+
+    return presetList;
+}
+
+void InternalPlugin::importPresetFile (const juce::String& name)
+{
+    const auto f = getPresetFile (name);
+    if (f.existsAsFile())
+    {
+        registerPresetFile (f);
+        sendChangeMessage();
+    }
+}
+
+//==============================================================================
+juce::ValueTree InternalPlugin::getPresetEntry (const juce::String& requested)
+{
+    auto name = requested;
+    const auto current = getCurrentPresetName();
+    if (name.equalsIgnoreCase (current) && name != current)
+        name = current;
+
+    for (auto child : presets)
+        if (child[nameId].toString() == name)
+            return child;
+
+    juce::ValueTree entry ("Preset");
+    entry.setProperty (nameId, name, nullptr);
+    presets.appendChild (entry, nullptr);
+    return entry;
+}
+
+juce::ValueTree InternalPlugin::getPresetAsset (const juce::String& name)
+{
+    return getPresetEntry (name).getOrCreateChildWithName (assetId, nullptr);
+}
+
+void InternalPlugin::copyPresetMetadata (juce::ValueTree record)
+{
+    const juce::ScopedTryLock stl (loadSaveLock);
+    if (! stl.isLocked())
+        return;
+
+    if (record[nameId].toString().isEmpty() || record[productNameId].toString() != getName() || ! record.hasProperty (idId))
+        return;
+
+    auto entry = getPresetEntry (record[nameId].toString());
+    if (entry == record)
+        return;
+
+    const auto entryId = (int) entry.getProperty (idId, -1);
+    const auto recordId = (int) record.getProperty (idId, -1);
+
+    if (entryId != -1 && entryId != recordId)
+    {
+        if (entry[nameId].toString().equalsIgnoreCase (record[nameId].toString())
+            && entry[packId].toString().equalsIgnoreCase (record[packId].toString()))
+        {
+            entry.removeAllChildren (nullptr);
+            entry.removeAllProperties (nullptr);
+            entry.copyPropertiesAndChildrenFrom (record, nullptr);
+        }
+        return;
+    }
+
+    if (record.getType().toString().equalsIgnoreCase ("asset"))
+        return;
+
+    const auto entryVersion = (double) entry.getProperty (productVersionId, 0.0);
+    const auto recordVersion = (double) record.getProperty (productVersionId, 0.0);
+    if (entryVersion > recordVersion && entryVersion > 1.0)
+        return;
+    if (entryVersion < recordVersion && entryVersion > 1.0)
+        requestPresetDownload (entry[nameId].toString());
+
+    for (int i = 0; i < record.getNumProperties(); ++i)
+    {
+        const auto property = record.getPropertyName (i);
+        const auto key = property.toString();
+        const auto value = record.getProperty (property);
+
+        if (key.equalsIgnoreCase ("state") || key.equalsIgnoreCase ("dirty"))
+            continue;
+        if ((key.equalsIgnoreCase ("name") || key.equalsIgnoreCase ("preset_name")) && value.toString().isEmpty())
+            continue;
+
+        if (key.equalsIgnoreCase ("id"))
+        {
+            if (! entry.hasProperty (property))
+                entry.setProperty (property, value, nullptr);
+            continue;
+        }
+
+        if (key.equalsIgnoreCase ("owned"))
+        {
+            if (! (bool) entry.getProperty (property, false) && (bool) value)
+                entry.setProperty (property, true, nullptr);
+            continue;
+        }
+
+        if (key == "download_link" && value.toString().endsWith ("fx"))
+            continue;
+
+        if (value.toString() != entry.getProperty (property).toString())
+            entry.setProperty (property, value, nullptr);
+    }
+
+    for (const auto* key : { "presetGroup", "preset_group", "group", "userEmail", "pluginVersion", "cratwick_asset_id", "cratewick_producer_name" })
+        entry.removeProperty (key, nullptr);
+
+    sendChangeMessage();
+}
+
+void InternalPlugin::registerPresetFile (const juce::File& file)
+{
+    const auto tree = readPresetFile (file);
+
+    if (! tree.isValid())
+    {
+        for (auto child : presets)
+        {
+            if (child[nameId].toString() == nameOf (file))
+            {
+                presets.removeChild (child, nullptr);
+                break;
+            }
+        }
+        return;
+    }
+
+    if (tree.getNumProperties() == 0)
+        return;
+
+    auto entry = getPresetEntry (tree[nameId].toString());
+    entry.copyPropertiesAndChildrenFrom (tree, nullptr);
+
+    if (file.getParentDirectory().getFullPathName().equalsIgnoreCase (getPluginPresetFolder().getFullPathName()))
+    {
+        const auto packFolder = PresetNames::resolve (getPluginPresetFolder(), tree.getProperty (packId, "User").toString());
+        if (packFolder != juce::File() && packFolder.createDirectory())
+            FileOps::moveFile (file, packFolder.getChildFile (file.getFileName()));
+    }
+
+    refreshPresets (false);
+}
+
+void InternalPlugin::setPresets (juce::ValueTree tree)
+{
+    presets = tree;
+
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+        if (juce::Thread::currentThreadShouldExit())
+            return;
+
+    sendChangeMessage();
+}
+
+juce::ValueTree InternalPlugin::scanPresetFolders()
+{
+    if (! packs.isValid() || packs.getNumChildren() == 0)
+        packs = juce::ValueTree ("packs");
+
+    for (const auto& folder : getPluginPresetFolder().findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto folderName = folder.getFileName();
+        auto pack = packs.getOrCreateChildWithName (juce::Identifier (folderName), nullptr);
+        pack.setProperty (nameId, folderName, nullptr);
+        auto list = pack.getOrCreateChildWithName (presetsId, nullptr);
+
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.fx"))
+        {
+            juce::ValueTree preset (presetId);
+            preset.setProperty (nameId, nameOf (f), nullptr);
+            list.appendChild (preset, nullptr);
+        }
+    }
+
+    return packs;
+}

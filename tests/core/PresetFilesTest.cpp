@@ -1,0 +1,244 @@
+#include "core/PresetFile.h"
+#include "core/PresetNames.h"
+#include "core/Shared.h"
+#include "support/HostHarness.h"
+#include "support/TestProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    class PresetFiles : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { presetsFolder.deleteRecursively(); }
+
+        static void waitUntilIdle (InternalPlugin& p)
+        {
+            for (int i = 0; i < 400 && p.isBusy(); ++i)
+                pumpMessages (5);
+            pumpMessages (40);
+            for (int i = 0; i < 400 && p.isBusy(); ++i)
+                pumpMessages (5);
+        }
+
+        /** Saves the processor's current state as a preset of that name. */
+        static juce::File save (TestProcessor& p, const juce::String& name, float mixPercent)
+        {
+            p.meta.setProperty ("name", name, nullptr);
+            p.getParam (1)->setRealValue (mixPercent);
+            p.savePresetFile();
+            return p.getPresetFile (name);
+        }
+    };
+}
+
+TEST_F (PresetFiles, FileFormat)
+{
+    TestProcessor p;
+    p.meta.setProperty ("zeta", "first", nullptr);
+    p.meta.setProperty ("alpha", "second", nullptr);
+    const auto file = save (p, "Format", 30.0f);
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.getParentDirectory().getFileName(), "User");
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Preset "));
+    EXPECT_TRUE (text.endsWith ("\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+
+    // Attributes keep the metadata's order, then "state".
+    const auto zeta = text.indexOf ("zeta="), alpha = text.indexOf ("alpha="), state = text.indexOf ("state=");
+    EXPECT_LT (zeta, alpha);
+    EXPECT_LT (alpha, state);
+    EXPECT_TRUE (text.contains ("product_version=\"8.28\""));
+    EXPECT_TRUE (text.contains ("<asset/>"));
+
+    const auto tree = PresetFile::read (file);
+    const auto hex = tree["state"].toString();
+    EXPECT_TRUE (hex.matchesWildcard ("?? ?? ?? *", true));
+    EXPECT_EQ (hex, hex.toLowerCase());
+    EXPECT_EQ (tree["preset_name"].toString(), "Format");
+}
+
+TEST_F (PresetFiles, LoadByNameRestoresTheStateAndIgnoresRepeats)
+{
+    TestProcessor p;
+    save (p, "Soft", 20.0f);
+    save (p, "Hard", 90.0f);
+    p.getPresetList();
+
+    EXPECT_TRUE (p.loadPresetByName ("Soft"));
+    waitUntilIdle (p);
+    EXPECT_FLOAT_EQ (p.getParam (1)->getRealValue(), 20.0f);
+    EXPECT_EQ (p.getCurrentPresetName(), "Soft");
+
+    EXPECT_FALSE (p.loadPresetByName ("Soft")) << "the current preset is not loaded again";
+    p.getParam (1)->setRealValue (55.0f);
+    EXPECT_FALSE (p.loadPresetByName ("Soft"));
+    EXPECT_FLOAT_EQ (p.getParam (1)->getRealValue(), 55.0f);
+}
+
+TEST_F (PresetFiles, TheNewestOfTwoSameNamedFilesWins)
+{
+    TestProcessor p;
+    const auto first = save (p, "Twin", 10.0f);
+    const auto older = p.getPluginPresetFolder().getChildFile ("Old/Twin.fx");
+    older.getParentDirectory().createDirectory();
+    first.copyFileTo (older);
+    older.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
+    save (p, "Twin", 70.0f);
+
+    EXPECT_EQ (p.getPresetFile ("twin"), first);
+    p.meta = juce::ValueTree ("meta");
+    p.loadPresetByName ("Twin");
+    waitUntilIdle (p);
+    EXPECT_FLOAT_EQ (p.getParam (1)->getRealValue(), 70.0f);
+}
+
+TEST_F (PresetFiles, SteppingWrapsAround)
+{
+    TestProcessor p;
+    for (const auto* name : { "b", "A", "c" })
+        save (p, name, 50.0f);
+
+    p.meta = juce::ValueTree ("meta");
+    EXPECT_EQ (p.getPresetList(), juce::StringArray ({ "A", "b", "c" }));
+
+    struct Step { bool next; const char* expected; };
+    const Step steps[] = { { true, "A" }, { true, "b" }, { true, "c" }, { true, "A" }, { false, "c" }, { false, "b" } };
+
+    for (const auto& s : steps)
+    {
+        if (s.next)
+            p.nextPreset();
+        else
+            p.previousPreset();
+        waitUntilIdle (p);
+        EXPECT_EQ (p.getCurrentPresetName(), s.expected);
+    }
+
+    TestProcessor notInList;
+    notInList.getPresetList();
+    notInList.previousPreset(); // not in the list: previous loads the entry at n - 2
+    waitUntilIdle (notInList);
+    EXPECT_EQ (notInList.getCurrentPresetName(), "b");
+
+    TestProcessor empty;
+    empty.nextPreset(); // an empty list does nothing
+}
+
+TEST_F (PresetFiles, DeveloperAccountsSaveIntoCoreOrTheirPack)
+{
+    userSupportFolder.getChildFile ("config.json").replaceWithText (R"({ "crashHandler": false, "developerAccounts": [ "dev@brevilon.example" ] })");
+    {
+        TestProcessor p;
+        p.getSharedData().userData.setProperty ("email", "dev@brevilon.example", nullptr);
+        EXPECT_EQ (save (p, "Dev", 40.0f).getParentDirectory().getFileName(), "Core");
+
+        p.meta.setProperty ("pack", "Bass", nullptr);
+        EXPECT_EQ (save (p, "Dev2", 40.0f).getParentDirectory().getFileName(), "Bass");
+        p.getSharedData().userData.removeProperty ("email", nullptr);
+    }
+    userSupportFolder.getChildFile ("config.json").replaceWithText (R"({ "crashHandler": false })");
+}
+
+TEST_F (PresetFiles, HostileNamesNeverLeaveThePresetsFolder)
+{
+    const juce::StringArray hostile { "../escape", "..", "a/b", "a\\b", "*", "?x", "~root", "with\nnewline", "", "/abs" };
+
+    for (const auto& name : hostile)
+        EXPECT_FALSE (PresetNames::isSafe (name)) << name;
+    EXPECT_TRUE (PresetNames::isSafe ("Bass Line 2 (soft)"));
+
+    TestProcessor p;
+    save (p, "Real", 50.0f);
+
+    for (const auto& name : hostile)
+    {
+        p.meta = juce::ValueTree ("meta");
+        p.meta.setProperty ("name", name, nullptr);
+        p.savePresetFile();
+        EXPECT_EQ (p.getPresetFile (name), juce::File()) << name;
+    }
+
+    p.meta = juce::ValueTree ("meta");
+    p.meta.setProperty ("name", "Real", nullptr);
+    p.meta.setProperty ("pack", "../../outside", nullptr);
+    p.savePresetFile();
+    EXPECT_FALSE (presetsFolder.getParentDirectory().getChildFile ("outside").exists());
+
+    // Everything written stays below the plug-in's preset folder.
+    for (const auto& entry : juce::RangedDirectoryIterator (userSupportFolder, true, "*.fx"))
+        EXPECT_TRUE (entry.getFile().isAChildOf (p.getPluginPresetFolder())) << entry.getFile().getFullPathName();
+}
+
+TEST_F (PresetFiles, DamagedPresetFilesLoadNothing)
+{
+    TestProcessor p;
+    const auto folder = p.getPluginPresetFolder().getChildFile ("User");
+    folder.createDirectory();
+
+    folder.getChildFile ("Empty.fx").replaceWithText ("");
+    folder.getChildFile ("NoAttributes.fx").replaceWithText ("<Preset/>");
+    folder.getChildFile ("BadHex.fx").replaceWithText ("<Preset name=\"BadHex\" state=\"zz\"/>");
+    folder.getChildFile ("Deep.fx").replaceWithText ("<Preset a=\"1\">" + juce::String::repeatedString ("<a>", 50000) + "</Preset>");
+
+    p.getParam (1)->setRealValue (33.0f);
+    for (const auto* name : { "Empty", "NoAttributes", "BadHex", "Deep", "Missing" })
+    {
+        EXPECT_FALSE (p.loadPresetByName (name)) << name;
+        waitUntilIdle (p);
+        EXPECT_FLOAT_EQ (p.getParam (1)->getRealValue(), 33.0f) << name;
+    }
+}
+
+TEST_F (PresetFiles, CatalogueMergeRules)
+{
+    TestProcessor p;
+    auto entry = p.getPresetEntry ("Lead");
+    entry.setProperty ("id", 7, nullptr);
+    entry.setProperty ("owned", true, nullptr);
+    entry.setProperty ("product_version", 8.28, nullptr);
+
+    const auto record = [] (int id, double version, bool owned)
+    {
+        juce::ValueTree r ("Preset");
+        r.setProperty ("name", "Lead", nullptr);
+        r.setProperty ("product_name", "Test", nullptr);
+        r.setProperty ("id", id, nullptr);
+        r.setProperty ("product_version", version, nullptr);
+        r.setProperty ("owned", owned, nullptr);
+        r.setProperty ("colour", "red", nullptr);
+        r.setProperty ("group", "dropped", nullptr);
+        return r;
+    };
+
+    p.copyPresetMetadata (record (7, 8.0, false));
+    EXPECT_FALSE (entry.hasProperty ("colour")) << "an older record changes nothing";
+
+    p.copyPresetMetadata (record (7, 8.28, false));
+    EXPECT_EQ (entry["colour"].toString(), "red");
+    EXPECT_TRUE ((bool) entry["owned"]) << "owned is never cleared";
+    EXPECT_FALSE (entry.hasProperty ("group"));
+
+    auto other = record (7, 8.28, true);
+    other.setProperty ("product_name", "Another", nullptr);
+    other.setProperty ("colour", "blue", nullptr);
+    p.copyPresetMetadata (other);
+    EXPECT_EQ (entry["colour"].toString(), "red") << "records of other products are ignored";
+
+    auto asset = record (7, 9.0, true);
+    auto assetRecord = juce::ValueTree ("asset");
+    assetRecord.copyPropertiesFrom (asset, nullptr);
+    assetRecord.setProperty ("colour", "green", nullptr);
+    p.copyPresetMetadata (assetRecord);
+    EXPECT_EQ (entry["colour"].toString(), "red") << "asset records are never merged";
+
+    auto fresh = p.getPresetEntry ("Fresh");
+    fresh.setProperty ("id", -1, nullptr);
+    auto freshRecord = record (12, 8.28, false);
+    freshRecord.setProperty ("name", "Fresh", nullptr);
+    p.copyPresetMetadata (freshRecord);
+    EXPECT_EQ ((int) fresh["id"], -1);
+}

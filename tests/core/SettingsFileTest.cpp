@@ -1,0 +1,73 @@
+#include "core/Shared.h"
+#include "support/HostHarness.h"
+#include "support/TestProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    void loadSettingsOf (TestProcessor& p)
+    {
+        p.loadSettingsOnce();
+        for (int i = 0; i < 400 && p.isBusy(); ++i)
+            pumpMessages (5);
+    }
+}
+
+TEST (SettingsFile, RoundTripOfFavouritesLiveArmAndParameterFlags)
+{
+    midiMapsFolder.deleteRecursively();
+    {
+        TestProcessor p;
+        loadSettingsOf (p);
+        for (int i = 0; i < 10; ++i)
+            p.favourites.set (i, i == 3 ? juce::String() : "Fav " + juce::String (i));
+        p.armToRec = true;
+        p.setLiveMode (true);
+        p.getParam (1)->inverted = true;
+    }
+
+    const auto file = midiMapsFolder.getChildFile ("Test");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (midiMapsFolder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "no temporary file left";
+
+    TestProcessor p;
+    loadSettingsOf (p);
+    EXPECT_EQ (p.favourites[0], "Fav 0");
+    EXPECT_EQ (p.favourites[3], "");
+    EXPECT_EQ (p.favourites[9], "Fav 9");
+    EXPECT_TRUE (p.armToRec);
+    EXPECT_EQ (p.live.getRealValue(), 1.0f);
+    EXPECT_EQ (p.intPlugEnabled.learnMode, MidiParam::momentaryMode);
+    EXPECT_TRUE (p.getParam (1)->inverted);
+    EXPECT_EQ (p.settings["pluginName"].toString(), "Test");
+}
+
+TEST (SettingsFile, AFolderInThePlaceOfTheFileIsReplacedAndDamagedFilesGiveDefaults)
+{
+    midiMapsFolder.deleteRecursively();
+    midiMapsFolder.getChildFile ("Test/inner").createDirectory();
+    {
+        TestProcessor p;
+        loadSettingsOf (p);
+        p.favourites.set (0, "One");
+    }
+    EXPECT_TRUE (midiMapsFolder.getChildFile ("Test").existsAsFile());
+
+    midiMapsFolder.getChildFile ("Test").replaceWithText ("not a tree at all");
+    TestProcessor p;
+    loadSettingsOf (p);
+    EXPECT_EQ (p.favourites[0], "");
+    EXPECT_EQ (p.settings.getType().toString(), "settings");
+}
+
+TEST (SettingsFile, EmbeddedProcessorsNeverTouchTheFile)
+{
+    midiMapsFolder.deleteRecursively();
+    {
+        TestProcessor embedded (false);
+        embedded.loadSettingsOnce();
+        embedded.favourites.add ("x");
+    }
+    EXPECT_FALSE (midiMapsFolder.getChildFile ("Test").exists());
+}
