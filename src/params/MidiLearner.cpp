@@ -1,7 +1,28 @@
 #include "params/MidiLearner.h"
 
-MidiLearner::MidiLearner() = default;
-MidiLearner::~MidiLearner() = default;
+#include "editor/MessageWindow.h"
+
+namespace
+{
+    constexpr float oneStep = 0.007874016f; // 1/127 in single precision
+    const juce::Identifier midiMapId ("midiMap");
+
+    bool isNoteOrController (const juce::MidiMessage& m)
+    {
+        return MidiMapEntry::isNoteMessage (m) || m.isController();
+    }
+}
+
+MidiLearner::MidiLearner()
+    : ownedEntries (std::make_unique<const EntryList>())
+{
+    entries.store (ownedEntries.get());
+}
+
+MidiLearner::~MidiLearner()
+{
+    masterReference.clear();
+}
 
 void MidiLearner::handleMidiValue (float, double) {}
 int MidiLearner::getMidiValue() { return 0; }
@@ -20,12 +41,26 @@ void MidiLearner::setDisplayName (const juce::String& name)
         identifier = juce::Identifier (filtered);
 }
 
+//==============================================================================
+bool MidiLearner::hasMappings() const noexcept
+{
+    const ReaderGate::Scope scope (entriesGate);
+    return ! entries.load()->empty();
+}
+
 bool MidiLearner::isAnyMappedControlDown() const noexcept
 {
-    for (const auto* e : mapEntries)
-        if (e->value == 1.0f)
+    const ReaderGate::Scope scope (entriesGate);
+    for (const auto& e : *entries.load())
+        if (e.value.load() == 1.0f)
             return true;
     return false;
+}
+
+std::vector<MidiMapEntry> MidiLearner::getMappings() const
+{
+    const ReaderGate::Scope scope (entriesGate);
+    return *entries.load();
 }
 
 float MidiLearner::valueFromMessage (const juce::MidiMessage& m)
@@ -37,24 +72,242 @@ float MidiLearner::valueFromMessage (const juce::MidiMessage& m)
     return 0.0f;
 }
 
-bool MidiLearner::matchesMessage (const juce::MidiMessage& m, const juce::String& device, bool includeFine)
+bool MidiLearner::matchesMessage (const juce::MidiMessage& m, const juce::String& device, bool includeFine) noexcept
 {
-    for (auto* e : mapEntries)
+    const ReaderGate::Scope scope (entriesGate);
+
+    for (const auto& e : *entries.load())
     {
-        if (e->fine && ! includeFine)
+        if (e.fine && ! includeFine)
             continue;
-        if (device.isNotEmpty() && device != e->device)
+        if (device.isNotEmpty() && device != e.device)
             continue;
-        if (e->matchesMessage (m))
+        if (e.matchesMessage (m))
         {
-            e->value = valueFromMessage (m);
+            // The list is immutable but for these values, which only this thread writes.
+            const_cast<MidiMapEntry&> (e).value.store (valueFromMessage (m));
             return true;
         }
     }
     return false;
 }
 
+//==============================================================================
+void MidiLearner::publish (std::unique_ptr<const EntryList> next)
+{
+    // Writers hold entriesWriteLock. Readers never wait: the old list is freed
+    // only once no reader is inside it.
+    entries.store (next.get());
+    entriesGate.waitForReaders();
+    ownedEntries = std::move (next);
+}
+
+juce::ValueTree MidiLearner::getMidiMapTree()
+{
+    return mapTree.getOrCreateChildWithName (identifier, nullptr).getOrCreateChildWithName (midiMapId, nullptr);
+}
+
+void MidiLearner::startLearning()
+{
+    learning = true;
+    showMessageWindow (" Waiting for Midi ");
+    sendChangeMessage();
+}
+
+void MidiLearner::processMidi (const juce::MidiBuffer& in, juce::MidiBuffer&, const juce::String& device, float currentValue) noexcept
+{
+    auto last = currentValue;
+
+    if (! learning.load() && ! hasMappings())
+        return;
+
+    for (const auto metadata : in)
+    {
+        const auto message = metadata.getMessage();
+        if (! isNoteOrController (message))
+            continue;
+
+        const auto time = (double) metadata.samplePosition;
+
+        if (learning.exchange (false))
+        {
+            // Handed to the message thread, which stores it and tells the user.
+            if (! learnedEntryPending.load (std::memory_order_acquire))
+            {
+                learnedEntry.message = message;
+                learnedEntry.device = device.isEmpty() ? juce::String() : device;
+                learnedEntry.midiValueNormalized = MidiMapEntry (message, {}).midiValueNormalized;
+                learnedEntry.fine = false;
+                learnedEntryPending.store (true, std::memory_order_release);
+            }
+            continue;
+        }
+
+        if (matchesMessage (message, device, false))
+        {
+            const auto v = valueFromMessage (message);
+            last = v;
+            handleMidiValue (v, time);
+        }
+        else if (matchesMessage (message, device, true))
+        {
+            const auto v = last - std::fmod (last, oneStep) + valueFromMessage (message) / 127.0f;
+            handleMidiValue (v, time);
+        }
+    }
+}
+
+void MidiLearner::serviceLearnedMapping()
+{
+    if (! learnedEntryPending.load (std::memory_order_acquire))
+        return;
+
+    const auto entry = learnedEntry;
+    learnedEntryPending.store (false, std::memory_order_release);
+
+    addMapEntry (entry);
+    showMessageWindow ("Mapped " + entry.device + entry.message.getDescription());
+}
+
+void MidiLearner::addMapEntry (const MidiMapEntry& entry)
+{
+    {
+        const juce::ScopedLock sl (entriesWriteLock);
+        auto next = std::make_unique<EntryList> (*entries.load());
+        next->push_back (entry);
+        publish (std::move (next));
+    }
+
+    learning = false;
+    getMidiMapTree().addChild (entry.toTree(), 0, nullptr);
+    sendChangeMessage();
+}
+
+void MidiLearner::setFine (const juce::MidiMessage& m, bool fine)
+{
+    const auto isController = m.isController();
+    if (! isController && ! MidiMapEntry::isNoteMessage (m))
+        return;
+
+    const auto number = isController ? m.getControllerNumber() : m.getNoteNumber();
+    const juce::ScopedLock sl (entriesWriteLock);
+    auto next = std::make_unique<EntryList> (*entries.load());
+    auto map = getMidiMapTree();
+
+    for (auto& e : *next)
+    {
+        const auto matches = isController ? (e.message.isController() && e.message.getControllerNumber() == number)
+                                          : (MidiMapEntry::isNoteMessage (e.message) && e.message.getNoteNumber() == number);
+        if (! matches)
+            continue;
+
+        e.fine = fine;
+        const juce::Identifier key (isController ? "controllerNumber" : "number");
+        for (auto child : map)
+        {
+            if ((int) child.getProperty (key, -1) == number)
+            {
+                child.setProperty ("fine", fine, nullptr);
+                break;
+            }
+        }
+    }
+
+    publish (std::move (next));
+}
+
+void MidiLearner::clearMappings()
+{
+    {
+        const juce::ScopedLock sl (entriesWriteLock);
+        publish (std::make_unique<EntryList>());
+    }
+
+    getMidiMapTree().removeAllChildren (nullptr);
+    learning = false;
+}
+
 void MidiLearner::readMidiMap (juce::ValueTree tree)
 {
+    const auto id = identifier.toString();
+    if (id.isEmpty() || ! id.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-:#@$%"))
+        return;
+
     mapTree = tree;
+    const auto map = getMidiMapTree();
+
+    const juce::ScopedLock sl (entriesWriteLock);
+    auto next = std::make_unique<EntryList> (*entries.load());
+
+    for (const auto& child : map)
+    {
+        auto e = MidiMapEntry::fromTree (child);
+
+        const auto duplicate = std::any_of (next->begin(), next->end(), [&e] (const MidiMapEntry& held)
+        {
+            return held.matchesMessage (e.message) && (held.device.isEmpty() || held.device == e.device);
+        });
+
+        if (duplicate)
+            break;
+
+        next->push_back (e);
+    }
+
+    publish (std::move (next));
+}
+
+//==============================================================================
+juce::PopupMenu MidiLearner::createMidiMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (learnItemId, "Add Midi Trigger");
+    menu.addItem (clearItemId, "Clear Shortcuts");
+
+    const auto mappings = getMappings();
+    if (! mappings.empty())
+    {
+        menu.addSectionHeader ("Mapped:");
+        for (int i = (int) mappings.size(); --i >= 0;)
+            menu.addItem (firstMappingItemId + i, mappings[(size_t) i].message.getDescription());
+    }
+
+    return menu;
+}
+
+bool MidiLearner::showButtonMidiMenu (juce::Component* button)
+{
+    if (! juce::ModifierKeys::currentModifiers.isRightButtonDown())
+        return false;
+
+    juce::PopupMenu menu;
+    menu.addItem (learnItemId, "Add Midi Trigger");
+    menu.addItem (clearItemId, "Clear Shortcuts");
+
+    const auto mappings = getMappings();
+    if (! mappings.empty())
+    {
+        menu.addSectionHeader ("Mapped:");
+        for (int i = (int) mappings.size(); --i >= 0;)
+            menu.addColouredItem (firstMappingItemId + i, mappings[(size_t) i].message.getDescription(), juce::Colour (0xff008000));
+    }
+
+    juce::WeakReference<MidiLearner> self (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button), [self] (int result)
+    {
+        if (auto* learner = self.get())
+            midiMenuCallback (result, learner);
+    });
+    return true;
+}
+
+void MidiLearner::midiMenuCallback (int result, MidiLearner* learner)
+{
+    if (learner == nullptr)
+        return;
+
+    if (result == learnItemId)
+        learner->startLearning();
+    else if (result == clearItemId)
+        learner->clearMappings();
 }

@@ -518,6 +518,8 @@ void MidiParam::serviceHost()
     if (changePending.exchange (false, std::memory_order_acq_rel))
         sendChangeMessage();
 
+    serviceLearnedMapping();
+
     if (gestureBeginPending.exchange (false) && ! hostGestureOpen)
     {
         hostGestureOpen = true;
@@ -714,7 +716,7 @@ void MidiParam::loadState (juce::ValueTree parent)
     const auto id = identifier.toString().isEmpty() ? juce::Identifier ("invalid") : identifier;
     auto child = parent.getOrCreateChildWithName (id, nullptr);
 
-    readMidiMap (parent);
+    readMidiMap (child);
     inverted = (bool) child.getProperty (invertedId, false);
 
     if (stateKind == 1 || stateKind == 2)

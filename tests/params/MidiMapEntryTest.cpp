@@ -33,13 +33,14 @@ TEST (MidiMapEntry, CarriedValues)
 TEST (MidiLearner, MatchingSkipsFineAndOtherDevices)
 {
     MidiLearner learner;
-    auto* fine = learner.mapEntries.add (new MidiMapEntry (juce::MidiMessage::controllerEvent (1, 7, 0), "a"));
-    fine->fine = true;
-    learner.mapEntries.add (new MidiMapEntry (juce::MidiMessage::controllerEvent (1, 8, 0), "a"));
+    MidiMapEntry fine (juce::MidiMessage::controllerEvent (1, 7, 0), "a");
+    fine.fine = true;
+    learner.addMapEntry (fine);
+    learner.addMapEntry (MidiMapEntry (juce::MidiMessage::controllerEvent (1, 8, 0), "a"));
 
     EXPECT_FALSE (learner.matchesMessage (juce::MidiMessage::controllerEvent (1, 7, 127), {}, false));
     EXPECT_TRUE (learner.matchesMessage (juce::MidiMessage::controllerEvent (1, 7, 127), {}, true));
-    EXPECT_EQ (fine->value, 1.0f);
+    EXPECT_EQ (learner.getMappings()[0].value.load(), 1.0f);
     EXPECT_FALSE (learner.matchesMessage (juce::MidiMessage::controllerEvent (1, 8, 127), "b", false));
     EXPECT_TRUE (learner.matchesMessage (juce::MidiMessage::controllerEvent (1, 8, 127), "a", false));
     EXPECT_TRUE (learner.isAnyMappedControlDown());

@@ -176,7 +176,7 @@ TEST (MidiParam, StateKindsRoundTrip)
         EXPECT_EQ (target->getUnits(), kind == 2 ? juce::String() : juce::String ("Hz")) << kind;
 
         // The settings tree nests the value state under the parameter's child for kinds 1 and 2.
-        EXPECT_EQ (settings.getChildWithName ("Freq").getChildWithName ("Freq").isValid(), kind != 0) << kind;
+        EXPECT_EQ (settings.getChildWithName ("Freq").getChildWithName ("Freq").hasProperty ("value"), kind != 0) << kind;
     }
 }
 
@@ -227,14 +227,21 @@ TEST (MidiParam, LearnModes)
     EXPECT_EQ (p->getRealValue(), 0.0f);
 
     p->learnMode = MidiParam::momentaryMode;
-    p->mapEntries.add (new MidiMapEntry (juce::MidiMessage::controllerEvent (1, 1, 127), {}));
-    p->mapEntries.add (new MidiMapEntry (juce::MidiMessage::controllerEvent (1, 2, 127), {}));
-    p->handleMidiValue (1.0f, 0.0);
-    p->mapEntries[1]->value = 1.0f; // the other control is still down
-    p->handleMidiValue (0.0f, 0.0);
-    EXPECT_EQ (p->getRealValue(), 1.0f);
-    p->mapEntries[1]->value = 0.0f;
-    p->handleMidiValue (0.0f, 0.0);
+    p->addMapEntry (MidiMapEntry (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), {}));
+    p->addMapEntry (MidiMapEntry (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 127), {}));
+
+    const auto play = [&p] (const juce::MidiMessage& m)
+    {
+        juce::MidiBuffer in, out;
+        in.addEvent (m, 0);
+        p->processMidi (in, out, {}, p->getValue());
+    };
+
+    play (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127));
+    play (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 127));
+    play (juce::MidiMessage::noteOff (1, 60));
+    EXPECT_EQ (p->getRealValue(), 1.0f) << "the other key is still down";
+    play (juce::MidiMessage::noteOff (1, 62));
     EXPECT_EQ (p->getRealValue(), 0.0f);
 }
 

@@ -1,0 +1,74 @@
+#include "dsp/RbjFilter.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <benchmark/benchmark.h>
+
+// The filter kit against a bare stereo juce::dsp::IIR::Filter with fixed
+// coefficients on the same 512-sample blocks at 48 kHz: the kit static, and
+// the kit with its cutoff moved every block (as the LFO does).
+namespace
+{
+    constexpr int blockSize = 512;
+    constexpr double sampleRate = 48000.0;
+
+    juce::AudioBuffer<float> noise()
+    {
+        juce::Random r (3);
+        juce::AudioBuffer<float> b (2, blockSize);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                b.setSample (c, i, r.nextFloat() - 0.5f);
+        return b;
+    }
+
+    void setPerStereoSample (benchmark::State& state)
+    {
+        state.counters["ns_per_stereo_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    void Baseline_juceIir (benchmark::State& state)
+    {
+        juce::dsp::IIR::Filter<float> left, right;
+        const auto coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, 2000.0f, 1.0f);
+        left.coefficients = coefficients;
+        right.coefficients = coefficients;
+        auto block = noise();
+
+        for (auto _ : state)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                block.getWritePointer (0)[i] = left.processSample (block.getReadPointer (0)[i]);
+                block.getWritePointer (1)[i] = right.processSample (block.getReadPointer (1)[i]);
+            }
+            benchmark::ClobberMemory();
+        }
+        setPerStereoSample (state);
+    }
+
+    template <bool sweeping>
+    void Kit (benchmark::State& state)
+    {
+        RbjFilter filter (RbjType::lowPass, 1024);
+        filter.setParam (0, sampleRate);
+        filter.setParam (1, 2000.0);
+        filter.reset();
+        auto block = noise();
+        int n = 0;
+
+        for (auto _ : state)
+        {
+            if constexpr (sweeping)
+                filter.setParam (1, 2000.0 + 1500.0 * std::sin (0.05 * ++n));
+            filter.process (blockSize, block.getArrayOfWritePointers(), 2);
+            benchmark::ClobberMemory();
+        }
+        setPerStereoSample (state);
+    }
+}
+
+BENCHMARK (Baseline_juceIir)->Name ("Filter/Baseline_juceIirStereo");
+BENCHMARK (Kit<false>)->Name ("Filter/Kit_static");
+BENCHMARK (Kit<true>)->Name ("Filter/Kit_sweeping");
