@@ -137,6 +137,9 @@ void API_Adaptor::run()
 
         first.emplace (requests.getReference (0));
         requests.remove (0);
+
+        if (first->kind == downloadKind)
+            downloadBeingStarted = first->target;
     }
 
     const auto& next = *first;
@@ -156,6 +159,9 @@ void API_Adaptor::run()
     else if (next.kind == downloadKind)
     {
         startDownloadTask (next.url, next.target);
+
+        const juce::ScopedLock sl (requests.getLock());
+        downloadBeingStarted.clear();
     }
 
     sendChangeMessage();

@@ -209,6 +209,10 @@ private:
     static juce::String readReply (juce::WebInputStream& stream);
     juce::String postCancellable (const juce::URL& url, int timeoutMs);
 
+    // The target of the download request the worker has taken from the queue
+    // but not yet handed to a task; guarded by the queue's lock.
+    juce::String downloadBeingStarted;
+
     juce::OwnedArray<FileDownloadTask> downloadTasks;
     juce::CriticalSection downloadLock;
 

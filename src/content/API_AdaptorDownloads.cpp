@@ -140,16 +140,21 @@ void API_Adaptor::downloadPresetFor (const juce::String& presetName, InternalPlu
 //==============================================================================
 bool API_Adaptor::isDownloading (const juce::String& path) const
 {
+    const auto matches = [&path] (const juce::String& target) { return path.isEmpty() || target == path; };
+
     {
         const juce::ScopedLock sl (requests.getLock());
         for (const auto& waiting : requests)
-            if (waiting.kind == downloadKind && (path.isEmpty() || waiting.target == path))
+            if (waiting.kind == downloadKind && matches (waiting.target))
                 return true;
+
+        if (downloadBeingStarted.isNotEmpty() && matches (downloadBeingStarted))
+            return true;
     }
 
     const juce::ScopedLock sl (downloadLock);
     for (auto* task : downloadTasks)
-        if (! task->isComplete() && (path.isEmpty() || task->getTarget().getFullPathName() == path))
+        if (! task->isComplete() && matches (task->getTarget().getFullPathName()))
             return true;
 
     return false;
@@ -157,9 +162,16 @@ bool API_Adaptor::isDownloading (const juce::String& path) const
 
 void API_Adaptor::startDownloadTask (const juce::URL& url, const juce::String& targetPath)
 {
-    // One transfer per file: a second one would race the first for the target.
-    if (isDownloading (targetPath) || ! juce::File::isAbsolutePath (targetPath))
+    if (! juce::File::isAbsolutePath (targetPath))
         return;
+
+    // One transfer per file: a second one would race the first for the target.
+    {
+        const juce::ScopedLock sl (downloadLock);
+        for (auto* task : downloadTasks)
+            if (! task->isComplete() && task->getTarget().getFullPathName() == targetPath)
+                return;
+    }
 
     auto task = std::make_unique<FileDownloadTask> (url, juce::File (targetPath), this, FileDownloadTask::defaultTimeoutMs);
     std::unique_ptr<FileDownloadTask> replaced;

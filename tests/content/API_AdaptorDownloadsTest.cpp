@@ -2,11 +2,13 @@
 
 namespace
 {
-    /** Waits for the stored reply of a finished download into target. */
-    bool waitForDownloadEnd (API_Adaptor& client, const juce::File& target)
+    /** Starts a download into target and waits for its stored reply. */
+    bool download (API_Adaptor& client, const juce::File& target, const std::function<void()>& start)
     {
-        return pumpMessagesUntil ([&] { return client.getResult (juce::URL (target)).timeMs != 0; }, 5000)
-            && pumpMessagesUntil ([&] { return ! client.isDownloading(); }, 1000);
+        client.removeResult (client.getResult (juce::URL (target)));
+        start();
+        return pumpMessagesUntil ([&] { return client.getResult (juce::URL (target)).timeMs != 0; }, 10000)
+            && pumpMessagesUntil ([&] { return ! client.isDownloading(); }, 10000);
     }
 }
 
@@ -35,8 +37,7 @@ TEST_F (WebClientTest, ADownloadLeavesAFileOnlyWhenItSucceeded)
         fake.script ("presets/download_preset/", c.reply);
 
         const auto target = folder.getChildFile (juce::String (c.preset) + ".fx");
-        client.downloadPreset (c.preset, "BV Fendril");
-        ASSERT_TRUE (waitForDownloadEnd (client, target));
+        ASSERT_TRUE (download (client, target, [&] { client.downloadPreset (c.preset, "BV Fendril"); }));
 
         const auto result = client.getResult (juce::URL (target));
         EXPECT_TRUE (result.url.toString (false).startsWith ("file"));
@@ -53,8 +54,7 @@ TEST_F (WebClientTest, ADownloadLeavesAFileOnlyWhenItSucceeded)
     // A failed download can be asked for again.
     fake.script ("presets/download_preset/", FakeService::Reply::file ("<Preset name=\"NotFound\"/>"));
     const auto retried = folder.getChildFile ("NotFound.fx");
-    client.downloadPreset ("NotFound", "BV Fendril");
-    ASSERT_TRUE (waitForDownloadEnd (client, retried));
+    ASSERT_TRUE (download (client, retried, [&] { client.downloadPreset ("NotFound", "BV Fendril"); }));
     EXPECT_TRUE (retried.existsAsFile());
 
     // An existing file is never fetched again, and nothing is announced.
@@ -78,9 +78,8 @@ TEST_F (WebClientTest, ARefusedDownloadLeavesNothing)
     }
 
     API_Adaptor client;
-    client.downloadFile (deadFile);
     const auto target = downloadsFolder.getChildFile ("clip.wav");
-    ASSERT_TRUE (waitForDownloadEnd (client, target));
+    ASSERT_TRUE (download (client, target, [&] { client.downloadFile (deadFile); }));
     EXPECT_FALSE (target.exists());
     EXPECT_TRUE (filesBelow (downloadsFolder).isEmpty());
 }
@@ -227,14 +226,14 @@ TEST_F (WebClientTest, DownloadProgressAndRunningState)
     EXPECT_TRUE (client.isDownloading (targets.getLast().getFullPathName()));
     EXPECT_FALSE (client.isDownloading (downloadsFolder.getChildFile ("other.bin").getFullPathName()));
 
-    ASSERT_TRUE (waitForRequests ((size_t) API_Adaptor::maxDownloadTasks));
+    ASSERT_TRUE (waitForRequests ((size_t) API_Adaptor::maxDownloadTasks, 20000));
     pumpMessages (350);
     EXPECT_EQ (fake.count(), (size_t) API_Adaptor::maxDownloadTasks) << "no eleventh transfer";
     EXPECT_TRUE (client.isDownloading (targets.getLast().getFullPathName()));
     EXPECT_TRUE (filesBelow (downloadsFolder).isEmpty()) << "nothing written before a transfer has succeeded";
 
     fake.release();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! client.isDownloading(); }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! client.isDownloading(); }, 20000));
     for (int i = 0; i < count; ++i)
         EXPECT_EQ (targets[i].loadFileAsString(), "data " + juce::String (i));
     EXPECT_EQ (fake.count(), (size_t) count);

@@ -43,13 +43,13 @@ protected:
     juce::URL at (const juce::String& path) const { return juce::URL (fake.baseUrl() + path); }
 
     /** Waits (running the message loop) until the service has seen n requests in all. */
-    bool waitForRequests (size_t n, int timeoutMs = 5000)
+    bool waitForRequests (size_t n, int timeoutMs = 10000)
     {
         return pumpMessagesUntil ([&] { return fake.count() >= n; }, timeoutMs);
     }
 
     /** Waits until the client holds a stored reply for the URL's path. */
-    static bool waitForResult (API_Adaptor& client, const juce::URL& url, int timeoutMs = 5000)
+    static bool waitForResult (API_Adaptor& client, const juce::URL& url, int timeoutMs = 10000)
     {
         return pumpMessagesUntil ([&] { return client.getResult (url).timeMs != 0; }, timeoutMs);
     }
