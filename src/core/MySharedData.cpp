@@ -1,5 +1,6 @@
 #include "core/MySharedData.h"
 
+#include "content/API_Adaptor.h"
 #include "core/BoundedTreeReader.h"
 #include "core/Shared.h"
 #include "core/ZipUnpacker.h"
@@ -17,6 +18,22 @@ namespace
     // A freshly booted system may not have a working home yet; the user data is
     // not saved in the first seconds after start-up.
     constexpr juce::uint32 minimumUptimeForSavingMs = 10000;
+
+    // What an account reply may write into the user data: these keys, plus the
+    // "balance" of the marketplace child. Everything else (passwords, tokens,
+    // product settings, "directory", ...) is dropped.
+    const juce::Identifier accountKeys[] { "email", "id", "userId", "name", "user_name", "headline", "url",
+                                           "userHeadline", "userURL", "balance" };
+    const juce::Identifier marketplaceChild ("Cratewick");
+    constexpr int maxAccountTextLength = 4096;
+
+    bool isAcceptableAccountValue (const juce::var& value)
+    {
+        if (value.isString())
+            return value.toString().length() <= maxAccountTextLength;
+
+        return value.isInt() || value.isInt64() || value.isDouble() || value.isBool() || value.isVoid();
+    }
 }
 
 MySharedData::MySharedData()
@@ -24,6 +41,7 @@ MySharedData::MySharedData()
     midiMonitorRing.fill (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 127));
 
     config = AppConfig::loadFrom (getConfigFile());
+    API_Adaptor::setServiceConfig (config);
 
     // A new skin on every construction, made JUCE's default.
     juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
@@ -38,6 +56,7 @@ MySharedData::MySharedData()
     }
 
     loadUserData();
+    API_Adaptor::setUserTree (userData);
     unpackZips();
 }
 
@@ -90,14 +109,13 @@ void MySharedData::mergeUserData (const juce::ValueTree& source)
 {
     const juce::ScopedLock sl (userDataLock);
 
-    for (int i = 0; i < source.getNumProperties(); ++i)
-    {
-        const auto name = source.getPropertyName (i);
-        userData.setProperty (name, source[name], nullptr);
-    }
+    for (const auto& key : accountKeys)
+        if (source.hasProperty (key) && isAcceptableAccountValue (source[key]))
+            userData.setProperty (key, source[key], nullptr);
 
-    for (const auto& child : source)
-        userData.appendChild (child.createCopy(), nullptr);
+    const auto marketplace = source.getChildWithName (marketplaceChild);
+    if (marketplace.hasProperty (balanceId) && isAcceptableAccountValue (marketplace[balanceId]) && ! marketplace[balanceId].isString())
+        userData.getOrCreateChildWithName (marketplaceChild, nullptr).setProperty (balanceId, marketplace[balanceId], nullptr);
 }
 
 void MySharedData::logout()

@@ -50,6 +50,10 @@ public:
     juce::String getUserName() const;
     float getUserBalance() const;
     void setUserBalance (int balance);
+    /** Copies the account keys of a reply ("email", "id", "userId", "name",
+        "user_name", "headline", "url", "userHeadline", "userURL", "balance",
+        and "balance" of the child "Cratewick") into the user data; any other
+        key or child of the reply is ignored. */
     void mergeUserData (const juce::ValueTree& source);
     void logout();
     juce::ValueTree getProductTree();

@@ -1,5 +1,7 @@
 #include "platform/AppConfig.h"
 
+#include "platform/UrlPolicy.h"
+
 namespace
 {
     constexpr juce::int64 maxConfigBytes = 64 * 1024;
@@ -10,8 +12,8 @@ namespace
         if (url.isEmpty())
             return {};
 
-        const auto lower = url.toLowerCase();
-        if (! (lower.startsWith ("https://") || lower.startsWith ("http://")))
+        // HTTPS only; plain HTTP is accepted for this machine alone.
+        if (! UrlPolicy::isAllowedServiceAddress (url))
             return {};
 
         return url.endsWithChar ('/') ? url : url + "/";

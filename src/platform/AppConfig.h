@@ -12,6 +12,8 @@
       "crashHandler":      true
     }
 
+    Both addresses must be HTTPS (plain HTTP only to 127.0.0.1, localhost or
+    [::1]); anything else is dropped, which leaves the program offline.
     A missing, unreadable or malformed file gives the defaults; nothing is ever
     written back, so a damaged file is left for the user to mend. */
 struct AppConfig

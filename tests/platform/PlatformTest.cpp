@@ -22,6 +22,8 @@ TEST (AppConfig, ParseTable)
         { "[1,2,3]", "", 0, "signed-out@brevilon.invalid", true },
         { R"({ "serviceBaseUrl": "https://api.brevilon.example/v1" })", "https://api.brevilon.example/v1/", 0, "signed-out@brevilon.invalid", true },
         { R"({ "serviceBaseUrl": "ftp://nope/" })", "", 0, "signed-out@brevilon.invalid", true },
+        { R"({ "serviceBaseUrl": "http://api.brevilon.example/" })", "", 0, "signed-out@brevilon.invalid", true },
+        { R"({ "serviceBaseUrl": "http://127.0.0.1:8080/api" })", "http://127.0.0.1:8080/api/", 0, "signed-out@brevilon.invalid", true },
         { R"({ "serviceBaseUrl": 42, "developerAccounts": "a@b" })", "", 0, "signed-out@brevilon.invalid", true },
         { R"({ "developerAccounts": [ "a@b.c", 3, "", "no-at-sign", " d@e.f " ] })", "", 2, "signed-out@brevilon.invalid", true },
         { R"({ "placeholderEmail": "nobody@x.y", "crashHandler": false })", "", 0, "nobody@x.y", false },

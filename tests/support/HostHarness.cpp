@@ -17,6 +17,22 @@ void pumpMessages (int milliseconds)
             juce::Thread::sleep (1);
 }
 
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
 juce::File HostHarness::bundle()
 {
     return juce::File (FENDRIL_TEST_BUNDLE);

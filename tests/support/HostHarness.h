@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 /** Drives the built plug-in bundle as a host does: load, prepare, process,
@@ -55,3 +56,6 @@ private:
 
 /** Runs the message loop for the given time, so posted calls and timers run. */
 void pumpMessages (int milliseconds);
+
+/** Runs the message loop until the condition holds or the time is up; returns the condition. */
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds);

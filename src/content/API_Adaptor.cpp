@@ -1,0 +1,382 @@
+#include "content/API_Adaptor.h"
+
+#include "content/JsonToJuceReader.h"
+#include "core/MySharedData.h"
+#include "platform/UrlPolicy.h"
+
+#include <optional>
+
+namespace
+{
+    constexpr int maxRedirects = 5;
+    constexpr int readChunkBytes = 16 * 1024;
+
+    /** The user tree and the configuration that every client of the process reads. */
+    struct ProcessWide
+    {
+        juce::SpinLock lock;
+        juce::ValueTree userTree { "userData" };
+        AppConfig config;
+        bool configKnown = false;
+    };
+
+    ProcessWide& processWide()
+    {
+        static ProcessWide shared;
+        return shared;
+    }
+}
+
+//==============================================================================
+API_Adaptor::Request API_Adaptor::RequestQueue::getRequestAt (int index) const
+{
+    const ScopedLockType sl (getLock());
+    return juce::isPositiveAndBelow (index, size()) ? getReference (index) : Request();
+}
+
+API_Adaptor::Result API_Adaptor::ResultList::getLast() const
+{
+    return isEmpty() ? Result() : getReference (size() - 1);
+}
+
+//==============================================================================
+API_Adaptor::API_Adaptor() : juce::Thread ("API connection")
+{
+    if (MySharedData::getCrashLogFile().existsAsFile())
+        sendCrashLog();
+
+    results.ensureStorageAllocated (4);
+}
+
+API_Adaptor::~API_Adaptor()
+{
+    masterReference.clear();
+    stopWorker (destructorWaitMs);
+    stopTimer();
+
+    requests.clearQuick();
+    results.clearQuick();
+
+    // Deleting a task cancels its transfer and waits for its thread; that
+    // happens outside the lock, since a finishing task calls back into us.
+    juce::OwnedArray<FileDownloadTask> tasks;
+    {
+        const juce::ScopedLock sl (downloadLock);
+        tasks.swapWith (downloadTasks);
+    }
+    tasks.clear();
+}
+
+//==============================================================================
+void API_Adaptor::enqueue (const juce::URL& url, int kind, const juce::String& target)
+{
+    const auto key = url.toString (true);
+
+    {
+        // Checked and appended in one step, so that two threads cannot both add it.
+        const juce::ScopedLock sl (requests.getLock());
+
+        for (int i = requests.size(); --i >= 0;)
+            if (requests.getReference (i).url.toString (true) == key)
+                return;
+
+        requests.add ({ url, kind, target });
+    }
+
+    if (isThreadRunning())
+        startTimer (timerPeriodMs);
+    else
+        startThread();
+}
+
+API_Adaptor::Result API_Adaptor::request (const juce::URL& url, bool blocking)
+{
+    if (getBaseAddress().isEmpty())
+        return {};
+
+    if (! blocking)
+    {
+        enqueue (url, formPostKind, {});
+        return {};
+    }
+
+    storeResult (url, postAndRead (url, requestTimeoutMs));
+    sendChangeMessage();
+
+    const juce::ScopedLock sl (results.getLock());
+    return results.getLast();
+}
+
+void API_Adaptor::stopWorker (int timeoutMs)
+{
+    signalThreadShouldExit();
+
+    {
+        const juce::ScopedLock sl (streamLock);
+        if (activeStream != nullptr)
+            activeStream->cancel();
+    }
+
+    stopThread (timeoutMs);
+}
+
+//==============================================================================
+void API_Adaptor::run()
+{
+    // (Re)started unconditionally: startTimer is guarded by JUCE's timer lock,
+    // isTimerRunning is not.
+    startTimer (timerPeriodMs);
+
+    // (juce::URL is copied by construction only: its copy assignment hands a
+    // null pointer to memcpy for an empty post body.)
+    std::optional<Request> first;
+    {
+        const juce::ScopedLock sl (requests.getLock());
+        if (requests.isEmpty())
+            return;
+
+        first.emplace (requests.getReference (0));
+        requests.remove (0);
+
+        if (first->kind == downloadKind)
+            downloadBeingStarted = first->target;
+    }
+
+    const auto& next = *first;
+
+    if (next.kind == formPostKind || next.kind == longFormPostKind)
+    {
+        const auto isLong = next.kind == longFormPostKind;
+        busy = isLong;
+        const auto text = postCancellable (next.url, isLong ? longPostTimeoutMs : queuedPostTimeoutMs);
+        busy = false;
+
+        if (threadShouldExit())
+            return;
+
+        storeResult (next.url, text);
+    }
+    else if (next.kind == downloadKind)
+    {
+        startDownloadTask (next.url, next.target);
+
+        const juce::ScopedLock sl (requests.getLock());
+        downloadBeingStarted.clear();
+    }
+
+    sendChangeMessage();
+}
+
+void API_Adaptor::timerCallback()
+{
+    if (isThreadRunning())
+        return;
+
+    stopTimer();
+    workerStopped();
+}
+
+void API_Adaptor::workerStopped()
+{
+    const auto waiting = [this]
+    {
+        const juce::ScopedLock sl (requests.getLock());
+        return requests.size();
+    }();
+
+    if (waiting > 0)
+        startThread();
+
+    purgeOldResults();
+}
+
+//==============================================================================
+juce::String API_Adaptor::readReply (juce::WebInputStream& stream)
+{
+    juce::MemoryOutputStream body;
+    juce::HeapBlock<char> chunk (readChunkBytes);
+
+    for (;;)
+    {
+        const auto got = stream.read (chunk.get(), readChunkBytes);
+        if (got <= 0)
+            break;
+
+        if (body.getDataSize() + (size_t) got > (size_t) maxReplyBytes)
+            return {};
+
+        body.write (chunk.get(), (size_t) got);
+    }
+
+    return body.toString();
+}
+
+juce::String API_Adaptor::postAndRead (const juce::URL& url, int timeoutMs)
+{
+    if (! UrlPolicy::isAllowedServiceAddress (url))
+        return {};
+
+    juce::WebInputStream stream (url, true);
+    stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (maxRedirects);
+
+    if (! stream.connect (nullptr) || stream.isError())
+        return {};
+
+    return readReply (stream);
+}
+
+juce::String API_Adaptor::postCancellable (const juce::URL& url, int timeoutMs)
+{
+    if (! UrlPolicy::isAllowedServiceAddress (url))
+        return {};
+
+    juce::WebInputStream stream (url, true);
+    stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (maxRedirects);
+
+    {
+        const juce::ScopedLock sl (streamLock);
+        if (threadShouldExit())
+            return {};
+
+        activeStream = &stream;
+    }
+
+    juce::String text;
+    if (stream.connect (nullptr) && ! stream.isError())
+        text = readReply (stream);
+
+    const juce::ScopedLock sl (streamLock);
+    activeStream = nullptr;
+    return text;
+}
+
+//==============================================================================
+void API_Adaptor::storeResult (const juce::URL& url, const juce::String& text)
+{
+    if (text.startsWith ("file"))
+        return;
+
+    Result result { text, juce::ValueTree ("response"), 0, url };
+    JsonToJuceReader().parse (text, result.tree);
+    result.timeMs = juce::Time::getMillisecondCounter();
+
+    const auto path = url.toString (false);
+
+    const juce::ScopedLock sl (results.getLock());
+
+    for (int i = results.size(); --i >= 0;)
+        if (results.getReference (i).url.toString (false) == path)
+            results.remove (i);
+
+    results.add (result);
+}
+
+API_Adaptor::Result API_Adaptor::getResult (const juce::URL& url) const
+{
+    const auto path = url.toString (false);
+    const juce::ScopedLock sl (results.getLock());
+
+    for (int i = results.size(); --i >= 0;)
+        if (results.getReference (i).url.toString (false) == path)
+            return results.getReference (i);
+
+    return {};
+}
+
+void API_Adaptor::removeResult (const Result& result)
+{
+    const auto key = result.url.toString (true);
+    const juce::ScopedLock sl (results.getLock());
+
+    for (int i = results.size(); --i >= 0;)
+        if (results.getReference (i).url.toString (true) == key)
+            results.remove (i);
+}
+
+void API_Adaptor::purgeOldResults()
+{
+    purgeOldResults (juce::Time::getMillisecondCounter());
+}
+
+void API_Adaptor::purgeOldResults (juce::uint32 nowMs)
+{
+    const juce::ScopedLock sl (results.getLock());
+
+    // Unsigned difference: right across a wrap of the millisecond counter.
+    for (int i = results.size(); --i >= 0;)
+        if ((juce::uint32) (nowMs - results.getReference (i).timeMs) > resultLifetimeMs)
+            results.remove (i);
+}
+
+int API_Adaptor::getNumResults() const
+{
+    const juce::ScopedLock sl (results.getLock());
+    return results.size();
+}
+
+API_Adaptor::Result API_Adaptor::getResultAt (const ResultList& list, int index)
+{
+    return juce::isPositiveAndBelow (index, list.size()) ? list.getReference (index) : Result();
+}
+
+API_Adaptor::Result API_Adaptor::getResultAtLocked (const ResultList& list, int index)
+{
+    const juce::ScopedLock sl (list.getLock());
+    return getResultAt (list, index);
+}
+
+//==============================================================================
+void API_Adaptor::setUserTree (juce::ValueTree tree)
+{
+    auto& shared = processWide();
+    const juce::SpinLock::ScopedLockType sl (shared.lock);
+    shared.userTree = tree;
+}
+
+juce::ValueTree API_Adaptor::getUserTree()
+{
+    auto& shared = processWide();
+    const juce::SpinLock::ScopedLockType sl (shared.lock);
+    return shared.userTree;
+}
+
+void API_Adaptor::setServiceConfig (const AppConfig& config)
+{
+    auto& shared = processWide();
+    const juce::SpinLock::ScopedLockType sl (shared.lock);
+    shared.config = config;
+    shared.configKnown = true;
+}
+
+AppConfig API_Adaptor::getServiceConfig()
+{
+    auto& shared = processWide();
+
+    {
+        const juce::SpinLock::ScopedLockType sl (shared.lock);
+        if (shared.configKnown)
+            return shared.config;
+    }
+
+    // Read outside the lock; a racing first reader reads the same file.
+    const auto loaded = AppConfig::loadFrom (MySharedData::getConfigFile());
+
+    const juce::SpinLock::ScopedLockType sl (shared.lock);
+    if (! shared.configKnown)
+    {
+        shared.config = loaded;
+        shared.configKnown = true;
+    }
+
+    return shared.config;
+}
+
+juce::String API_Adaptor::getBaseAddress()
+{
+    return getServiceConfig().serviceBaseUrl;
+}
+
+juce::URL API_Adaptor::endpoint (const juce::String& path)
+{
+    return juce::URL (getBaseAddress() + path);
+}

@@ -1,0 +1,227 @@
+#pragma once
+
+#include "content/FileDownloadTask.h"
+#include "platform/AppConfig.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+
+class InternalPlugin;
+
+/** The client of the maker's web service.
+
+    Endpoint operations either queue their request or send it at once and
+    wait. Queued requests are sent one at a time, as form posts, by a worker
+    thread "API connection" that handles exactly one request per start; the
+    client's 100 ms timer starts it again while requests wait. Every reply is
+    converted into a "response" tree (JsonToJuceReader), stored in `results`
+    with its URL and arrival time, and announced with a change message. Owners
+    copy `results`, scan the copy newest first and recognise their replies by
+    URL without parameters; the list keeps one reply per path and drops
+    replies older than 5000 ms when it is tidied.
+
+    Downloads travel through the same queue (kind 3) and finish as a stored
+    result under the file: URL of the local file, whose text is the file's
+    full path. Only a complete transfer with a 2xx status leaves a file.
+
+    Every address must be HTTPS, or plain HTTP to this machine; without a
+    configured service, or for any other address, requests fail at once as if
+    nothing had answered (empty text, empty tree). Nothing here logs, and no
+    request's fields are written anywhere but to the service. */
+class API_Adaptor : public juce::ChangeBroadcaster,
+                    public juce::ChangeListener,
+                    public juce::Thread,
+                    public juce::Timer,
+                    public juce::URL::DownloadTaskListener
+{
+public:
+    enum RequestKind
+    {
+        formPostKind = 1,     ///< form post whose reply is stored
+        downloadKind = 3,     ///< download into the request's target file
+        longFormPostKind = 4  ///< form post with a long time-out, raising the busy flag
+    };
+
+    struct Request
+    {
+        juce::URL url;
+        int kind = formPostKind;
+        juce::String target;
+    };
+
+    struct Result
+    {
+        juce::String text;
+        juce::ValueTree tree { "response" };
+        juce::uint32 timeMs = 0;
+        juce::URL url;
+    };
+
+    /** The queued requests, oldest first; guarded by the array's own lock. */
+    class RequestQueue : public juce::Array<Request, juce::CriticalSection>
+    {
+    public:
+        /** A copy of the entry, or an empty request of kind 1. */
+        Request getRequestAt (int index) const;
+    };
+
+    /** Stored replies, oldest first. Copying the list copies every entry
+        while holding the source list's lock. */
+    class ResultList : public juce::Array<Result, juce::CriticalSection>
+    {
+    public:
+        /** The newest entry or the empty result; the caller holds the lock. */
+        Result getLast() const;
+    };
+
+    //==============================================================================
+    API_Adaptor();
+    ~API_Adaptor() override;
+
+    //==============================================================================
+    // Requests
+
+    /** Queues a request unless an equal one (same URL with its parameters)
+        waits, then starts the worker or, while it runs, its timer. */
+    void enqueue (const juce::URL& url, int kind, const juce::String& target);
+
+    /** The generic form post. Blocking: sends now (5000 ms), stores the
+        reply, announces it and returns the newest stored result. Not
+        blocking: queues it and returns the empty result. Without a service
+        address: the empty result, and nothing is sent. */
+    Result request (const juce::URL& url, bool blocking);
+
+    /** Asks the worker to end, cancelling a post in flight (its reply is
+        dropped and not announced), and waits up to timeoutMs. The next queued
+        request starts it again. */
+    void stopWorker (int timeoutMs);
+
+    //==============================================================================
+    // Stored replies (any thread)
+
+    void storeResult (const juce::URL& url, const juce::String& text);
+    Result getResult (const juce::URL& url) const;
+    void removeResult (const Result& result);
+    void purgeOldResults();
+    void purgeOldResults (juce::uint32 nowMs);
+    int getNumResults() const;
+
+    static Result getResultAt (const ResultList& list, int index);
+    static Result getResultAtLocked (const ResultList& list, int index);
+
+    //==============================================================================
+    // Reports
+
+    /** Once per process: posts the upload of the crash log to the message thread. */
+    void sendCrashLog();
+
+    /** Message thread: uploads the crash log for a client that still exists,
+        then deletes the log, whatever the outcome. */
+    static void uploadCrashLog (juce::WeakReference<API_Adaptor> client, juce::URL url);
+
+    /** Once per process: queues the usage report. */
+    void startSession();
+
+    /** Sends an error report on the calling thread and waits for it (5000 ms). */
+    static void sendErrorEmail (const juce::String& subject, const juce::String& message);
+
+    //==============================================================================
+    // Downloads
+
+    /** Queues "presets/download_preset/" into the product's preset folder. */
+    void downloadPreset (const juce::String& presetName, const juce::String& productName);
+    void downloadPresetFor (const juce::String& presetName, InternalPlugin* plugin);
+
+    /** The file that holds the URL's download on this machine, or an empty
+        juce::File when the URL's names cannot safely be a file of ours. */
+    static juce::File getLocalFileFor (const juce::URL& url);
+    static juce::String toLocalPath (const juce::String& path);
+
+    /** Queues the download unless the target exists; refuses targets outside
+        the maker folder and addresses outside the service policy. */
+    void queueDownload (const juce::URL& url, const juce::String& targetPath);
+    void downloadFile (const juce::URL& url);
+    bool isCachedLocally (const juce::URL& url) const;
+
+    /** True while a download into path (exactly), or with an empty path any
+        download, is under way. */
+    bool isDownloading (const juce::String& path = {}) const;
+
+    /** Worker thread: starts the transfer of a queued download. */
+    void startDownloadTask (const juce::URL& url, const juce::String& target);
+
+    /** 0..100 for the download that reported last. */
+    int getDownloadProgress() const noexcept { return downloadProgress.load(); }
+
+    bool isBusy() const noexcept { return busy.load(); }
+
+    //==============================================================================
+    // Identity and service address (process-wide)
+
+    /** Makes tree the user-data tree that requests read ("email", "id"). */
+    static void setUserTree (juce::ValueTree tree);
+    static juce::ValueTree getUserTree();
+
+    /** The configuration in force. Read from the maker folder's config.json
+        on first use unless set before; MySharedData sets the one it reads. */
+    static void setServiceConfig (const AppConfig& config);
+    static AppConfig getServiceConfig();
+
+    /** The service base address ("" when offline) and base + path. */
+    static juce::String getBaseAddress();
+    static juce::URL endpoint (const juce::String& path);
+
+    //==============================================================================
+    // Time-outs (ms) and sizes
+    static constexpr int timerPeriodMs = 100;
+    static constexpr juce::uint32 resultLifetimeMs = 5000;
+    static constexpr int queuedPostTimeoutMs = 6000;
+    static constexpr int requestTimeoutMs = 5000;
+    static constexpr int longPostTimeoutMs = 150000;
+    static constexpr int crashUploadTimeoutMs = 4000;
+    static constexpr int errorReportTimeoutMs = 5000;
+    static constexpr int destructorWaitMs = 100000;
+    static constexpr int maxDownloadTasks = 10;
+    static constexpr int maxReplyBytes = 32 * 1024 * 1024;
+
+    //==============================================================================
+    // Sending, for the endpoint operations that wait on their own thread
+
+    /** Posts the URL with its fields in the body (multipart when it carries
+        files) and returns the whole reply as text; empty when refused by the
+        address policy, unreachable, timed out or larger than maxReplyBytes. */
+    static juce::String postAndRead (const juce::URL& url, int timeoutMs);
+
+    //==============================================================================
+    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+    void run() override;
+    void timerCallback() override;
+    virtual void workerStopped();
+    void finished (juce::URL::DownloadTask* task, bool success) override;
+    void progress (juce::URL::DownloadTask* task, juce::int64 downloaded, juce::int64 total) override;
+
+    RequestQueue requests;
+    ResultList results;
+
+private:
+    static juce::String readReply (juce::WebInputStream& stream);
+    juce::String postCancellable (const juce::URL& url, int timeoutMs);
+
+    // The target of the download request the worker has taken from the queue
+    // but not yet handed to a task; guarded by the queue's lock.
+    juce::String downloadBeingStarted;
+
+    juce::OwnedArray<FileDownloadTask> downloadTasks;
+    juce::CriticalSection downloadLock;
+
+    std::atomic<int> downloadProgress { 0 };
+    std::atomic<bool> busy { false };
+
+    juce::CriticalSection streamLock;
+    juce::WebInputStream* activeStream = nullptr;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (API_Adaptor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (API_Adaptor)
+};

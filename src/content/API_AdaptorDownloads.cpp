@@ -1,0 +1,224 @@
+// API_Adaptor: local places of downloads, queuing, transfers and their end.
+
+#include "content/API_Adaptor.h"
+
+#include "core/InternalPlugin.h"
+#include "core/Shared.h"
+#include "platform/FileOps.h"
+#include "platform/SafeFileNames.h"
+#include "platform/UrlPolicy.h"
+
+namespace
+{
+    juce::String getParameter (const juce::URL& url, const juce::String& name)
+    {
+        const auto index = url.getParameterNames().indexOf (name);
+        return index < 0 ? juce::String() : url.getParameterValues()[index];
+    }
+
+    /** A URL's last path segment as the plain file name it stands for. */
+    juce::String getDecodedFileName (const juce::URL& url)
+    {
+        return juce::URL::removeEscapeChars (API_Adaptor::toLocalPath (url.getFileName()));
+    }
+
+    /** For a preview "<name>_p.mp3", the full-quality "<name>.<ext>" already on disk. */
+    juce::File preferFullQuality (const juce::File& preview)
+    {
+        const auto stem = preview.getFileNameWithoutExtension();
+        if (stem.length() <= 2)
+            return preview;
+
+        const auto baseName = stem.dropLastCharacters (2);
+        const auto folder = preview.getParentDirectory();
+
+        for (const auto& extension : audioFileExtensions)
+        {
+            const auto candidate = SafeFileNames::childInside (folder, baseName + extension);
+            if (candidate != juce::File() && candidate.existsAsFile())
+                return candidate;
+        }
+
+        return preview;
+    }
+}
+
+//==============================================================================
+juce::String API_Adaptor::toLocalPath (const juce::String& path)
+{
+    // Paths from the service may carry doubled backslashes. A path from
+    // another system's root is left as it is: on this system "/" is the root.
+    return path.replace ("\\\\", "\\");
+}
+
+juce::File API_Adaptor::getLocalFileFor (const juce::URL& url)
+{
+    const auto address = url.toString (false);
+    const auto base = getBaseAddress();
+
+    if (base.isNotEmpty() && address == base + "presets/download_preset/")
+    {
+        const auto product = getParameter (url, "product_name");
+        const auto presetName = getParameter (url, "preset_name");
+
+        if (product == "SFZ")
+            return SafeFileNames::childInside (sampleBanksFolder, presetName);
+
+        const auto folder = product.isEmpty() ? presetsFolder : SafeFileNames::childInside (presetsFolder, product);
+        if (folder == juce::File())
+            return {};
+
+        return SafeFileNames::childInside (folder, presetName + ".fx");
+    }
+
+    const auto folder = address.contains ("audio-market") ? downloadsFolder.getChildFile ("API") : downloadsFolder;
+    const auto file = SafeFileNames::childInside (folder, getDecodedFileName (url));
+
+    if (file != juce::File() && file.getFileName().endsWith ("_p.mp3"))
+        return preferFullQuality (file);
+
+    return file;
+}
+
+bool API_Adaptor::isCachedLocally (const juce::URL& url) const
+{
+    if (! juce::URL::isProbablyAWebsiteURL (url.toString (true)))
+        return false;
+
+    const auto file = SafeFileNames::childInside (downloadsFolder, getDecodedFileName (url));
+    return file != juce::File() && file.existsAsFile();
+}
+
+//==============================================================================
+void API_Adaptor::queueDownload (const juce::URL& url, const juce::String& targetPath)
+{
+    if (! juce::File::isAbsolutePath (targetPath))
+        return;
+
+    const juce::File target (targetPath);
+    if (target.existsAsFile())
+        return;
+
+    if (! FileOps::isInsideFolder (target, userSupportFolder) || ! UrlPolicy::isAllowedServiceAddress (url))
+        return;
+
+    if (! target.getParentDirectory().createDirectory())
+        return;
+
+    enqueue (url, downloadKind, target.getFullPathName());
+}
+
+void API_Adaptor::downloadFile (const juce::URL& url)
+{
+    if (url.isEmpty())
+        return;
+
+    const auto target = getLocalFileFor (url);
+    if (target != juce::File())
+        queueDownload (url, target.getFullPathName());
+}
+
+void API_Adaptor::downloadPreset (const juce::String& presetName, const juce::String& productName)
+{
+    const auto product = productName.startsWith ("BV ") ? productName.substring (3) : productName;
+
+    const auto url = endpoint ("presets/download_preset/")
+                         .withParameter ("preset_name", presetName)
+                         .withParameter ("product_name", product);
+
+    const auto target = getLocalFileFor (url);
+    if (target != juce::File())
+        queueDownload (url, target.getFullPathName());
+}
+
+void API_Adaptor::downloadPresetFor (const juce::String& presetName, InternalPlugin* plugin)
+{
+    if (plugin != nullptr)
+        downloadPreset (presetName, plugin->getName());
+}
+
+//==============================================================================
+bool API_Adaptor::isDownloading (const juce::String& path) const
+{
+    const auto matches = [&path] (const juce::String& target) { return path.isEmpty() || target == path; };
+
+    {
+        const juce::ScopedLock sl (requests.getLock());
+        for (const auto& waiting : requests)
+            if (waiting.kind == downloadKind && matches (waiting.target))
+                return true;
+
+        if (downloadBeingStarted.isNotEmpty() && matches (downloadBeingStarted))
+            return true;
+    }
+
+    const juce::ScopedLock sl (downloadLock);
+    for (auto* task : downloadTasks)
+        if (! task->isComplete() && matches (task->getTarget().getFullPathName()))
+            return true;
+
+    return false;
+}
+
+void API_Adaptor::startDownloadTask (const juce::URL& url, const juce::String& targetPath)
+{
+    if (! juce::File::isAbsolutePath (targetPath))
+        return;
+
+    // One transfer per file: a second one would race the first for the target.
+    {
+        const juce::ScopedLock sl (downloadLock);
+        for (auto* task : downloadTasks)
+            if (! task->isComplete() && task->getTarget().getFullPathName() == targetPath)
+                return;
+    }
+
+    auto task = std::make_unique<FileDownloadTask> (url, juce::File (targetPath), this, FileDownloadTask::defaultTimeoutMs);
+    std::unique_ptr<FileDownloadTask> replaced;
+    auto* started = task.get();
+
+    {
+        const juce::ScopedLock sl (downloadLock);
+
+        int slot = -1;
+        for (int i = 0; i < downloadTasks.size() && slot < 0; ++i)
+            if (downloadTasks.getUnchecked (i)->isComplete())
+                slot = i;
+
+        if (slot >= 0)
+        {
+            replaced.reset (downloadTasks.removeAndReturn (slot));
+            downloadTasks.insert (slot, task.release());
+        }
+        else if (downloadTasks.size() < maxDownloadTasks)
+        {
+            downloadTasks.add (task.release());
+        }
+    }
+
+    // Joined outside the lock: a finishing task may still be calling back.
+    replaced.reset();
+
+    if (task != nullptr)
+    {
+        // Ten transfers run: the download waits in the queue for a free slot,
+        // and nothing has been written to its target.
+        requests.add ({ url, downloadKind, targetPath });
+        return;
+    }
+
+    started->start();
+}
+
+void API_Adaptor::finished (juce::URL::DownloadTask* task, bool)
+{
+    const auto target = task->getTargetLocation();
+    storeResult (juce::URL (target), target.getFullPathName());
+    downloadProgress = 0;
+    sendChangeMessage();
+}
+
+void API_Adaptor::progress (juce::URL::DownloadTask*, juce::int64 downloaded, juce::int64 total)
+{
+    downloadProgress = total <= 0 ? 100 : (int) juce::jlimit ((juce::int64) 0, (juce::int64) 100, downloaded * 100 / total);
+}

@@ -1,0 +1,6 @@
+#include "content/API_Adaptor_Deleting.h"
+
+void API_Adaptor_Deleting::workerStopped()
+{
+    delete this;
+}

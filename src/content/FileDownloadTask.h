@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+/** One download into a file, on its own thread, that never leaves a wrong
+    file behind.
+
+    The body goes into a hidden temporary file beside the target and is
+    renamed over the target only when the server answered with a 2xx status,
+    the transfer ended without error and every announced byte arrived. A 404
+    page is therefore never saved as content, and a failed or cancelled
+    download leaves no file, so that it can be asked for again.
+
+    The connection has a time-out that also ends a stalled transfer. The task
+    counts as complete (isComplete) only once the target is in place or the
+    failure is settled; then the listener's finished() is called with the
+    outcome. start() begins the transfer; deleting the task cancels a
+    transfer in flight and waits for its thread. */
+class FileDownloadTask : public juce::URL::DownloadTask,
+                         private juce::Thread
+{
+public:
+    FileDownloadTask (const juce::URL& source, const juce::File& target,
+                      juce::URL::DownloadTaskListener* listener, int timeoutMs);
+    ~FileDownloadTask() override;
+
+    void start() { startThread(); }
+
+    /** True once the outcome is settled (the file renamed into place or dropped). */
+    bool isComplete() const noexcept { return complete.load(); }
+    bool succeeded() const noexcept  { return success.load(); }
+
+    const juce::File& getTarget() const noexcept { return target; }
+    const juce::File& getTemporaryFile() const noexcept { return temporary; }
+
+    static constexpr int defaultTimeoutMs = 15000;
+
+private:
+    void run() override;
+    bool transfer (juce::WebInputStream& stream);
+
+    const juce::URL source;
+    const juce::File target, temporary;
+    juce::URL::DownloadTaskListener* const listener;
+    const int timeoutMs;
+
+    juce::CriticalSection streamLock;
+    juce::WebInputStream* activeStream = nullptr;
+    std::atomic<bool> complete { false }, success { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileDownloadTask)
+};

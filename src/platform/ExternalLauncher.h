@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Opens a web page or one of our own files in the user's programs.
+
+    The program (xdg-open by default) is started with an argument list, never
+    through a shell, so nothing in an address or a file name can run as a
+    command. Only http(s) addresses and existing files inside a folder of ours
+    are handed over. Finished child processes are reaped at the next launch
+    and when the launcher goes. */
+class ExternalLauncher
+{
+public:
+    explicit ExternalLauncher (juce::String programToUse = "xdg-open");
+    ~ExternalLauncher();
+
+    /** Opens an http:// or https:// address; false when refused or not started. */
+    bool openUrl (const juce::URL& url);
+
+    /** Opens an existing file that lies inside allowedFolder (by default the
+        maker folder); false when refused or not started. */
+    bool openFile (const juce::File& file, const juce::File& allowedFolder);
+    bool openFile (const juce::File& file);
+
+    /** The argument list that would be started, or an empty list when refused. */
+    juce::StringArray argumentsForUrl (const juce::URL& url) const;
+    juce::StringArray argumentsForFile (const juce::File& file, const juce::File& allowedFolder) const;
+
+private:
+    bool launch (const juce::StringArray& arguments);
+    void reapFinished();
+
+    juce::String program;
+    juce::CriticalSection lock;
+    juce::OwnedArray<juce::ChildProcess> children;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalLauncher)
+};

@@ -1,0 +1,32 @@
+#include "platform/SafeFileNames.h"
+
+#include "platform/FileOps.h"
+
+namespace
+{
+    constexpr size_t maxNameBytes = 255;
+}
+
+bool SafeFileNames::isPlainName (const juce::String& name)
+{
+    if (name.isEmpty() || name.getNumBytesAsUTF8() > maxNameBytes)
+        return false;
+
+    if (name.containsAnyOf ("/\\~") || name.contains (".."))
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return false;
+
+    return name != ".";
+}
+
+juce::File SafeFileNames::childInside (const juce::File& folder, const juce::String& name)
+{
+    if (folder.getFullPathName().isEmpty() || ! isPlainName (name))
+        return {};
+
+    const auto child = folder.getChildFile (name);
+    return FileOps::isInsideFolder (child, folder) ? child : juce::File();
+}

@@ -1,0 +1,99 @@
+#include "content/JsonToJuceReader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    /** A compact picture of a tree: type{prop=value:kind,...}[children...],
+        properties and children in their order. */
+    std::string describe (const juce::ValueTree& tree)
+    {
+        const auto kind = [] (const juce::var& v) -> std::string
+        {
+            if (v.isVoid())   return "void";
+            if (v.isBool())   return "bool";
+            if (v.isInt())    return "int";
+            if (v.isInt64())  return "int64";
+            if (v.isDouble()) return "double";
+            return "text";
+        };
+
+        std::string out = tree.getType().toString().toStdString() + "{";
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            out += (i > 0 ? "," : "") + name.toString().toStdString() + "="
+                   + tree[name].toString().toStdString() + ":" + kind (tree[name]);
+        }
+        out += "}";
+
+        if (tree.getNumChildren() > 0)
+        {
+            out += "[";
+            for (int i = 0; i < tree.getNumChildren(); ++i)
+                out += (i > 0 ? "," : "") + describe (tree.getChild (i));
+            out += "]";
+        }
+
+        return out;
+    }
+}
+
+TEST (JsonToJuceReader, ConversionRules)
+{
+    struct Case
+    {
+        const char* json;
+        bool parsed;
+        const char* tree;
+    };
+
+    const Case cases[] = {
+        // Members last to first: the text, then the number; the nested object becomes the only child.
+        { R"({"n": 7, "t": "x", "inner": {"ok": true}})", true, "response{t=x:text,n=7:int}[inner{ok=1:bool}]" },
+        // An array member: objects and arrays become "object" children, other elements indexed text.
+        { R"({"list": [{"a": 1}, [2, 3], 4]})", true, "response{}[list{2=4:text}[object{a=1:int},object{0=2:text,1=3:text}]]" },
+        // An array at the top fills the root itself.
+        { "[1, 2]", true, "response{0=1:text,1=2:text}" },
+        { "[true, null, \"s\"]", true, "response{0=1:text,1=:text,2=s:text}" },
+        // Null, 64-bit integers and fractions keep their types.
+        { R"({"nothing": null, "big": 5000000000, "f": 0.5})", true, "response{f=0.5:double,big=5000000000:int64,nothing=:void}" },
+        { "", true, "response{}" },
+        { "   \n ", true, "response{}" },
+        { "{}", true, "response{}" },
+        // Not JSON: nothing is written.
+        { "/home/user/presets/Warm.fx", false, "response{}" },
+        { "<html><body>404 Not Found</body></html>", false, "response{}" },
+        { R"({"a": 1, )", false, "response{}" },
+        // An empty member name is refused before JUCE's parser, which would assert on it.
+        { R"({"": 1})", false, "response{}" },
+        { R"({"a": {"" : 2}})", false, "response{}" },
+        // Strings may hold anything, brackets and empty texts included.
+        { R"({"s": "[{\"\":1}]", "e": ""})", true, "response{e=:text,s=[{\"\":1}]:text}" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree tree ("response");
+        EXPECT_EQ (JsonToJuceReader().parse (c.json, tree), c.parsed) << c.json;
+        EXPECT_EQ (describe (tree), c.tree) << c.json;
+    }
+}
+
+TEST (JsonToJuceReader, FillsTheTreeItIsGivenAndRefusesDeepNesting)
+{
+    juce::ValueTree shared ("userData");
+    auto alias = shared;
+    ASSERT_TRUE (JsonToJuceReader().parse (R"({"email": "a@b.c"})", shared));
+    EXPECT_EQ (alias["email"].toString(), "a@b.c") << "the caller's tree object is filled, not a copy";
+
+    const auto nested = [] (int depth)
+    {
+        return juce::String::repeatedString ("[", depth) + juce::String::repeatedString ("]", depth);
+    };
+
+    juce::ValueTree ok ("response"), deep ("response");
+    EXPECT_TRUE (JsonToJuceReader().parse (nested (JsonToJuceReader::maxNestingDepth), ok));
+    EXPECT_FALSE (JsonToJuceReader().parse (nested (100000), deep)) << "would overflow the parser's stack";
+    EXPECT_EQ (deep.getNumChildren(), 0);
+}

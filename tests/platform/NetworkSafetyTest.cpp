@@ -1,0 +1,120 @@
+#include "core/Shared.h"
+#include "platform/ExternalLauncher.h"
+#include "platform/SafeFileNames.h"
+#include "platform/UrlPolicy.h"
+
+#include <gtest/gtest.h>
+
+TEST (UrlPolicy, ServiceAddresses)
+{
+    struct Case
+    {
+        const char* url;
+        bool service;  // may the web client talk to it
+        bool webPage;  // may the browser be asked to open it
+    };
+
+    const Case cases[] = {
+        { "https://api.brevilon.example/v1/", true, true },
+        { "HTTPS://API.example:8443/x", true, true },
+        { "http://127.0.0.1:8080/api/", true, true },
+        { "http://localhost/api/", true, true },
+        { "http://[::1]:9000/api/", true, true },
+        { "http://api.brevilon.example/", false, true },
+        { "http://127.0.0.2/", false, true },
+        { "http://127.0.0.1.evil.example/", false, true },
+        { "http://localhost@evil.example/", false, false },
+        { "https://user:secret@api.example/", false, false },
+        { "http://127.0.0.1:80x/", false, false },
+        { "https://api.example/a b", false, false },
+        { "https://api.example/a\nb", false, false },
+        { "file:///etc/passwd", false, false },
+        { "ftp://files.example/x", false, false },
+        { "javascript:alert(1)", false, false },
+        { "presets/get_presets/", false, false },
+        { "https:///nohost", false, false },
+        { "", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (UrlPolicy::isAllowedServiceAddress (juce::String (c.url)), c.service) << c.url;
+        EXPECT_EQ (UrlPolicy::isWebPageAddress (c.url), c.webPage) << c.url;
+    }
+}
+
+TEST (SafeFileNames, OnlyPlainNamesInsideTheirFolder)
+{
+    struct Case
+    {
+        const char* name;
+        bool plain;
+    };
+
+    const Case cases[] = {
+        { "Warm Pad.fx", true },
+        { "clip one_p.mp3", true },
+        { "..fx", false },
+        { "..", false },
+        { ".", false },
+        { "", false },
+        { "a/b", false },
+        { "a\\b", false },
+        { "/etc/passwd", false },
+        { "~", false },
+        { "~root", false },
+        { "a\nb", false },
+        { "tab\there", false },
+        { ".hidden", true },
+    };
+
+    const auto folder = juce::File::createTempFile ("names");
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (SafeFileNames::isPlainName (c.name), c.plain) << c.name;
+        const auto child = SafeFileNames::childInside (folder, c.name);
+        EXPECT_EQ (child != juce::File(), c.plain) << c.name;
+    }
+
+    EXPECT_FALSE (SafeFileNames::isPlainName (juce::String::repeatedString ("x", 256)));
+
+    // A symbolic link inside the folder that points out of it is refused.
+    folder.createDirectory();
+    const auto outside = juce::File::createTempFile ("outside");
+    outside.createDirectory();
+    ASSERT_TRUE (outside.createSymbolicLink (folder.getChildFile ("link"), true));
+    EXPECT_EQ (SafeFileNames::childInside (folder, "link"), juce::File());
+    folder.deleteRecursively();
+    outside.deleteRecursively();
+}
+
+TEST (ExternalLauncher, HandsOverOnlyWebPagesAndOurFilesAsPlainArguments)
+{
+    ExternalLauncher launcher ("touch");
+
+    const auto tricky = juce::URL (R"(https://www.brevilon.example/a?q=$(touch pwned)&r="; rm -rf ~; ")");
+    EXPECT_EQ (launcher.argumentsForUrl (tricky), juce::StringArray ("touch", tricky.toString (true)));
+    EXPECT_TRUE (launcher.argumentsForUrl (juce::URL ("file:///etc/passwd")).isEmpty());
+    EXPECT_TRUE (launcher.argumentsForUrl (juce::URL ("javascript:alert(1)")).isEmpty());
+    EXPECT_FALSE (launcher.openUrl (juce::URL ("ftp://x/y")));
+
+    userSupportFolder.createDirectory();
+    const auto ours = userSupportFolder.getChildFile (R"x(notes "$(touch pwned)"; x.txt)x");
+    ASSERT_TRUE (ours.replaceWithText ("notes"));
+    EXPECT_TRUE (launcher.argumentsForFile (juce::File ("/etc/passwd"), userSupportFolder).isEmpty());
+    EXPECT_TRUE (launcher.argumentsForFile (userSupportFolder.getChildFile ("missing.txt"), userSupportFolder).isEmpty());
+
+    // The program really runs with the name as one argument: touch moves its
+    // modification time, and no shell ever sees the text.
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    ours.setLastModificationTime (juce::Time (2001, 0, 1, 0, 0));
+    ASSERT_TRUE (launcher.openFile (ours));
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (ours.getLastModificationTime().getYear() == 2001 && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (5);
+
+    EXPECT_GT (ours.getLastModificationTime().getYear(), 2001);
+    EXPECT_FALSE (cwd.getChildFile ("pwned").exists());
+    EXPECT_FALSE (userSupportFolder.getChildFile ("pwned").exists());
+}
