@@ -25,9 +25,11 @@ namespace
 
     Colour alpha (Colour c, int a) { return c.withAlpha ((juce::uint8) a); }
 
-    void seg (Path& p, float x1, float y1, float x2, float y2, float thickness)
+    /** Line segments added as filled bands of one thickness. */
+    void segs (Path& p, float thickness, std::initializer_list<juce::Line<float>> lines)
     {
-        p.addLineSegment ({ x1, y1, x2, y2 }, thickness);
+        for (const auto& line : lines)
+            p.addLineSegment (line, thickness);
     }
 
     void polyline (Path& p, std::initializer_list<juce::Point<float>> points, bool close = false)
@@ -46,7 +48,7 @@ namespace
     {
         Path p;
         p.addEllipse (0, 0, 20, 20);
-        seg (p, 10, -1, 10, 8, 1);
+        segs (p, 1, { { 10, -1, 10, 8 } });
         return p;
     }
 
@@ -87,36 +89,28 @@ namespace
     {
         Path p;
         p.addEllipse (0, 0, 20, 20);
-        seg (p, 5, 15, 15, 5, 1);
+        segs (p, 1, { { 5, 15, 15, 5 } });
         return p;
     }
 
     Path axesShape()
     {
         Path p;
-        seg (p, 0, 0, 0, 20, 1);
-        seg (p, 0, 20, 20, 20, 1);
-        seg (p, 0, 0, 20, 20, 1);
+        segs (p, 1, { { 0, 0, 0, 20 }, { 0, 20, 20, 20 }, { 0, 0, 20, 20 } });
         return p;
     }
 
     Path fastForwardShape()
     {
         Path p;
-        seg (p, 10, 0, 20, 10, 1);
-        seg (p, 20, 10, 10, 20, 1);
-        seg (p, 2, 0, 12, 10, 1);
-        seg (p, 12, 10, 2, 20, 1);
+        segs (p, 1, { { 10, 0, 20, 10 }, { 20, 10, 10, 20 }, { 2, 0, 12, 10 }, { 12, 10, 2, 20 } });
         return p;
     }
 
     Path rewindShape()
     {
         Path p;
-        seg (p, 10, 0, 0, 10, 1);
-        seg (p, 0, 10, 10, 20, 1);
-        seg (p, 17, 0, 7, 10, 1);
-        seg (p, 7, 10, 17, 20, 1);
+        segs (p, 1, { { 10, 0, 0, 10 }, { 0, 10, 10, 20 }, { 17, 0, 7, 10 }, { 7, 10, 17, 20 } });
         return p;
     }
 
@@ -125,8 +119,7 @@ namespace
         Path p;
         for (float y : { 0.0f, 10.0f, 20.0f })
         {
-            seg (p, 0, y, 1, y, 2);
-            seg (p, 10, y, 25, y, 2);
+            segs (p, 2, { { 0, y, 1, y }, { 10, y, 25, y } });
         }
         return p;
     }
@@ -135,17 +128,14 @@ namespace
     {
         Path p;
         p.addRectangle (0, 10, 20, 20);
-        seg (p, 5, 5, 25, 5, 1);
-        seg (p, 25, 5, 25, 25, 1);
-        seg (p, 10, 0, 30, 0, 1);
-        seg (p, 30, 0, 30, 20, 1);
+        segs (p, 1, { { 5, 5, 25, 5 }, { 25, 5, 25, 25 }, { 10, 0, 30, 0 }, { 30, 0, 30, 20 } });
         return p;
     }
 
     Path arrowUpShape()
     {
         Path p;
-        seg (p, 10, 20, 10, 5, 1);
+        segs (p, 1, { { 10, 20, 10, 5 } });
         polyline (p, { { 10, 0 }, { 13.5f, 6 }, { 6.5f, 6 } }, true);
         return p;
     }
@@ -153,7 +143,7 @@ namespace
     Path arrowDownShape()
     {
         Path p;
-        seg (p, 10, 0, 10, 15, 1);
+        segs (p, 1, { { 10, 0, 10, 15 } });
         p.addTriangle (10, 20, 13.5f, 15, 6.5f, 15);
         return p;
     }
@@ -325,8 +315,7 @@ void SkinIcons::build (const SkinPalette& palette, juce::Typeface::Ptr glyphType
     set (play, playShape(), 3, green, darkGreen);
 
     p.clear();
-    seg (p, 5, 0, 5, 20, 2);
-    seg (p, 15, 0, 15, 20, 2);
+    segs (p, 2, { { 5, 0, 5, 20 }, { 15, 0, 15, 20 } });
     set (pause, p, 5, text, transparent);
 
     set (playOn, playShape(), 3, green, lightGreen);
@@ -334,7 +323,7 @@ void SkinIcons::build (const SkinPalette& palette, juce::Typeface::Ptr glyphType
 
     p.clear();
     p.addArrow ({ 10, 0, 10, 10 }, 2, 4, 4);
-    seg (p, 5, 12, 15, 12, 2);
+    segs (p, 2, { { 5, 12, 15, 12 } });
     set (downloadToBar, p, 1, darkGoldenrod, goldenrod);
 
     p.clear();
@@ -343,12 +332,12 @@ void SkinIcons::build (const SkinPalette& palette, juce::Typeface::Ptr glyphType
     set (stopOn, p, 3, skyBlue, blue);
 
     p = playShape();
-    seg (p, 35, 0, 35, 40, 2);
+    segs (p, 2, { { 35, 0, 35, 40 } });
     set (skipToEnd, p, 5, green, transparent);
 
     p.clear();
     p.addTriangle (40, 0, 40, 40, 5, 20);
-    seg (p, 0, 0, 0, 40, 2);
+    segs (p, 2, { { 0, 0, 0, 40 } });
     set (skipToStart, p, 5, green, transparent);
 
     p.clear();
@@ -362,8 +351,7 @@ void SkinIcons::build (const SkinPalette& palette, juce::Typeface::Ptr glyphType
     set (download, p, 1, white, transparent);
 
     p = folderShape();
-    seg (p, 5, 12, 15, 12, 1.5f);
-    seg (p, 10, 7, 10, 17, 1.5f);
+    segs (p, 1.5f, { { 5, 12, 15, 12 }, { 10, 7, 10, 17 } });
     set (folderAdd, p, 1.5f, white, transparent);
 
     p.clear();
@@ -393,10 +381,7 @@ void SkinIcons::build (const SkinPalette& palette, juce::Typeface::Ptr glyphType
     set (axesGold, axesShape(), 4, goldenrod, unset);
 
     p.clear();
-    seg (p, 0, 5, 20, 5, 1);
-    seg (p, 20, 0, 0, 0, 1);
-    seg (p, 0, 0, 5, -3, 1);
-    seg (p, 20, 5, 15, 8, 1);
+    segs (p, 1, { { 0, 5, 20, 5 }, { 20, 0, 0, 0 }, { 0, 0, 5, -3 }, { 20, 5, 15, 8 } });
     set (swap, p, 1, gradient (grey.withBrightness (0.8f), 0, 0, grey.withBrightness (0.2f), 0, 20), unset);
 
     set (fastForward, fastForwardShape(), 3, text, unset);
@@ -414,7 +399,7 @@ void SkinIcons::build (const SkinPalette& palette, juce::Typeface::Ptr glyphType
 
     p.clear();
     for (float y : { 0.0f, 10.0f, 20.0f })
-        seg (p, 0, y, 25, y, 4);
+        segs (p, 4, { { 0, y, 25, y } });
     set (menu, p, 1.5f, lightBlue, transparent);
 
     set (cards, cardsShape(), 2, grey, alpha (grey, 0x54));
@@ -423,7 +408,7 @@ void SkinIcons::build (const SkinPalette& palette, juce::Typeface::Ptr glyphType
     set (arrowUp, arrowUpShape(), 5, white, transparent);
 
     p.clear();
-    seg (p, 0, 10, 10, 10, 1);
+    segs (p, 1, { { 0, 10, 10, 10 } });
     polyline (p, { { 10, 5 }, { 15, 10 }, { 10, 15 } }, true);
     set (arrowRight, p, 5, white, transparent);
 
@@ -443,8 +428,7 @@ void SkinIcons::build (const SkinPalette& palette, juce::Typeface::Ptr glyphType
     p.addRectangle (0, 0, 8, 15);
     p.addRectangle (8, 0, 8, 15);
     p.addRectangle (16, 0, 8, 15);
-    seg (p, 8, 0, 8, 6, 4);
-    seg (p, 16, 0, 16, 6, 4);
+    segs (p, 4, { { 8, 0, 8, 6 }, { 16, 0, 16, 6 } });
     set (keys, p, 1, lightGreen, transparent);
 
     p.clear();
@@ -453,30 +437,25 @@ void SkinIcons::build (const SkinPalette& palette, juce::Typeface::Ptr glyphType
 
     p.clear();
     p.addRoundedRectangle (0, 0, 15, 15, 2);
-    seg (p, 5, 2, 5, 13, 0.5f);
-    seg (p, 10, 2, 10, 13, 0.5f);
-    seg (p, 2, 5, 13, 5, 0.5f);
-    seg (p, 2, 10, 13, 10, 0.5f);
+    segs (p, 0.5f, { { 5, 2, 5, 13 }, { 10, 2, 10, 13 }, { 2, 5, 13, 5 }, { 2, 10, 13, 10 } });
     set (grid, p, 1, lightGrey, transparent);
 
     // Drawn by nobody as built: its users give it a stroke.
     p.clear();
     p.startNewSubPath (0, 0);
-    seg (p, 10, 5, 10, 15, 2);
-    seg (p, 5, 10, 15, 10, 2);
+    segs (p, 2, { { 10, 5, 10, 15 }, { 5, 10, 15, 10 } });
     p.startNewSubPath (20, 20);
     set (plus, p, 0, accent, alpha (accent, 0));
 
     p.clear();
-    seg (p, 0, 0, 10, 10, 2);
-    seg (p, 0, 10, 10, 0, 2);
+    segs (p, 2, { { 0, 0, 10, 10 }, { 0, 10, 10, 0 } });
     set (smallCross, p, 2, lightBlue, transparent);
 
     set (folder, folderShape(), 1.5f, white, transparent);
 
     p.clear();
     polyline (p, { { 0, 0 }, { 6, 0 }, { 6, 4 }, { 10, 4 }, { 10, 12 }, { 0, 12 }, { 0, 0 } });
-    seg (p, 6, 0, 10, 4, 0.0005f);
+    segs (p, 0.0005f, { { 6, 0, 10, 4 } });
     p.closeSubPath();
     set (document, p, 1, white, transparent);
 
@@ -488,8 +467,7 @@ void SkinIcons::build (const SkinPalette& palette, juce::Typeface::Ptr glyphType
     set (dollar, glyphShape (glyphTypeface, "$"), unsetStroke, green, green);
 
     p.clear();
-    seg (p, 0, 5, 5, 10, 2);
-    seg (p, 5, 10, 10, 0, 2);
+    segs (p, 2, { { 0, 5, 5, 10 }, { 5, 10, 10, 0 } });
     set (check, p, unsetStroke, green, green);
 
     set (search, searchShape(), 1, white, transparent);
@@ -514,8 +492,7 @@ void SkinIcons::build (const SkinPalette& palette, juce::Typeface::Ptr glyphType
 
     p.clear();
     polyline (p, { { 0, 0 }, { 0, 17 }, { 14, 20 }, { 14, 3 }, { 0, 0 } }, true);
-    seg (p, 3, 0, 18, 3, 1);
-    seg (p, 18, 3, 18, 17, 1);
+    segs (p, 1, { { 3, 0, 18, 3 }, { 18, 3, 18, 17 } });
     set (page, p, 1, white, transparent);
 
     p.clear();
@@ -529,11 +506,8 @@ void SkinIcons::build (const SkinPalette& palette, juce::Typeface::Ptr glyphType
 
     p.clear();
     for (float x : { 5.0f, 12.0f, 19.0f, 26.0f })
-        seg (p, x, 0, x, 15, 1);
-    seg (p, 3, 5, 7, 5, 4);
-    seg (p, 10, 13, 14, 13, 4);
-    seg (p, 17, 8, 21, 8, 4);
-    seg (p, 24, 10, 28, 10, 4);
+        segs (p, 1, { { x, 0, x, 15 } });
+    segs (p, 4, { { 3, 5, 7, 5 }, { 10, 13, 14, 13 }, { 17, 8, 21, 8 }, { 24, 10, 28, 10 } });
     set (faders, p, 2, lightGrey, transparent);
 
     set (noise, noiseShape(), unsetStroke, unset, unset);
@@ -552,10 +526,7 @@ void SkinIcons::build (const SkinPalette& palette, juce::Typeface::Ptr glyphType
     set (circularArrow, p, 4, lightGreen, transparent);
 
     p.clear();
-    seg (p, 0, 10, 0, 5, 1);
-    seg (p, 2, 10, 2, 2, 1);
-    seg (p, 4, 10, 4, 3, 1);
-    seg (p, 6, 10, 6, 6, 1);
+    segs (p, 1, { { 0, 10, 0, 5 }, { 2, 10, 2, 2 }, { 4, 10, 4, 3 }, { 6, 10, 6, 6 } });
     set (levels, p, unsetStroke, unset, unset);
 
     // Index 75 is never built and stays empty.
