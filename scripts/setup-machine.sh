@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs what the build and the tests need on Debian 12, when missing.
+# Installs what the build and the tests need on Debian 12, when missing
+# (npm fetches the embedded fonts at configure time).
 set -eu
 
 packages="cmake g++ make pkg-config ccache juce-modules-source juce-modules-source-data
@@ -9,6 +10,10 @@ missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
+
+# npm may come with a Node.js installation of its own, which conflicts with
+# Debian's npm package: judged by the command, not by the package.
+command -v npm >/dev/null 2>&1 || missing="$missing nodejs npm"
 
 [ -z "$missing" ] && exit 0
 

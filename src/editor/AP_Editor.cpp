@@ -1,6 +1,7 @@
 #include "editor/AP_Editor.h"
 
 #include "core/InternalPlugin.h"
+#include "editor/SkinPalette.h"
 
 AP_Editor::AP_Editor (juce::Component* c, InternalPlugin* p)
     : juce::AudioProcessorEditor (p), plugin (p), content (c)
@@ -15,4 +16,12 @@ AP_Editor::~AP_Editor() = default;
 void AP_Editor::resized()
 {
     content->setBounds (getLocalBounds());
+}
+
+bool AP_Editor::isLightTheme()
+{
+    const auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
+    const auto theme = lf.isColourSpecified (SkinPalette::themeColourId) ? lf.findColour (SkinPalette::themeColourId)
+                                                                          : juce::Colours::black;
+    return theme.getBrightness() >= 0.5f;
 }

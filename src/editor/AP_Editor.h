@@ -16,6 +16,10 @@ public:
 
     juce::Component* getContent() const noexcept { return content.get(); }
 
+    /** True when the default look-and-feel's theme colour (10021) has a
+        brightness of at least 0.5; a look-and-feel without it reads as dark. */
+    static bool isLightTheme();
+
 private:
     InternalPlugin* plugin;
     std::unique_ptr<juce::Component> content;

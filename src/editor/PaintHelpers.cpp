@@ -1,0 +1,118 @@
+#include "editor/PaintHelpers.h"
+
+#include "editor/SkinPalette.h"
+
+namespace
+{
+    constexpr float hueDivisor = 15000.0f;
+}
+
+juce::Colour findSkinColour (const juce::Component& c, int colourId)
+{
+    if (c.isColourSpecified (colourId))
+        return c.findColour (colourId);
+
+    if (auto& lf = c.getLookAndFeel(); lf.isColourSpecified (colourId))
+        return lf.findColour (colourId);
+
+    if (auto& lf = juce::LookAndFeel::getDefaultLookAndFeel(); lf.isColourSpecified (colourId))
+        return lf.findColour (colourId);
+
+    return juce::Colours::transparentBlack;
+}
+
+void paintControlBackground (juce::Graphics& g, juce::Component& c)
+{
+    const auto w = c.getWidth(), h = c.getHeight();
+    if (w < 8 || h < 8)
+        return;
+
+    const auto control = findSkinColour (c, SkinPalette::controlColourId);
+    auto inner = control.withMultipliedBrightness (0.5f);
+    auto outer = control.withRotatedHue ((float) w / hueDivisor);
+
+    if (c.isMouseOver (true))
+    {
+        inner = inner.withMultipliedBrightness (1.2f);
+        outer = outer.withMultipliedBrightness (1.25f);
+    }
+
+    if (c.hasKeyboardFocus (true))
+    {
+        inner = inner.withMultipliedBrightness (1.4f);
+        outer = outer.withMultipliedBrightness (1.5f);
+    }
+
+    g.setGradientFill (juce::ColourGradient (inner, 0.0f, 0.0f, outer, (float) w, (float) (2 * h) / 3.0f, true));
+    g.drawRect (juce::Rectangle<float> (0.5f, 0.5f, (float) w - 1.0f, (float) h - 1.0f), 1.0f);
+}
+
+void paintPanelBackground (juce::Graphics& g, juce::Component& c)
+{
+    const auto w = (float) c.getWidth(), h = (float) c.getHeight();
+    const auto light = findSkinColour (c, SkinPalette::textColourId)
+                           .interpolatedWith (juce::Colours::white, 0.5f)
+                           .withAlpha ((juce::uint8) 0x1a);
+
+    // A band 12 units wide along the top and the left, rounded inside and out.
+    juce::Path band;
+    band.startNewSubPath (6.0f, h - 6.0f);
+    band.lineTo (6.0f, 12.0f);
+    band.quadraticTo (4.0f, 4.0f, 12.0f, 6.0f);
+    band.lineTo (w - 6.0f, 6.0f);
+    band.lineTo (w - 6.0f, 18.0f);
+    band.lineTo (w / 3.0f, 18.0f);
+    band.quadraticTo (12.0f, 12.0f, 18.0f, h / 3.0f);
+    band.lineTo (18.0f, h - 6.0f);
+    band.closeSubPath();
+
+    const auto clear = light.withAlpha ((juce::uint8) 0);
+    g.setGradientFill (juce::ColourGradient (light, 0.0f, 0.0f, clear, 6.0f, 24.0f, false));
+    g.fillPath (band);
+    g.setGradientFill (juce::ColourGradient (light, 0.0f, 0.0f, clear, 24.0f, 6.0f, false));
+    g.fillPath (band);
+}
+
+void paintComboArrows (juce::Graphics& g, juce::Component& c)
+{
+    const auto s = (float) juce::jmin (c.getWidth(), c.getHeight());
+    const auto x0 = (float) c.getWidth() - s;
+
+    juce::Path marks;
+    marks.addTriangle (x0 + 0.5f * s, 0.25f * s, x0 + 0.7f * s, 0.45f * s, x0 + 0.3f * s, 0.45f * s);
+    marks.addTriangle (x0 + 0.5f * s, 0.75f * s, x0 + 0.7f * s, 0.55f * s, x0 + 0.3f * s, 0.55f * s);
+
+    const auto colour = findSkinColour (c, SkinPalette::textColourId);
+    g.setColour (c.isEnabled() ? colour : colour.withMultipliedAlpha (0.3f));
+    g.fillPath (marks);
+}
+
+juce::String capitaliseFirstLetter (const juce::String& text)
+{
+    if (text.isEmpty())
+        return text;
+
+    return text.substring (0, 1).toUpperCase() + text.substring (1);
+}
+
+juce::String labelTextToShow (const juce::String& componentName, const juce::String& text)
+{
+    if (! componentName.containsIgnoreCase ("password"))
+        return text;
+
+    // The sign-in form's placeholders are hints, not secrets; everything else
+    // in a password field is masked, even a password that contains the word.
+    if (text == "password" || text == "password (confirm)")
+        return text;
+
+    return juce::String::repeatedString ("*", text.length());
+}
+
+juce::Rectangle<int> findUserArea (const juce::Component& c)
+{
+    const auto centre = c.getScreenBounds().getCentre();
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (centre))
+        return display->userArea;
+
+    return c.getTopLevelComponent()->getScreenBounds();
+}

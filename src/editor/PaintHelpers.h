@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Painting routines that the skin and several widgets share. They take their
+// colours from the component they paint, so they follow the component's own
+// (hue-shifted) colours and fall back to the skin's.
+
+/** The component's colour for an id: its own colour when set, otherwise its
+    look-and-feel's, otherwise the default look-and-feel's; transparent black
+    when nobody has it (no assertion). */
+juce::Colour findSkinColour (const juce::Component&, int colourId);
+
+/** A thin frame in a radial gradient of the control colour (10020), brighter
+    while the mouse is over the control and brighter still while it has the
+    keyboard focus. Nothing for components under 8 pixels wide or high. */
+void paintControlBackground (juce::Graphics&, juce::Component&);
+
+/** A faint gloss along the top and left inner edges, from the text colour (10006). */
+void paintPanelBackground (juce::Graphics&, juce::Component&);
+
+/** The up and down marks of a combo box, in the square at the component's right end. */
+void paintComboArrows (juce::Graphics&, juce::Component&);
+
+/** The text with its first character in upper case. */
+juce::String capitaliseFirstLetter (const juce::String&);
+
+/** What a label shows: one "*" per character when its component name contains
+    "password" (in any case), unless the text is exactly one of the sign-in
+    form's placeholders ("password", "password (confirm)"); the text otherwise. */
+juce::String labelTextToShow (const juce::String& componentName, const juce::String& text);
+
+/** The user area of the display nearest to the component's centre, or the
+    top-level component's screen bounds where JUCE reports no display. */
+juce::Rectangle<int> findUserArea (const juce::Component&);

@@ -1,0 +1,84 @@
+#include "editor/PaintHelpers.h"
+#include "editor/StyleSheet.h"
+#include "support/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST (SkinHelpers, ComboArrowsSitInTheSquareAtTheRightEnd)
+{
+    ScopedDefaultSkin skin;
+    const auto text = skin->getPalette()[SkinPalette::textColourId];
+
+    juce::Component box;
+    box.setSize (100, 20);
+    auto draw = [&] { return renderWith (100, 20, [&] (juce::Graphics& g) { paintComboArrows (g, box); }); };
+
+    const auto image = draw();
+    EXPECT_EQ (countPaintedPixels (image, { 0, 0, 80, 20 }), 0);
+    EXPECT_TRUE (coloursNear (pixelAt (image, 90, 7), text, 2)) << hex (pixelAt (image, 90, 7));   // up mark, 5..9
+    EXPECT_TRUE (coloursNear (pixelAt (image, 90, 12), text, 2)) << hex (pixelAt (image, 90, 12)); // down mark, 11..15
+    EXPECT_EQ (pixelAt (image, 90, 10).getAlpha(), 0) << "a gap between the marks";
+    EXPECT_EQ (pixelAt (image, 90, 3).getAlpha(), 0);
+    EXPECT_EQ (pixelAt (image, 90, 17).getAlpha(), 0);
+
+    box.setEnabled (false);
+    EXPECT_NEAR ((int) pixelAt (draw(), 90, 7).getAlpha(), (int) (text.getAlpha() * 0.3f), 2);
+}
+
+TEST (SkinHelpers, ControlOutlineIsAFrameOnlyForControlsOfEightPixelsOrMore)
+{
+    ScopedDefaultSkin skin;
+
+    juce::Component control;
+    auto draw = [&] (int w, int h) { control.setSize (w, h); return renderWith (w, h, [&] (juce::Graphics& g) { paintControlBackground (g, control); }); };
+
+    EXPECT_EQ (countPaintedPixels (draw (60, 7)), 0);
+    EXPECT_EQ (countPaintedPixels (draw (7, 60)), 0);
+
+    const auto frame = draw (60, 30);
+    EXPECT_GT (pixelAt (frame, 0, 15).getAlpha(), 0);
+    EXPECT_GT (pixelAt (frame, 59, 15).getAlpha(), 0);
+    EXPECT_EQ (countPaintedPixels (frame, { 2, 2, 56, 26 }), 0) << "the inside is not filled";
+
+    // The far corner is the control colour; the near one half as bright.
+    const auto control20 = skin->getPalette()[SkinPalette::controlColourId];
+    EXPECT_NEAR (pixelAt (frame, 0, 0).getBrightness(), control20.getBrightness() * 0.5f, 0.05f);
+}
+
+TEST (SkinHelpers, PanelGlossRunsAlongTheTopAndLeft)
+{
+    ScopedDefaultSkin skin;
+    juce::Component panel;
+    panel.setSize (200, 120);
+    const auto image = renderWith (200, 120, [&] (juce::Graphics& g) { paintPanelBackground (g, panel); });
+
+    EXPECT_GT (pixelAt (image, 8, 8).getAlpha(), 0);
+    EXPECT_LE (pixelAt (image, 8, 8).getAlpha(), 2 * 0x1a) << "two faint layers";
+    EXPECT_EQ (countPaintedPixels (image, { 30, 30, 170, 90 }), 0);
+}
+
+TEST (SkinHelpers, CapitaliseFirstLetter)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = { { "", "" }, { "a", "A" }, { "user_Name", "User_Name" }, { "Name", "Name" }, { "1st", "1st" } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (capitaliseFirstLetter (c.in), juce::String (c.out)) << c.in;
+}
+
+TEST (SkinHelpers, UserAreaFallsBackToTheTopLevelWithoutADisplay)
+{
+    juce::Component top, child;
+    top.setBounds (0, 0, 400, 300);
+    child.setBounds (10, 10, 100, 50);
+    top.addAndMakeVisible (child);
+
+    const auto area = findUserArea (child);
+    ::testing::Test::RecordProperty ("display", hasDisplay() ? "yes" : "no");
+    if (hasDisplay())
+        EXPECT_EQ (area, juce::Desktop::getInstance().getDisplays().getDisplayForPoint ({ 60, 35 })->userArea);
+    else
+        EXPECT_EQ (area, top.getScreenBounds());
+
+    EXPECT_FALSE (area.isEmpty());
+}

@@ -1,0 +1,91 @@
+#include "support/GuiTestSupport.h"
+
+#include "editor/StyleSheet.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+bool hasDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+juce::Image renderComponent (juce::Component& c, float scale)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, scale);
+}
+
+juce::Image renderWith (int width, int height, const std::function<void (juce::Graphics&)>& paint)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    paint (g);
+    return image;
+}
+
+juce::File saveSnapshot (const juce::Image& image, const juce::String& name)
+{
+    const juce::File folder (FENDRIL_SNAPSHOT_DIR);
+    folder.createDirectory();
+
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+
+    return file;
+}
+
+juce::Colour pixelAt (const juce::Image& image, int x, int y)
+{
+    if (! image.getBounds().contains (x, y))
+        return {};
+
+    return image.getPixelAt (x, y);
+}
+
+bool coloursNear (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance
+        && std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
+        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+}
+
+std::string hex (juce::Colour c)
+{
+    char text[16];
+    std::snprintf (text, sizeof (text), "%08x", (unsigned) c.getARGB());
+    return text;
+}
+
+int countPaintedPixels (const juce::Image& image, juce::Rectangle<int> area, int minimumAlpha)
+{
+    area = area.isEmpty() ? image.getBounds() : area.getIntersection (image.getBounds());
+
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if ((int) data.getPixelColour (x, y).getAlpha() > minimumAlpha)
+                ++count;
+
+    return count;
+}
+
+//==============================================================================
+ScopedDefaultSkin::ScopedDefaultSkin()
+    : skin (std::make_unique<StyleSheet>()),
+      previous (&juce::LookAndFeel::getDefaultLookAndFeel())
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (skin.get());
+    juce::Typeface::clearTypefaceCache();
+}
+
+ScopedDefaultSkin::~ScopedDefaultSkin()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (previous);
+    juce::Typeface::clearTypefaceCache();
+}
