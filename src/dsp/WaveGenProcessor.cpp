@@ -161,7 +161,6 @@ void WaveGenProcessor::parameterValueChanged (int index, float)
     switch (index)
     {
         case freqIndex:
-            repairUnitsIfNeeded();
             updateFrequency();
             break;
 

@@ -35,9 +35,20 @@ namespace
         return table;
     }
 
-    float wrapPhase (float x) noexcept
+    /** std::fmod (x, m), with the common cases done by one exact subtraction
+        (for m <= x < 2m the difference x - m is exact). */
+    inline float modulo (float x, float m) noexcept
     {
-        x = std::fmod (x, twoPi);
+        if (x >= 0.0f && x < m)
+            return x;
+        if (x >= m && x < 2.0f * m)
+            return x - m;
+        return std::fmod (x, m);
+    }
+
+    inline float wrapPhase (float x) noexcept
+    {
+        x = modulo (x, twoPi);
         return x < 0.0f ? x + twoPi : x;
     }
 
@@ -73,7 +84,7 @@ float lookupSine (float x) noexcept
 
 float triangleWave (float x) noexcept
 {
-    auto u = (double) std::fmod (x + halfPi, twoPi) / (double) twoPi;
+    auto u = (double) modulo (x + halfPi, twoPi) / (double) twoPi;
     if (u < 0.0)
         u += 1.0;
 
@@ -150,8 +161,8 @@ float WaveGenerator::waveValue (int type, float x) noexcept
     switch (type)
     {
         case sine:     return lookupSine (x);
-        case sawDown:  return -(std::fmod (x + pi, twoPi) / pi - 1.0f);
-        case sawUp:    return std::fmod (x + pi, twoPi) / pi - 1.0f;
+        case sawDown:  return -(modulo (x + pi, twoPi) / pi - 1.0f);
+        case sawUp:    return modulo (x + pi, twoPi) / pi - 1.0f;
         case triangle: return triangleWave (x);
         case square:   return x >= pi ? -1.0f : 1.0f;
 
@@ -205,7 +216,7 @@ void WaveGenerator::advance (int numSamples) noexcept
 
     for (int k = 0; index < numSamples; ++k, index += displayInterval)
     {
-        values[(size_t) queued++] = getWaveValue (warpPhase (std::fmod ((float) (k * displayInterval) * r + first, twoPi)));
+        values[(size_t) queued++] = getWaveValue (warpPhase (modulo ((float) (k * displayInterval) * r + first, twoPi)));
         if (queued == (int) values.size())
         {
             displayFifo.write (values.data(), queued);
@@ -219,7 +230,7 @@ void WaveGenerator::advance (int numSamples) noexcept
     phaseAngle.skip (numSamples);
     const auto delta = phaseAngle.getCurrentValue() - oldAngle;
 
-    phase.store (std::fmod ((float) numSamples * r + start + delta, twoPi), std::memory_order_relaxed);
+    phase.store (modulo ((float) numSamples * r + start + delta, twoPi), std::memory_order_relaxed);
 }
 
 void WaveGenerator::renderBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -288,14 +299,14 @@ void WaveGenerator::renderSamples (int n) noexcept
 
         if (syncing)
         {
-            const auto w = std::fmod (master + masterPhase + delta + twoPi, twoPi);
+            const auto w = modulo (master + masterPhase + delta + twoPi, twoPi);
             masterPhase = w;
 
             if (master > w)
             {
                 // The master wrapped inside this sample: restart the tone there.
                 const auto frac = w / master;
-                const auto atWrap = std::fmod (r * (1.0f - frac) + ph, twoPi);
+                const auto atWrap = modulo (r * (1.0f - frac) + ph, twoPi);
 
                 if (bandLimiting)
                     addBlepEvent ({ frac - (float) i, 0.0f,
@@ -306,7 +317,7 @@ void WaveGenerator::renderSamples (int n) noexcept
             }
         }
 
-        ph = std::fmod (r + ph + delta, twoPi);
+        ph = modulo (r + ph + delta, twoPi);
         warpedPhase = warpPhase (ph);
 
         if (bandLimiting && ! synced && type != sine)
@@ -328,18 +339,18 @@ void WaveGenerator::detectDiscontinuity (int type, int i, float delta) noexcept
     if (d < 0.0f)
         d += twoPi;
 
-    const auto r = std::fmod (w, pi);
+    const auto r = modulo (w, pi);
 
     switch (type)
     {
         case square:
             if (d > r)
-                addBlepEvent ({ r / d - (float) i, 0.0f, d > std::fmod (w, twoPi) ? -2.0f : 2.0f, 0.0f });
+                addBlepEvent ({ r / d - (float) i, 0.0f, d > modulo (w, twoPi) ? -2.0f : 2.0f, 0.0f });
             break;
 
         case sawDown:
         case sawUp:
-            if (std::fmod (w, twoPi) > d && d > r)
+            if (modulo (w, twoPi) > d && d > r)
                 addBlepEvent ({ r / d - (float) i, 0.0f, type == sawDown ? -2.0f : 2.0f, 0.0f });
             break;
 
@@ -348,8 +359,8 @@ void WaveGenerator::detectDiscontinuity (int type, int i, float delta) noexcept
             if (delta != 0.0f)
                 break;
 
-            const auto b = std::fmod (w + halfPi, twoPi);
-            const auto c = std::fmod (w + 3.0f * halfPi, twoPi);
+            const auto b = modulo (w + halfPi, twoPi);
+            const auto c = modulo (w + 3.0f * halfPi, twoPi);
 
             float corner = 0.0f, passed = 0.0f;
             if (d > c)      { corner = halfPi;        passed = c; }
