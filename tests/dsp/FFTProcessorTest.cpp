@@ -164,7 +164,7 @@ TEST (FFTProcessor, FeedLeavesTheAudioAloneAndAllocatesNothing)
             ASSERT_EQ (block.getSample (c, i), input.getSample (c, i));
 }
 
-TEST (FFTProcessor, SizeChangesWhileAudioRunsAreSafe)
+TEST (FFTProcessor, SizeChangesWhileTheAudioThreadFeeds)
 {
     Analyser a;
     std::atomic<bool> stop { false };

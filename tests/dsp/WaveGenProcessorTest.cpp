@@ -1,4 +1,5 @@
 #include "dsp/WaveGenProcessor.h"
+#include "support/HostHarness.h"
 #include "support/RealtimeProbe.h"
 
 #include <gtest/gtest.h>
@@ -380,4 +381,18 @@ TEST_F (WaveGenProcessorTest, ProcessBlockPlaysTheWaveAndAllocatesNothing)
         p.processBlock (view, midi);
     }
     EXPECT_EQ (probe.allocations(), 0);
+}
+
+TEST_F (WaveGenProcessorTest, SharedParametersReachTheGeneratorOnTheMessageThread)
+{
+    // A product exposes the LFO's parameters through entries that share their values.
+    MidiParam warp ("LFO Warp", p.params[WaveGenProcessor::warpIndex]);
+    MidiParam phase ("LFO Phase", p.params[WaveGenProcessor::phaseIndex]);
+
+    std::thread ([&] { warp.setRealValue (50.0f); phase.setRealValue (-90.0f); }).join(); // host automation
+    EXPECT_EQ (p.generator.skew.load(), 0.0f) << "nothing happens on the audio thread";
+
+    pumpMessages (100);
+    EXPECT_FLOAT_EQ (p.generator.skew.load(), 0.5f);
+    EXPECT_FLOAT_EQ (p.generator.getPhaseAngleTarget(), -juce::MathConstants<float>::halfPi);
 }
