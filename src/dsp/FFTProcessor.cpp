@@ -1,0 +1,167 @@
+#include "dsp/FFTProcessor.h"
+
+#include "core/Shared.h"
+#include "editor/FFTGraphView.h"
+
+#include <cmath>
+
+namespace
+{
+    // The analysed range, 20 Hz .. 20 kHz, on the mel scale.
+    constexpr float lowestMel = 31.748415f;
+    constexpr float highestMel = 3816.9136f;
+
+    double rms (const float* data, int n) noexcept
+    {
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            sum += (double) data[i] * (double) data[i];
+        return n > 0 ? std::sqrt (sum / n) : 0.0;
+    }
+}
+
+FFTProcessor::FFTProcessor()
+    : InternalPlugin (BusesProperties()
+                          .withInput ("In", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+{
+    uniqueId = 12;
+    intPlugEnabled.setRealValue (1.0f);
+    loadsDefaultPreset = false;
+    registerParameters();
+
+    // Sized once for the largest transform: the audio thread never sees a resize.
+    sampleFifo.setSize (2 * maximumFftSize);
+    setFftSize (defaultFftSize);
+}
+
+FFTProcessor::~FFTProcessor() = default;
+
+void FFTProcessor::prepareAudio (double sampleRate, int samplesPerBlock)
+{
+    setPlayConfigDetails (2, 2, sampleRate, samplesPerBlock);
+    if (sampleRate > 0.0)
+        setFftSize ((int) (sampleRate / 10.0));
+}
+
+juce::Component* FFTProcessor::createUIComponent()
+{
+    return new FFTGraphView (*this);
+}
+
+//==============================================================================
+void FFTProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (intPlugEnabled.getRealValue() == 0.0f)
+        return;
+
+    const auto n = buffer.getNumSamples();
+    if (n <= 0 || buffer.getNumChannels() == 0)
+        return;
+
+    auto level = std::abs (rms (buffer.getReadPointer (0), n));
+    if (buffer.getNumChannels() > 1)
+        level = std::abs (rms (buffer.getReadPointer (1), n)) * 0.5 + level * 0.5;
+
+    signalPresent.store (level >= (double) silenceLevel, std::memory_order_relaxed);
+    lastBlockTime.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+
+    // The queue behaves as one of 2N slots: once 2N - 1 samples wait, new
+    // ones are dropped. The ready count seen here can only be too high, so
+    // the limit always holds.
+    const auto size = fftSize.load (std::memory_order_relaxed);
+    const auto* source = buffer.getReadPointer (0);
+    const auto count = n < size ? n : size - 1;
+    const auto room = 2 * size - 1 - sampleFifo.getNumReady();
+
+    sampleFifo.write (source + (n - count), std::min (count, room));
+}
+
+//==============================================================================
+void FFTProcessor::setFftSize (int requestedSize)
+{
+    const auto size = juce::jlimit (minimumFftSize, maximumFftSize, juce::nextPowerOfTwo (std::max (requestedSize, 1)));
+
+    const juce::ScopedLock sl (analysisLock);
+
+    if (size == fftSize.load())
+        return;
+
+    transform = std::make_unique<juce::dsp::FFT> (juce::roundToInt (std::log2 (size)));
+    workBuffer.assign ((size_t) (2 * size), 0.0f);
+    scratch.assign ((size_t) size, 0.0f);
+    magnitudes.assign ((size_t) (size / 2 + 1), 0.0f);
+    output.assign ((size_t) std::max (size, (int) output.size()), 0.0f);
+
+    window.resize ((size_t) size);
+    for (int i = 0; i < size; ++i)
+        window[(size_t) i] = 0.5f * (1.0f - std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) size));
+
+    fftSize.store (size);
+
+    // This thread holds the reading side: samples queued for the old size go.
+    while (sampleFifo.read (scratch.data(), size) > 0) {}
+    std::fill (scratch.begin(), scratch.end(), 0.0f);
+}
+
+const float* FFTProcessor::getMelSpectrum (int bandCount)
+{
+    const juce::ScopedLock sl (analysisLock);
+
+    const auto size = fftSize.load();
+    bandCount = std::max (bandCount, 0);
+    if ((int) output.size() < bandCount)
+        output.resize ((size_t) bandCount, 0.0f);
+
+    const auto ready = sampleFifo.getNumReady();
+    const auto sampleRate = getSampleRate();
+    if (ready == 0 || sampleRate <= 0.0)
+        return output.data();
+
+    if (ready >= size)
+        sampleFifo.read (scratch.data(), size);
+
+    std::copy (scratch.begin(), scratch.end(), workBuffer.begin());
+    std::fill (workBuffer.begin() + size, workBuffer.end(), 0.0f);
+    juce::FloatVectorOperations::multiply (workBuffer.data(), window.data(), size);
+
+    transform->performRealOnlyForwardTransform (workBuffer.data(), true);
+
+    for (size_t j = 0; j < magnitudes.size(); ++j)
+        magnitudes[j] = std::hypot (workBuffer[2 * j], workBuffer[2 * j + 1]);
+
+    melBands (output.data(), bandCount, sampleRate, lowestMel, highestMel);
+    return output.data();
+}
+
+void FFTProcessor::melBands (float* out, int bandCount, double sampleRate, float lowMel, float highMel) const
+{
+    const auto half = (int) magnitudes.size() - 1; // N / 2
+    const auto g = (float) half;
+    const auto nyquist = (float) sampleRate * 0.5f;
+    if (bandCount <= 0 || half <= 0 || ! (nyquist > 0.0f))
+        return;
+
+    const auto span = highMel - lowMel;
+
+    for (int i = 0; i < bandCount; ++i)
+    {
+        const auto centre = melToHz (lowMel + span * (float) i / (float) bandCount);
+        const auto width = melToHz (lowMel + span * (float) (i + 1) / (float) bandCount) - centre;
+
+        const auto first = std::max (0, (int) std::ceil ((centre - width) / nyquist * g));
+        const auto last = std::min (half, (int) std::floor ((centre + width) / nyquist * g));
+        if (first > last)
+            continue; // an empty band keeps its previous value
+
+        float sum = 0.0f;
+        for (int j = first; j <= last; ++j)
+        {
+            const auto distance = std::abs (centre - (float) j / g * nyquist);
+            if (distance < width)
+                sum += magnitudes[(size_t) j] * (1.0f - distance / width);
+        }
+
+        out[i] = std::log10 (1.0f + sum);
+    }
+}

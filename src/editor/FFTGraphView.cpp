@@ -1,0 +1,164 @@
+#include "editor/FFTGraphView.h"
+
+#include "dsp/FFTProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr juce::uint32 activeWindowMs = 101;
+    constexpr float riseStep = 10.0f, fallStep = 5.0f;
+    constexpr int minimumImageSize = 20, minimumPaintSize = 50;
+    constexpr float fillOpacity = 0.125f, strokeWidth = 1.2f;
+}
+
+FFTGraphView::FFTGraphView (FFTProcessor& p)
+    : processor (p)
+{
+    imageGraphics = std::make_unique<juce::Graphics> (image);
+    setInterceptsMouseClicks (false, false);
+    setSize (300, 300);
+    startTimer (tickIntervalMs);
+}
+
+FFTGraphView::~FFTGraphView()
+{
+    stopTimer();
+    imageGraphics.reset();
+}
+
+int FFTGraphView::bandCountForWidth (int width) noexcept
+{
+    return width <= 300 ? 128 : width <= 640 ? 256 : 512;
+}
+
+juce::Point<int> FFTGraphView::driftForSize (int width, int height) noexcept
+{
+    return { std::max (2, width / 200), (int) std::trunc (1.5 + (double) std::max (2, height / 100)) };
+}
+
+//==============================================================================
+void FFTGraphView::timerCallback()
+{
+    if (! isShowing())
+        return;
+
+    advanceFade (juce::Time::getMillisecondCounter());
+    repaint();
+}
+
+void FFTGraphView::advanceFade (juce::uint32 nowMs)
+{
+    if (nowMs - processor.getLastBlockTime() < activeWindowMs)
+    {
+        active = true;
+        level = std::max (0.0f, std::min (level + riseStep, maximumLevel));
+    }
+    else
+    {
+        active = false;
+        if (level > 0.0f)
+            level = std::max (level - fallStep, 0.0f);
+    }
+}
+
+//==============================================================================
+void FFTGraphView::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+
+    if (w > minimumImageSize && h > minimumImageSize && (w != image.getWidth() || h != image.getHeight()))
+    {
+        imageGraphics.reset();
+        image = image.rescaled (w, h);
+        imageGraphics = std::make_unique<juce::Graphics> (image);
+    }
+
+    updateColours();
+}
+
+void FFTGraphView::lookAndFeelChanged()
+{
+    resized();
+}
+
+void FFTGraphView::updateColours()
+{
+    // The palette's colour when this view or its look-and-feel has one.
+    auto base = juce::Colours::black;
+    if (isColourSpecified (backgroundColourId) || getLookAndFeel().isColourSpecified (backgroundColourId))
+        base = findColour (backgroundColourId);
+
+    const auto purple = juce::Colours::purple;
+    const auto c0 = juce::Colour::fromHSV (purple.getHue(), 0.7f, purple.getBrightness(), 1.0f);
+    const auto c1 = juce::Colour::fromHSV (c0.getHue(), c0.getSaturation(),
+                                           std::fmod (base.getBrightness() + 0.6f, 1.0f) * 0.8f + 0.2f, 1.0f);
+
+    gradient = juce::ColourGradient (c1.withAlpha (0.0f), 0.0f, 0.0f,
+                                     c1.withRotatedHue (0.95f), (float) image.getWidth(), 0.0f, false);
+    for (int k = 1; k <= 4; ++k)
+        gradient.addColour (0.2 * k, c1.withRotatedHue (0.2f * (float) k));
+
+    if (imageGraphics != nullptr)
+        imageGraphics->setGradientFill (gradient);
+}
+
+//==============================================================================
+void FFTGraphView::buildCurve()
+{
+    const auto imageW = (float) image.getWidth(), imageH = (float) image.getHeight();
+    if (imageW < minimumImageSize || imageH < minimumImageSize)
+        return;
+
+    const auto bands = bandCountForWidth (getWidth());
+    const auto* v = processor.getMelSpectrum (bands);
+
+    path.clear();
+    path.startNewSubPath (0.0f, 0.0f);
+    path.startNewSubPath (0.0f, imageH);
+
+    if (! processor.isSignalPresent())
+        return;
+
+    float largest = 0.0f;
+    for (int i = 0; i < bands; ++i)
+    {
+        path.lineTo ((float) i, (1.0f - 0.25f * v[i]) * imageH);
+        largest = std::max (largest, v[i]);
+    }
+    path.lineTo ((float) bands, imageH);
+
+    // The start points pin the bounds' left edge and the top and bottom, so
+    // the bands span the width and the height changes only for tall peaks.
+    const auto bounds = path.getBounds();
+    if (largest > 0.0f && bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)
+        path.applyTransform (juce::AffineTransform::translation (-bounds.getX(), -bounds.getY())
+                                 .scaled (imageW / bounds.getWidth(), imageH / bounds.getHeight()));
+}
+
+void FFTGraphView::paint (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+    if (w < minimumPaintSize || h < minimumPaintSize)
+        return;
+
+    buildCurve();
+    image.multiplyAllAlphas (decay);
+
+    const auto a = level / maximumLevel;
+    if (a > 0.0f && imageGraphics != nullptr)
+    {
+        imageGraphics->setOpacity (a * fillOpacity);
+        imageGraphics->fillPath (path);
+        imageGraphics->setOpacity (a);
+        imageGraphics->strokePath (path, juce::PathStrokeType (strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    }
+
+    if (! active)
+        image.desaturate();
+
+    const auto drift = driftForSize (w, h);
+    image.moveImageSection (drift.x, -drift.y, 0, 0, image.getWidth(), image.getHeight());
+
+    g.drawImage (image, juce::Rectangle<float> (2.0f, 2.0f, (float) w - 4.0f, (float) h - 4.0f));
+}

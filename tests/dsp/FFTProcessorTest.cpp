@@ -1,0 +1,191 @@
+#include "core/Shared.h"
+#include "dsp/FFTProcessor.h"
+#include "support/RealtimeProbe.h"
+#include "support/SineFeeder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+    struct HostHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return PositionInfo(); }
+    };
+
+    /** A prepared analyser with a play head (without one, blocks are cleared). */
+    struct Analyser
+    {
+        explicit Analyser (double rate = 48000.0)
+        {
+            p.setPlayHead (&head);
+            p.prepareToPlay (rate, 512);
+        }
+
+        void feedSine (double hz, int n) { feeder.feed (p, hz, n); }
+
+        HostHead head;
+        FFTProcessor p;
+        SineFeeder feeder;
+    };
+
+    int loudestBand (const float* bands, int count)
+    {
+        return (int) (std::max_element (bands, bands + count) - bands);
+    }
+
+    /** The band whose centre lies nearest to hz on the mel scale. */
+    int bandFor (double hz, int count)
+    {
+        const auto lo = hzToMel (20.0f), hi = hzToMel (20000.0f);
+        return (int) std::round ((hzToMel ((float) hz) - lo) / (hi - lo) * (float) count);
+    }
+}
+
+TEST (FFTProcessor, Identity)
+{
+    FFTProcessor p;
+    EXPECT_EQ (p.getName(), "FFT Processor");
+    juce::PluginDescription d;
+    p.fillInPluginDescription (d);
+    EXPECT_EQ (d.uniqueId, 12);
+    EXPECT_FALSE (p.loadsDefaultPreset);
+    EXPECT_EQ (p.getParameters().size(), 0);
+    EXPECT_EQ (p.getFftSize(), 2048);
+}
+
+TEST (FFTProcessor, SizeFollowsTheSampleRate)
+{
+    for (const auto& [rate, size] : std::vector<std::pair<double, int>> {
+             { 22050.0, 4096 }, { 44100.0, 8192 }, { 48000.0, 8192 }, { 96000.0, 16384 }, { 192000.0, 32768 }, { 0.0, 2048 } })
+    {
+        FFTProcessor p;
+        p.prepareToPlay (rate, 512);
+        EXPECT_EQ (p.getFftSize(), size) << rate;
+    }
+}
+
+TEST (FFTProcessor, SinePeaksInItsMelBand)
+{
+    for (const auto hz : { 100.0, 1000.0, 5000.0 })
+    {
+        for (const auto bands : { 128, 256, 512 })
+        {
+            Analyser a;
+            a.feedSine (hz, 8192);
+            const auto* spectrum = a.p.getMelSpectrum (bands);
+            EXPECT_EQ (loudestBand (spectrum, bands), bandFor (hz, bands)) << hz << " Hz, " << bands << " bands";
+            EXPECT_GT (spectrum[bandFor (hz, bands)], 2.0f);
+        }
+    }
+}
+
+TEST (FFTProcessor, QueueHoldsTwoTransformsLessOneAndASpectrumTakesTheOldest)
+{
+    Analyser a;
+    a.feedSine (1000.0, 20000);
+    EXPECT_EQ (a.p.getNumQueued(), 16383);
+
+    a.p.getMelSpectrum (128);
+    EXPECT_EQ (a.p.getNumQueued(), 16383 - 8192);
+}
+
+TEST (FFTProcessor, LongBlocksFeedOnlyTheirLastTransformLessOne)
+{
+    // 10000 samples: 1809 of a loud 5 kHz tone, then 8191 of a 1 kHz tone.
+    Analyser a;
+    juce::AudioBuffer<float> block (2, 10000);
+    for (int i = 0; i < 10000; ++i)
+    {
+        const auto hz = i < 1809 ? 5000.0 : 1000.0;
+        block.setSample (0, i, (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / 48000.0));
+        block.setSample (1, i, block.getSample (0, i));
+    }
+    juce::MidiBuffer midi;
+    a.p.processBlock (block, midi);
+    EXPECT_EQ (a.p.getNumQueued(), 8191);
+
+    a.feeder.sampleIndex = 10000;
+    a.feedSine (1000.0, 1);
+    const auto* spectrum = a.p.getMelSpectrum (128);
+    EXPECT_EQ (loudestBand (spectrum, 128), bandFor (1000.0, 128));
+    EXPECT_LT (spectrum[bandFor (5000.0, 128)], 0.5f * spectrum[bandFor (1000.0, 128)]);
+}
+
+TEST (FFTProcessor, SilenceDisabledAndEmptyQueue)
+{
+    Analyser a;
+    a.feedSine (1000.0, 8192);
+    EXPECT_TRUE (a.p.isSignalPresent());
+    const auto* first = a.p.getMelSpectrum (128);
+    const std::vector<float> previous (first, first + 128);
+
+    // Nothing queued: the same spectrum comes back.
+    const auto* again = a.p.getMelSpectrum (128);
+    EXPECT_EQ (std::vector<float> (again, again + 128), previous);
+
+    juce::AudioBuffer<float> quiet (2, 512);
+    quiet.clear();
+    quiet.setSample (0, 0, 1.0e-6f);
+    juce::MidiBuffer midi;
+    a.p.processBlock (quiet, midi);
+    EXPECT_FALSE (a.p.isSignalPresent());
+    EXPECT_EQ (a.p.getNumQueued(), 512);
+
+    a.p.intPlugEnabled.setRealValue (0.0f);
+    a.feedSine (1000.0, 512);
+    EXPECT_EQ (a.p.getNumQueued(), 512) << "a disabled analyser queues nothing";
+    EXPECT_FALSE (a.p.isSignalPresent());
+}
+
+TEST (FFTProcessor, FeedLeavesTheAudioAloneAndAllocatesNothing)
+{
+    Analyser a;
+    a.feedSine (440.0, 4096);
+
+    juce::Random r (5);
+    juce::AudioBuffer<float> block (2, 512);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            block.setSample (c, i, r.nextFloat() - 0.5f);
+    const auto input = block;
+    juce::MidiBuffer midi;
+
+    const RealtimeProbe probe;
+    for (int i = 0; i < 50; ++i)
+        a.p.processBlock (block, midi);
+    EXPECT_EQ (probe.allocations(), 0);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (block.getSample (c, i), input.getSample (c, i));
+}
+
+TEST (FFTProcessor, SizeChangesWhileTheAudioThreadFeeds)
+{
+    Analyser a;
+    std::atomic<bool> stop { false };
+
+    std::thread audio ([&a, &stop]
+    {
+        juce::AudioBuffer<float> block (2, 256);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 256; ++i)
+            block.setSample (0, i, std::sin ((float) i * 0.3f));
+        while (! stop.load())
+            a.p.processBlock (block, midi);
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        a.p.setFftSize (i % 2 == 0 ? 4096 : 16384);
+        a.p.getMelSpectrum (256);
+        EXPECT_LT (a.p.getNumQueued(), 2 * FFTProcessor::maximumFftSize);
+    }
+
+    stop = true;
+    audio.join();
+}
