@@ -1,6 +1,8 @@
 #include "core/InternalPlugin.h"
 
 #include "editor/AP_Editor.h"
+#include "editor/SkinIcons.h"
+#include "editor/StyleSheet.h"
 #include "plugin/PluginIdentity.h"
 #include "platform/Counters.h"
 
@@ -55,6 +57,8 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 
     loadBroadcaster.addChangeListener (this);
     saveBroadcaster.addChangeListener (this);
+    webClient.addChangeListener (this);
+    API_Adaptor::setUserTree (sharedData->getUserTree());
     meta.addListener (this);
     state.addListener (this);
 
@@ -75,6 +79,7 @@ InternalPlugin::~InternalPlugin()
     state.removeListener (this);
     loadBroadcaster.removeChangeListener (this);
     saveBroadcaster.removeChangeListener (this);
+    webClient.removeChangeListener (this);
 
     if (mainInstance)
         saveSettings();
@@ -109,6 +114,12 @@ void InternalPlugin::configureBaseParameters()
     intPlugEnabled.learnMode = MidiParam::toggleMode;
     intPlugEnabled.stateKind = 1;
     intPlugEnabled.getValueObject()->setColour (enabledColourDimmed);
+
+    if (auto* skin = StyleSheet::getDefault())
+    {
+        intPlugEnabled.getValueObject()->icons[0].shape = skin->getIcon (SkinIcons::knob).getPath();
+        live.getValueObject()->icons[0].shape = skin->getIcon (SkinIcons::lightning).getPath();
+    }
 }
 
 void InternalPlugin::loadSettingsOnce()
@@ -441,6 +452,8 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
         startOrQueueJob (PlugLoadSave::savePresetJob);
     else if (source == &live)
         setLiveMode (live.getRealValue() != 0.0f);
+    else if (source == &webClient)
+        handleApiReply();
 }
 
 void InternalPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -459,6 +472,48 @@ void InternalPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce
 
     if (property.toString().equalsIgnoreCase ("dirty") && (bool) tree.getProperty (property))
         setDirty (true);
+}
+
+void InternalPlugin::handleApiReply()
+{
+    if (webClient.getNumResults() >= 10)
+        webClient.purgeOldResults();
+
+    const API_Adaptor::ResultList replies (webClient.results);
+
+    for (int i = replies.size(); --i >= 0;)
+    {
+        const auto reply = API_Adaptor::getResultAt (replies, i);
+        if (reply.url.getScheme() != "file")
+            continue;
+
+        // A finished download: a preset file is taken into the catalogue, and
+        // loaded when it is the one the user asked for meanwhile.
+        webClient.removeResult (reply);
+        const juce::File file (reply.text);
+
+        if (! file.existsAsFile() || ! file.getFileExtension().equalsIgnoreCase (".fx"))
+            continue;
+
+        const auto name = file.getFileNameWithoutExtension();
+        importPresetFile (name);
+
+        if (name == getLastRequestedPreset())
+        {
+            clearLastRequestedPreset();
+            loadPresetByName (name);
+        }
+    }
+}
+
+void InternalPlugin::downloadPreset (const juce::String& name)
+{
+    webClient.downloadPresetFor (name, this);
+}
+
+bool InternalPlugin::isDownloadingPreset (const juce::File& file) const
+{
+    return file != juce::File() && webClient.isDownloading (file.getFullPathName());
 }
 
 void InternalPlugin::setCurrentPresetOwned (bool owned)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/API_Adaptor.h"
 #include "core/MySharedData.h"
 #include "dsp/AudioNode.h"
 #include "params/ObjectWithParamArray.h"
@@ -95,8 +96,11 @@ public:
     /** Web-service hooks; the processor works without them (offline). */
     virtual void requestCurrentPresetInfo (bool) {}
     virtual void updateAssetInfo (juce::ValueTree) {}
-    virtual void downloadPreset (const juce::String&) {}
-    virtual bool isDownloadingPreset (const juce::File&) const { return false; }
+    virtual void downloadPreset (const juce::String& name);
+    virtual bool isDownloadingPreset (const juce::File& file) const;
+
+    /** The web client's stored replies: finished downloads are imported. */
+    void handleApiReply();
 
     bool isBusy() const { return isLoading() || isSaving(); }
 
@@ -210,6 +214,7 @@ public:
     std::atomic<int> lastProgramNumber { -1 };
     juce::CriticalSection loadSaveLock;
     juce::ValueTree packs { "packs" }, presets { "presets" }, meta { "meta" }, state { "state" }, settings { "settings" };
+    API_Adaptor webClient;
     juce::StringArray presetList;
     bool presetListFilled = false;
     juce::StringArray favourites;

@@ -1,5 +1,8 @@
 #include "dsp/AudioNode.h"
 
+#include "editor/SkinIcons.h"
+#include "editor/StyleSheet.h"
+
 #include <cmath>
 
 namespace
@@ -60,6 +63,9 @@ AudioNode::AudioNode()
         mute->getValueObject()->setColour (lf.findColour (muteColourId).getARGB());
     if (lf.isColourSpecified (soloColourId))
         solo->getValueObject()->setColour (lf.findColour (soloColourId).getARGB());
+
+    if (auto* skin = StyleSheet::getDefault())
+        mute->getValueObject()->icons[0].shape = skin->getIcon (SkinIcons::mute).getPath();
 
     leftGain.setCurrentAndTargetValue (0.0f);
     rightGain.setCurrentAndTargetValue (0.0f);

@@ -1,12 +1,14 @@
 #include "dsp/FendrilProcessor.h"
 
 #include "core/Shared.h"
+#include "content/API_Adaptor_Deleting.h"
 #include "editor/AP_Editor.h"
+#include "editor/StyleSheet.h"
 #include "editor/FendrilUI.h"
 
 namespace
 {
-    constexpr int freqIndex = 2, resIndex = 3;
+    constexpr int freqIndex = 2, resIndex = 3, lfoAmountIndex = 5;
     constexpr double minQ = 0.05, maxQ = 15.0;
     constexpr float cutoffTolerance = 0.01f;
     const juce::Identifier filterTypeId ("filterType");
@@ -23,6 +25,7 @@ FendrilProcessor::FendrilProcessor()
     workBuffer.clear();
     uniqueId = 2;
     intPlugEnabled.setRealValue (1.0f);
+    filterType = 0;
 
     for (int t = 1; t <= numTypes; ++t)
         designs[(size_t) t] = std::make_unique<RbjFilter> ((RbjType) t, smoothingSamples);
@@ -67,6 +70,26 @@ void FendrilProcessor::createParameters()
     res->setRange (0.1f, 2.0f);
     res->setRealValue (1.0f);
     res->setDefaultValue (0.5f);
+
+    // The LFO's first four parameters, shared with the embedded LFO processor.
+    struct Shared { const char* id; int index; const char* name; float defaultValue; };
+    const Shared shared[] = {
+        { "LFO Freq", WaveGenProcessor::freqIndex, "LFO Freq", -1.0f },
+        { "LFO Amp", WaveGenProcessor::ampIndex, "LFO %", -1.0f },
+        { "LFO Warp", WaveGenProcessor::warpIndex, "Warp", 0.5f },
+        { "LFO Phase", WaveGenProcessor::phaseIndex, "Phase", 0.5f },
+    };
+
+    for (const auto& entry : shared)
+    {
+        auto* p = params.add (new MidiParam (entry.id, lfoProcessor.getParam (entry.index)));
+        p->setDisplayName (entry.name);
+        if (entry.defaultValue >= 0.0f)
+            p->setDefaultValue (entry.defaultValue);
+    }
+
+    lfoProcessor.generator.setWaveType (0);
+    lfoProcessor.intPlugEnabled.setRealValue (1.0f);
 }
 
 //==============================================================================
@@ -195,6 +218,8 @@ void FendrilProcessor::reset()
 void FendrilProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
     InternalPlugin::setPlayHead (newPlayHead);
+    lfoProcessor.setPlayHead (newPlayHead);
+    analyser.setPlayHead (newPlayHead);
 }
 
 void FendrilProcessor::parameterValueChanged (int index, float newValue)
@@ -230,9 +255,40 @@ void FendrilProcessor::prepareAudio (double sampleRate, int maximumBlockSize)
     workBuffer.setSize (2, maximumBlockSize, false, false, true);
     workBuffer.clear();
     publishDesign();
+
+    analyser.prepareToPlay (sampleRate, maximumBlockSize);
+    lfoProcessor.prepareToPlay (sampleRate, maximumBlockSize);
 }
 
-void FendrilProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void FendrilProcessor::sweepCutoff (int numSamples) noexcept
+{
+    auto* lfoEnabled = lfoProcessor.intPlugEnabled.getValueObject();
+    if (lfoEnabled == nullptr || lfoEnabled->getValue() == 0.0f)
+        return;
+
+    const auto tempo = sharedData->playHead.getBpm();
+    if (tempo != lfoProcessor.lastTempo)
+    {
+        lfoProcessor.updateFrequency();
+        lfoProcessor.lastTempo = tempo;
+    }
+
+    auto& generator = lfoProcessor.generator;
+    generator.advance (numSamples);
+
+    const auto lfo = generator.getWaveValue (generator.warpPhase (generator.phase)) * params[lfoAmountIndex]->getNormalisedValue();
+    const auto x = (float) (lfoSwing * (double) lfo + (double) params[freqIndex]->getNormalisedValue());
+    const auto cutoff = params[freqIndex]->getNormalisableRange().convertFrom0to1 (juce::jlimit (0.0f, 1.0f, x));
+
+    if (std::abs (lastCutoff - cutoff) > cutoffTolerance)
+    {
+        lastCutoff = cutoff;
+        lastCutoffPublished.store (cutoff, std::memory_order_relaxed);
+        filter->setParam (1, (double) cutoff);
+    }
+}
+
+void FendrilProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     if (filter == nullptr || sharedData->sampleRate.load() == 0.0)
         return;
@@ -247,11 +303,16 @@ void FendrilProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::Mid
     }
 
     followParameters();
+    sweepCutoff (n);
 
     for (int c = 0; c < channels; ++c)
         workBuffer.copyFrom (c, 0, buffer, c, 0, n);
 
     filter->process (n, workBuffer.getArrayOfWritePointers(), channels);
+
+    // The analyser runs its own road on the filtered signal and leaves it unchanged.
+    juce::AudioBuffer<float> filtered (workBuffer.getArrayOfWritePointers(), 2, n);
+    analyser.processBlock (filtered, midi);
 
     for (int c = 0; c < channels; ++c)
         buffer.copyFrom (c, 0, workBuffer, c, 0, n);
@@ -263,6 +324,7 @@ void FendrilProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::Mid
 void FendrilProcessor::saveExtraState (juce::ValueTree tree)
 {
     tree.setProperty (filterTypeId, filterType.load(), nullptr);
+    lfoProcessor.saveNestedState (tree);
 }
 
 void FendrilProcessor::loadExtraState (juce::ValueTree tree)
@@ -271,12 +333,22 @@ void FendrilProcessor::loadExtraState (juce::ValueTree tree)
     if (isDesignType (type))
         filterType = type;
     setFilterType (type);
+    lfoProcessor.loadNestedState (tree);
     sendChangeMessage();
 }
 
 juce::AudioProcessorEditor* FendrilProcessor::createEditor()
 {
-    return new AP_Editor (createUIComponent(), this);
+    // The product's tint of the skin: the seed turned toward green, very dark.
+    if (auto* skin = StyleSheet::getDefault())
+    {
+        const auto m = skin->getSeedColour().interpolatedWith (juce::Colour (0xff008000), 0.8f);
+        skin->setColourScheme (juce::Colour::fromHSV (m.getHue(), m.getSaturation(), 0.05f, m.getFloatAlpha()), 1.0f, 0.0f);
+    }
+
+    auto* editor = new AP_Editor (createUIComponent(), this);
+    (new API_Adaptor_Deleting())->startSession();
+    return editor;
 }
 
 juce::Component* FendrilProcessor::createUIComponent()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/InternalPlugin.h"
+#include "dsp/FFTProcessor.h"
 #include "dsp/RbjFilter.h"
+#include "dsp/WaveGenProcessor.h"
 
 #include <array>
 #include <atomic>
@@ -48,10 +50,21 @@ public:
     static constexpr int smoothingSamples = 1024;
     static constexpr int numTypes = 9;
 
+    /** How far the LFO swings the normalised cutoff either side of "Freq". */
+    static constexpr double lfoSwing = 0.3;
+
+    float getLastCutoff() const noexcept { return lastCutoffPublished.load (std::memory_order_relaxed); }
+
+    FFTProcessor& getAnalyser() noexcept { return analyser; }
+    WaveGenProcessor& getLfoProcessor() noexcept { return lfoProcessor; }
+
 private:
     std::atomic<int> filterType { 0 };
     juce::AudioBuffer<float> workBuffer;
     float lastCutoff = 0.0f;
+    std::atomic<float> lastCutoffPublished { 0.0f };
+    FFTProcessor analyser;
+    WaveGenProcessor lfoProcessor;
 
     // Index 1..9: one design per type, owned here for the processor's life.
     std::array<std::unique_ptr<RbjFilter>, numTypes + 1> designs;
@@ -75,6 +88,7 @@ private:
     void switchDesign (int type) noexcept;
     void applyFreqAndResTo (RbjFilter& f) const noexcept;
     void followParameters() noexcept;
+    void sweepCutoff (int numSamples) noexcept;
     void publishDesign() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FendrilProcessor)

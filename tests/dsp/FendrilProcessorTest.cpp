@@ -1,4 +1,6 @@
 #include "dsp/FendrilProcessor.h"
+#include "core/Shared.h"
+#include "support/HostHarness.h"
 #include "support/RealtimeProbe.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +50,7 @@ namespace
 TEST (FendrilProcessor, HostParametersAndTheFirstDesign)
 {
     FendrilProcessor p;
-    const juce::StringArray names { "Enabled", "Mix", "Freq", "Res" };
+    const juce::StringArray names { "Enabled", "Mix", "Freq", "Res", "LFO Freq", "LFO %", "Warp", "Phase" };
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ (p.getParameters()[i]->getName (20), names[i]);
 
@@ -104,6 +106,7 @@ TEST (FendrilProcessor, StateTypesOutsideTheRangeKeepTheDesign)
 TEST (FendrilProcessor, LowPassAttenuatesAboveTheCutoff)
 {
     Fixture f;
+    f.p.getParam (5)->setRealValue (0.0f); // LFO amount off
     f.p.getParam (2)->setRealValue (500.0f);
 
     for (int i = 0; i < 8; ++i)
@@ -165,4 +168,74 @@ TEST (FendrilProcessor, TypeChangesAndAutomationAllocateNothingOnTheAudioThread)
     audio.join();
 
     EXPECT_EQ (allocations, 0);
+}
+
+TEST (FendrilProcessor, TheLfoSwingsTheCutoffByThreeTenthsAroundFreq)
+{
+    struct Case { float freqHz; };
+    for (const auto c : { Case { 1000.0f }, Case { 20.0f }, Case { 19000.0f } })
+    {
+        Fixture f;
+        auto* freq = f.p.getParam (2);
+        freq->setRealValue (c.freqHz);
+        f.p.getParam (4)->setRealValue (10.0f); // a fast LFO: 10 Hz
+
+        const auto centre = freq->getNormalisedValue();
+        float lowest = 1.0f, highest = 0.0f;
+        for (int i = 0; i < 200; ++i)
+        {
+            f.run (f.sine (2, 440.0, 64));
+            const auto x = melSpectrumRange.convertTo0to1 (f.p.getLastCutoff());
+            lowest = std::min (lowest, x);
+            highest = std::max (highest, x);
+        }
+
+        // The mel pair is not exact, so the swing is compared loosely.
+        EXPECT_NEAR (highest, std::min (1.0f, centre + 0.3f), 0.03f) << c.freqHz;
+        EXPECT_NEAR (lowest, std::max (melSpectrumRange.convertTo0to1 (20.0f), centre - 0.3f), 0.03f) << c.freqHz;
+    }
+}
+
+TEST (FendrilProcessor, AFullSpeedSweepMakesNoClicks)
+{
+    Fixture f;
+    f.p.getParam (2)->setRealValue (1000.0f);
+    f.p.getParam (3)->setValueNormalised (0.5f, false, 0.0);
+    f.p.getParam (4)->setRealValue (10.0f);
+
+    float previous = 0.0f, maxJump = 0.0f;
+    for (int b = 0; b < 400; ++b)
+    {
+        const auto out = f.run (f.sine (2, 220.0, 128));
+        for (int i = 0; i < 128; ++i)
+        {
+            const auto x = out.getSample (0, i);
+            if (b > 4)
+                maxJump = std::max (maxJump, std::abs (x - previous));
+            previous = x;
+        }
+    }
+
+    // A 220 Hz sine of 0.5 moves by at most 0.015 per sample; a click would jump far more.
+    EXPECT_LT (maxJump, 0.06f);
+}
+
+TEST (FendrilProcessor, TheNestedLfoStateTravelsWithTheHostState)
+{
+    juce::MemoryBlock saved;
+    {
+        FendrilProcessor p;
+        p.getParam (4)->setRealValue (3.5f);
+        p.getParam (7)->setRealValue (90.0f);
+        p.getStateInformation (saved);
+        EXPECT_EQ (p.buildStateTree (true).getChild (0).getType().toString(), p.getLfoProcessor().getStateTag());
+    }
+
+    FendrilProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    for (int i = 0; i < 400 && (restored.isBusy() || restored.getLfoProcessor().isBusy() || restored.getParam (4)->getRealValue() != 3.5f); ++i)
+        pumpMessages (5);
+
+    EXPECT_FLOAT_EQ (restored.getParam (4)->getRealValue(), 3.5f);
+    EXPECT_FLOAT_EQ (restored.getParam (7)->getRealValue(), 90.0f);
 }
