@@ -72,3 +72,39 @@ namespace
 BENCHMARK (Baseline_juceIir)->Name ("Filter/Baseline_juceIirStereo");
 BENCHMARK (Kit<false>)->Name ("Filter/Kit_static");
 BENCHMARK (Kit<true>)->Name ("Filter/Kit_sweeping");
+
+#include "dsp/FendrilProcessor.h"
+
+// The whole plug-in's block: the base road, the LFO sweeping at full amount,
+// the filter and the analyser feed, against the same bare stereo IIR.
+namespace
+{
+    void Plugin_processBlock (benchmark::State& state)
+    {
+        FendrilProcessor p;
+        struct Head : juce::AudioPlayHead
+        {
+            juce::Optional<PositionInfo> getPosition() const override { PositionInfo i; i.setBpm (120.0); return i; }
+        } head;
+
+        p.setPlayHead (&head);
+        p.prepareToPlay (sampleRate, blockSize);
+        while (p.isBusy())
+            juce::Thread::sleep (1);
+        p.getParam (4)->setRealValue (8.0f); // a fast LFO, full amount
+
+        const auto input = noise();
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (auto _ : state)
+        {
+            block.makeCopyOf (input, true);
+            p.processBlock (block, midi);
+            benchmark::ClobberMemory();
+        }
+        setPerStereoSample (state);
+    }
+}
+
+BENCHMARK (Plugin_processBlock)->Name ("Filter/Plugin_processBlock_lfoSweeping");

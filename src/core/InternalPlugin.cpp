@@ -312,13 +312,43 @@ void InternalPlugin::applyDryWetMix (juce::AudioBuffer<float>& buffer) noexcept
 
 void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer& midi) noexcept
 {
-    if (mainInstance && ! midi.isEmpty())
+    if (mainInstance)
+    {
         for (const auto metadata : midi)
-            sharedData->pushMonitoredMidi (metadata.getMessage());
+        {
+            const auto message = metadata.getMessage();
+
+            if (message.isProgramChange())
+            {
+                // One preset step per program change, up to ten programs away;
+                // farther jumps only set the new reference.
+                const auto p = message.getProgramChangeNumber();
+                const auto last = lastProgramNumber.exchange (p);
+
+                if (last >= 0 && p > last && p <= last + 10)
+                    messageThreadTasks.presetSteps.fetch_add (1);
+                else if (last >= 0 && p < last && p >= last - 10)
+                    messageThreadTasks.presetSteps.fetch_sub (1);
+            }
+
+            sharedData->pushMonitoredMidi (message);
+        }
+    }
 
     const auto registered = std::min (getParameters().size(), params.size());
+
+    if (! midi.isEmpty())
+        for (int i = 0; i < registered; ++i)
+            if (auto* p = params.getUnchecked (i))
+                p->processMidi (midi, learnOutput, {}, p->getValue());
+
     for (int i = 0; i < registered; ++i)
-        params.getUnchecked (i)->advanceRamp (numSamples);
+    {
+        auto* p = params.getUnchecked (i);
+        if (p->isAutomated())
+            p->getAutomatorIfExists()->process (numSamples, getPlayHead());
+        p->advanceRamp (numSamples);
+    }
 }
 
 //==============================================================================
@@ -393,6 +423,14 @@ void InternalPlugin::MessageThreadTasks::timerCallback()
 
     if (loadDefaultPreset.exchange (false))
         owner.loadPresetByName (owner.defaultPresetName);
+
+    for (auto steps = presetSteps.exchange (0); steps != 0; steps += steps > 0 ? -1 : 1)
+    {
+        if (steps > 0)
+            owner.nextPreset();
+        else
+            owner.previousPreset();
+    }
 
     if (! owner.loadSaveThread->isThreadRunning())
     {

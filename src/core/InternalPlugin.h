@@ -236,7 +236,7 @@ protected:
 private:
     juce::AudioBuffer<float> dryBuffer;
     float previousWet = 0.0f;
-    juce::MidiBuffer workingMidi;
+    juce::MidiBuffer workingMidi, learnOutput;
 
     std::unique_ptr<PlugLoadSave> loadSaveThread;
 
@@ -251,6 +251,7 @@ private:
         void timerCallback() override;
         InternalPlugin& owner;
         std::atomic<bool> markDirty { false }, loadDefaultPreset { false };
+        std::atomic<int> presetSteps { 0 };
 
         // Job requests that arrived while another job ran: started once it ends.
         std::atomic<bool> pendingApply { false }, pendingSave { false };

@@ -179,7 +179,9 @@ void InternalPlugin::requestPresetDownload (const juce::String& name)
 
 void InternalPlugin::previousPreset()
 {
-    const auto n = presetList.size();
+    // The list is read from disk on first use, so stepping works before any
+    // editor has shown the presets.
+    const auto n = getPresetList().size();
     if (n == 0)
         return;
 
@@ -189,7 +191,7 @@ void InternalPlugin::previousPreset()
 
 void InternalPlugin::nextPreset()
 {
-    const auto n = presetList.size();
+    const auto n = getPresetList().size();
     if (n == 0)
         return;
 

@@ -2,10 +2,13 @@
 
 #include "editor/DisplayWindow.h"
 
+#include <atomic>
+
 namespace
 {
     juce::CriticalSection lastTextLock;
     juce::String lastText;
+    std::atomic<bool> windowsShown { true };
 }
 
 void showMessageWindow (const juce::String& text)
@@ -14,6 +17,9 @@ void showMessageWindow (const juce::String& text)
         const juce::ScopedLock sl (lastTextLock);
         lastText = text;
     }
+
+    if (! windowsShown.load())
+        return;
 
     const juce::MessageManagerLock messageThreadHeld;
     if (! messageThreadHeld.lockWasGained())
@@ -27,4 +33,9 @@ juce::String getLastMessageWindowText()
 {
     const juce::ScopedLock sl (lastTextLock);
     return lastText;
+}
+
+void setMessageWindowsShown (bool shouldBeShown)
+{
+    windowsShown = shouldBeShown;
 }

@@ -9,3 +9,8 @@ void showMessageWindow (const juce::String& text);
 
 /** The text most recently passed to showMessageWindow. */
 juce::String getLastMessageWindowText();
+
+/** Whether message windows go on the desktop (the text is kept either way).
+    Processes that run no JUCE application of their own and have no X error
+    handling, such as test runners, switch this off. */
+void setMessageWindowsShown (bool shouldBeShown);

@@ -69,9 +69,15 @@ MidiParam::MidiParam (MidiParam* source)
 MidiParam::~MidiParam()
 {
     notifier->remove (this);
+
+    // A deferred gesture still open is closed, so the host sees the pair.
+    if (hostGestureOpen && hasHostIndex())
+        endChangeGesture();
+
     masterReference.clear();
     setValueObject (nullptr);
-    automator.reset();
+    automator = nullptr;
+    automatorOwner.reset();
 }
 
 void MidiParam::setIdentifier (const juce::String& text)
@@ -97,7 +103,7 @@ float MidiParam::getValue() const
     float r = 0.0f;
 
     if (isAutomated())
-        r = automator->getBaseValue();
+        r = automator.load()->getBaseValue();
     else if (isHolding())
         r = heldValue.load();
     else
@@ -242,7 +248,7 @@ void MidiParam::applyRealValue (float v, bool notify, double time)
 
         if (isAutomated())
         {
-            automator->setBaseValue (n);
+            automator.load()->setBaseValue (n);
         }
         else if (isHolding())
         {
@@ -305,7 +311,7 @@ juce::String MidiParam::getUnits() const
 
 float MidiParam::getUnmodulatedValue() const
 {
-    return isAutomated() ? automator->getBaseValue() : getValue();
+    return isAutomated() ? automator.load()->getBaseValue() : getValue();
 }
 
 void MidiParam::setModulatedValue (float x)
@@ -631,15 +637,21 @@ void MidiParam::advanceRamp (int numSamples)
 
 ParameterAutomator* MidiParam::getAutomator()
 {
-    if (automator == nullptr)
-        automator = std::make_unique<ParameterAutomator> (*this);
+    const juce::ScopedLock sl (automatorCreationLock);
 
-    return automator.get();
+    if (automatorOwner == nullptr)
+    {
+        automatorOwner = std::make_unique<ParameterAutomator> (*this);
+        automator = automatorOwner.get();
+    }
+
+    return automatorOwner.get();
 }
 
 bool MidiParam::isAutomated() const noexcept
 {
-    return automator != nullptr && automator->isBoundTo (*this) && automator->isEnabled();
+    const auto* a = automator.load();
+    return a != nullptr && a->isBoundTo (*this) && a->isEnabled();
 }
 
 //==============================================================================
@@ -743,10 +755,10 @@ void MidiParam::saveValueObjectState (juce::ValueTree parent)
     child.setProperty (unitsId, vo->units, nullptr);
     child.setProperty (qIndexId, vo->beatType, nullptr);
     child.setProperty (pitchQIndexId, vo->scaleMask, nullptr);
-    child.setProperty (valueId, isAutomated() ? (double) automator->getBaseValue() : (double) vo->getValue(), nullptr);
+    child.setProperty (valueId, isAutomated() ? (double) automator.load()->getBaseValue() : (double) vo->getValue(), nullptr);
 
     if (isAutomated())
-        automator->saveState (child.getOrCreateChildWithName (automatorId, nullptr));
+        automator.load()->saveState (child.getOrCreateChildWithName (automatorId, nullptr));
     else
         child.removeChild (child.getChildWithName (automatorId), nullptr);
 }
@@ -774,8 +786,8 @@ void MidiParam::loadValueObjectState (juce::ValueTree parent)
     if (! child.hasProperty (valueId))
     {
         // The LFO goes first, or the default would only become its base value.
-        if (automator != nullptr)
-            automator->setEnabled (false);
+        if (automator.load() != nullptr)
+            automator.load()->setEnabled (false);
         setValueNormalised (getDefaultValue(), true, 0.0);
         return;
     }
@@ -818,12 +830,12 @@ void MidiParam::loadValueObjectState (juce::ValueTree parent)
     const auto automatorState = child.getChildWithName (automatorId);
     if (automatorState.isValid())
         getAutomator()->loadState (automatorState);
-    else if (automator != nullptr)
-        automator->setEnabled (false);
+    else if (automator.load() != nullptr)
+        automator.load()->setEnabled (false);
 
     const auto stored = (float) (double) child.getProperty (valueId);
     if (isAutomated())
-        automator->setBaseValue (stored);
+        automator.load()->setBaseValue (stored);
     else
         vo->setValue (stored);
 

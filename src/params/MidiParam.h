@@ -125,6 +125,7 @@ public:
     void advanceRamp (int numSamples);
 
     ParameterAutomator* getAutomator();
+    ParameterAutomator* getAutomatorIfExists() const noexcept { return automator.load(); }
     bool isAutomated() const noexcept;
 
     void copySettingsFrom (MidiParam* source, bool withName);
@@ -159,7 +160,11 @@ private:
     juce::LinearSmoothedValue<float> ramp;
     bool releaseWhenRamped = false;
 
-    std::unique_ptr<ParameterAutomator> automator;
+    // Created once, on demand, and kept until the parameter goes: the audio
+    // thread reads it through the atomic pointer.
+    std::unique_ptr<ParameterAutomator> automatorOwner;
+    std::atomic<ParameterAutomator*> automator { nullptr };
+    juce::CriticalSection automatorCreationLock;
 
     std::atomic<bool> hostValuePending { false }, changePending { false }, loadedValuePending { false };
     std::atomic<bool> gestureBeginPending { false }, gestureEndPending { false };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "editor/MessageWindow.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,6 +44,10 @@ namespace
 
 int main (int argc, char** argv)
 {
+    // This runner is no JUCE application and has no X error handling: desktop
+    // windows of its own would end it on the first X error.
+    setMessageWindowsShown (false);
+
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();

@@ -1,0 +1,61 @@
+#include "BenchProduct.h"
+
+#include <benchmark/benchmark.h>
+
+// Per block: MIDI learn matching for parameters x events, and one automated
+// parameter's LFO, against the bare block copy.
+namespace
+{
+    constexpr int blockSize = 512;
+
+    void Baseline_copyBlock (benchmark::State& state)
+    {
+        juce::AudioBuffer<float> in (2, blockSize), out (2, blockSize);
+        in.clear();
+        for (auto _ : state)
+        {
+            out.makeCopyOf (in, true);
+            benchmark::ClobberMemory();
+        }
+    }
+
+    void Learners_processMidi (benchmark::State& state)
+    {
+        const auto numParams = (int) state.range (0), numEvents = (int) state.range (1);
+        std::vector<std::unique_ptr<MidiParam>> params;
+        for (int i = 0; i < numParams; ++i)
+        {
+            params.push_back (std::make_unique<MidiParam> ("P" + juce::String (i), juce::NormalisableRange<float> (0.0f, 1.0f)));
+            params.back()->addMapEntry (MidiMapEntry (juce::MidiMessage::controllerEvent (1, i % 120, 0), {}));
+        }
+
+        juce::MidiBuffer in, out;
+        for (int e = 0; e < numEvents; ++e)
+            in.addEvent (juce::MidiMessage::controllerEvent (1, e % 120, e % 128), e);
+
+        for (auto _ : state)
+        {
+            for (auto& p : params)
+                p->processMidi (in, out, {}, p->getValue());
+            benchmark::ClobberMemory();
+        }
+    }
+
+    void Automator_process (benchmark::State& state)
+    {
+        MidiParam p ("Target", juce::NormalisableRange<float> (20.0f, 20000.0f));
+        auto* a = p.getAutomator();
+        a->depth->setValue (100.0f);
+        a->setEnabled (true);
+
+        for (auto _ : state)
+        {
+            a->process (blockSize, nullptr);
+            benchmark::ClobberMemory();
+        }
+    }
+}
+
+BENCHMARK (Baseline_copyBlock)->Name ("MidiBlock/Baseline_copyBlock");
+BENCHMARK (Learners_processMidi)->Name ("MidiBlock/Learners_processMidi")->Args ({ 8, 4 })->Args ({ 8, 32 })->Args ({ 64, 32 });
+BENCHMARK (Automator_process)->Name ("MidiBlock/Automator_process");
