@@ -50,6 +50,8 @@ public:
     /** Oscillator frequency for a rate in measures. */
     static double rateToHz (double measures, double bpm, int beatsPerBar) noexcept;
 
+    MySharedData& getSharedData() noexcept { return *sharedData; }
+
     WaveGenerator generator;
     ParameterValueObject::Ptr depth, rate, skew, phase;
 

@@ -90,7 +90,7 @@ TEST (ParameterAutomator, OneRateUpdatePerTempoChangeAndNoAllocation)
     a->setEnabled (true);
 
     long allocations = -1;
-    float lowest = 1.0f, highest = 0.0f;
+    float lowest = 1.0f, highest = 0.0f, rateBefore = 0.0f, rateAfter = 0.0f;
     std::thread audio ([&]
     {
         a->process (512, &host);
@@ -98,7 +98,13 @@ TEST (ParameterAutomator, OneRateUpdatePerTempoChangeAndNoAllocation)
         for (int i = 0; i < 4000; ++i)
         {
             if (i == 2000)
+            {
+                rateBefore = a->generator.rate.load();
                 host.bpm = 240.0;
+                a->getSharedData().playHead.setBpm (240.0f); // the main instance keeps the transport in step
+            }
+            if (i == 2001)
+                rateAfter = a->generator.rate.load();
             a->process (512, &host);
             lowest = std::min (lowest, p.getRealValue());
             highest = std::max (highest, p.getRealValue());
@@ -108,6 +114,7 @@ TEST (ParameterAutomator, OneRateUpdatePerTempoChangeAndNoAllocation)
     audio.join();
 
     EXPECT_EQ (allocations, 0);
+    EXPECT_NEAR (rateAfter, 2.0f * rateBefore, 1e-6f) << "the host's new tempo updates the rate in the next block";
     EXPECT_NEAR (lowest, 0.0f, 0.02f) << "depth 100 % swings the whole range around a base of 0";
     EXPECT_GT (highest, 0.45f);
 }
