@@ -11,7 +11,11 @@ namespace
     void Baseline_copyBlock (benchmark::State& state)
     {
         juce::AudioBuffer<float> in (2, blockSize), out (2, blockSize);
-        in.clear();
+        juce::Random r (5);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                in.setSample (c, i, r.nextFloat());
+
         for (auto _ : state)
         {
             out.makeCopyOf (in, true);
@@ -43,6 +47,7 @@ namespace
 
     void Automator_process (benchmark::State& state)
     {
+        juce::ignoreUnused (state.range (0));
         MidiParam p ("Target", juce::NormalisableRange<float> (20.0f, 20000.0f));
         auto* a = p.getAutomator();
         a->depth->setValue (100.0f);
@@ -56,6 +61,8 @@ namespace
     }
 }
 
-BENCHMARK (Baseline_copyBlock)->Name ("MidiBlock/Baseline_copyBlock");
+// Arguments: parameters, events per block (the baseline ignores them, so that
+// every case has a baseline of the same name).
+BENCHMARK (Baseline_copyBlock)->Name ("MidiBlock/Baseline_copyBlock")->Args ({ 8, 4 })->Args ({ 8, 32 })->Args ({ 64, 32 })->Args ({ 1, 0 });
 BENCHMARK (Learners_processMidi)->Name ("MidiBlock/Learners_processMidi")->Args ({ 8, 4 })->Args ({ 8, 32 })->Args ({ 64, 32 });
-BENCHMARK (Automator_process)->Name ("MidiBlock/Automator_process");
+BENCHMARK (Automator_process)->Name ("MidiBlock/Automator_process")->Args ({ 1, 0 });
