@@ -1,5 +1,7 @@
 #include "BenchProduct.h"
 
+#include "BenchBlocks.h"
+
 #include <benchmark/benchmark.h>
 
 // The base audio road (denormal guard, MIDI hand-off, output guards, dry copy,
@@ -8,17 +10,8 @@
 // the block.
 namespace
 {
-    constexpr int blockSize = 512;
+    using namespace BenchBlocks;
 
-    juce::AudioBuffer<float> noise()
-    {
-        juce::Random r (1);
-        juce::AudioBuffer<float> b (2, blockSize);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                b.setSample (c, i, r.nextFloat() - 0.5f);
-        return b;
-    }
 
     void Baseline_copyBlock (benchmark::State& state)
     {
@@ -29,8 +22,7 @@ namespace
             out.makeCopyOf (input, true);
             benchmark::ClobberMemory();
         }
-        state.counters["ns_per_stereo_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        reportPerStereoSample (state);
     }
 
     void InternalPlugin_processBlock (benchmark::State& state)
@@ -48,8 +40,7 @@ namespace
             p.processBlock (block, midi);
             benchmark::ClobberMemory();
         }
-        state.counters["ns_per_stereo_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        reportPerStereoSample (state);
     }
 }
 

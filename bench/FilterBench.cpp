@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "BenchBlocks.h"
+
 #include <benchmark/benchmark.h>
 
 // The filter kit against a bare stereo juce::dsp::IIR::Filter with fixed
@@ -9,24 +11,9 @@
 // the kit with its cutoff moved every block (as the LFO does).
 namespace
 {
-    constexpr int blockSize = 512;
-    constexpr double sampleRate = 48000.0;
+    using namespace BenchBlocks;
 
-    juce::AudioBuffer<float> noise()
-    {
-        juce::Random r (3);
-        juce::AudioBuffer<float> b (2, blockSize);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                b.setSample (c, i, r.nextFloat() - 0.5f);
-        return b;
-    }
 
-    void setPerStereoSample (benchmark::State& state)
-    {
-        state.counters["ns_per_stereo_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    }
 
     void Baseline_juceIir (benchmark::State& state)
     {
@@ -45,7 +32,7 @@ namespace
             }
             benchmark::ClobberMemory();
         }
-        setPerStereoSample (state);
+        reportPerStereoSample (state);
     }
 
     template <bool sweeping>
@@ -65,7 +52,7 @@ namespace
             filter.process (blockSize, block.getArrayOfWritePointers(), 2);
             benchmark::ClobberMemory();
         }
-        setPerStereoSample (state);
+        reportPerStereoSample (state);
     }
 }
 
@@ -103,7 +90,7 @@ namespace
             p.processBlock (block, midi);
             benchmark::ClobberMemory();
         }
-        setPerStereoSample (state);
+        reportPerStereoSample (state);
     }
 }
 

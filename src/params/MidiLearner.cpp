@@ -258,7 +258,7 @@ void MidiLearner::readMidiMap (juce::ValueTree tree)
 }
 
 //==============================================================================
-juce::PopupMenu MidiLearner::createMidiMenu() const
+juce::PopupMenu MidiLearner::buildMidiMenu (std::optional<juce::Colour> mappingColour) const
 {
     juce::PopupMenu menu;
     menu.addItem (learnItemId, "Add Midi Trigger");
@@ -269,10 +269,21 @@ juce::PopupMenu MidiLearner::createMidiMenu() const
     {
         menu.addSectionHeader ("Mapped:");
         for (int i = (int) mappings.size(); --i >= 0;)
-            menu.addItem (firstMappingItemId + i, mappings[(size_t) i].message.getDescription());
+        {
+            const auto text = mappings[(size_t) i].message.getDescription();
+            if (mappingColour.has_value())
+                menu.addColouredItem (firstMappingItemId + i, text, *mappingColour);
+            else
+                menu.addItem (firstMappingItemId + i, text);
+        }
     }
 
     return menu;
+}
+
+juce::PopupMenu MidiLearner::createMidiMenu() const
+{
+    return buildMidiMenu ({});
 }
 
 bool MidiLearner::showButtonMidiMenu (juce::Component* button)
@@ -280,17 +291,7 @@ bool MidiLearner::showButtonMidiMenu (juce::Component* button)
     if (! juce::ModifierKeys::currentModifiers.isRightButtonDown())
         return false;
 
-    juce::PopupMenu menu;
-    menu.addItem (learnItemId, "Add Midi Trigger");
-    menu.addItem (clearItemId, "Clear Shortcuts");
-
-    const auto mappings = getMappings();
-    if (! mappings.empty())
-    {
-        menu.addSectionHeader ("Mapped:");
-        for (int i = (int) mappings.size(); --i >= 0;)
-            menu.addColouredItem (firstMappingItemId + i, mappings[(size_t) i].message.getDescription(), juce::Colour (0xff008000));
-    }
+    auto menu = buildMidiMenu (juce::Colour (0xff008000));
 
     juce::WeakReference<MidiLearner> self (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button), [self] (int result)

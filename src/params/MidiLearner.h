@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** The first base of every host parameter: its identifier, display name,
@@ -104,6 +105,7 @@ private:
     juce::SharedResourcePointer<MySharedData> sharedData;
 
     void publish (std::unique_ptr<const EntryList> next);
+    juce::PopupMenu buildMidiMenu (std::optional<juce::Colour> mappingColour) const;
     juce::ValueTree getMidiMapTree();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MidiLearner)
