@@ -196,7 +196,8 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     if (mainInstance)
     {
-        if (loadsDefaultPreset && ! stateRestored.load() && ! isBusy() && getCurrentPresetName().isEmpty())
+        // Whether a preset is current is checked on the message thread.
+        if (loadsDefaultPreset && ! stateRestored.load() && ! isBusy())
         {
             stateRestored = true;
             messageThreadTasks.loadDefaultPreset = true;
@@ -421,7 +422,7 @@ void InternalPlugin::MessageThreadTasks::timerCallback()
     if (markDirty.exchange (false) && ! owner.isDirty() && ! owner.isBusy())
         owner.setDirty (true);
 
-    if (loadDefaultPreset.exchange (false))
+    if (loadDefaultPreset.exchange (false) && owner.getCurrentPresetName().isEmpty())
         owner.loadPresetByName (owner.defaultPresetName);
 
     for (auto steps = presetSteps.exchange (0); steps != 0; steps += steps > 0 ? -1 : 1)

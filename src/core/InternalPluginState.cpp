@@ -132,6 +132,11 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool keepSession)
 
     waitForLoadSaveThread();
 
+    // The trees are the message thread's: a host that hands over its state on
+    // another thread has them swapped while that thread is held.
+    const juce::MessageManagerLock messageThreadHeld (juce::Thread::getCurrentThread());
+    juce::ignoreUnused (messageThreadHeld);
+
     copyPresetMetadata (tree);
 
     const auto asset = tree.getChildWithName (assetId);

@@ -87,7 +87,7 @@ public:
     juce::Identifier identifier { "none" };
     juce::ValueTree mapTree { "settings" };
     juce::String displayName { "none" };
-    bool inverted = false;
+    std::atomic<bool> inverted { false };
 
 private:
     using EntryList = std::vector<MidiMapEntry>;

@@ -717,7 +717,7 @@ void MidiParam::setValueObject (ParameterValueObject* newObject)
 void MidiParam::saveState (juce::ValueTree parent)
 {
     auto child = parent.getOrCreateChildWithName (identifier, nullptr);
-    child.setProperty (invertedId, inverted, nullptr);
+    child.setProperty (invertedId, inverted.load(), nullptr);
 
     if (stateKind == 1 || stateKind == 2)
         saveValueObjectState (child);

@@ -52,7 +52,7 @@ public:
     bool isBoolean() const override;
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
-    bool isOrientationInverted() const override { return inverted; }
+    bool isOrientationInverted() const override { return inverted.load(); }
     bool isAutomatable() const override { return true; }
     bool isMetaParameter() const override { return meta; }
     juce::String getCurrentValueAsText() const override;

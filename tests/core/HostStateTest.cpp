@@ -230,10 +230,12 @@ TEST (HostState, StateFromABackgroundThreadWhileTheEditorOpens)
     source.getStateInformation (state);
 
     FendrilProcessor p;
+    std::atomic<bool> hostDone { false };
     std::thread host ([&]
     {
         for (int i = 0; i < 20; ++i)
             p.setStateInformation (state.getData(), (int) state.getSize());
+        hostDone = true;
     });
 
     for (int i = 0; i < 5; ++i)
@@ -242,6 +244,10 @@ TEST (HostState, StateFromABackgroundThreadWhileTheEditorOpens)
         pumpMessages (5);
     }
 
+    // The host thread swaps the trees while the message thread is held, so the
+    // message loop keeps running until it is done.
+    while (! hostDone.load())
+        pumpMessages (5);
     host.join();
     waitUntilIdle (p);
     EXPECT_FLOAT_EQ (p.getParam (2)->getRealValue(), 2000.0f);

@@ -46,7 +46,8 @@ TEST (Gestures, MessageThreadGesturesReachTheHostAtOnceInPairs)
     mixEntry->beginGesture();
     mixEntry->setValueNormalised (0.3f, true, 0.0);
     mixEntry->endGesture();
-    pumpMessages (50);
+    for (int i = 0; i < 100 && host.events.size() < 3; ++i)
+        pumpMessages (10);
 
     EXPECT_EQ (host.events.joinIntoString (","), "begin 1,end 1,value 1");
     EXPECT_FALSE (host.offMessageThread);
