@@ -19,6 +19,8 @@ public:
         registerParameters();
     }
 
+    ~BenchProduct() override { stopLoadSaveThread(); }
+
     const juce::String getName() const override { return "Bench"; }
     void prepareAudio (double, int) override {}
     void processAudio (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}

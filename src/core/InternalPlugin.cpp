@@ -68,9 +68,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 InternalPlugin::~InternalPlugin()
 {
     messageThreadTasks.stopTimer();
-
-    loadSaveThread->refuseJobs();
-    loadSaveThread->stopThread (threadStopWaitMs);
+    stopLoadSaveThread();
 
     masterReference.clear();
 
@@ -91,6 +89,12 @@ InternalPlugin::~InternalPlugin()
     // The thread must not outlive its processor.
     loadSaveThread->stopThread (threadDestructionWaitMs);
     loadSaveThread.reset();
+}
+
+void InternalPlugin::stopLoadSaveThread()
+{
+    loadSaveThread->refuseJobs();
+    loadSaveThread->stopThread (threadStopWaitMs);
 }
 
 void InternalPlugin::configureBaseParameters()
@@ -421,6 +425,10 @@ void InternalPlugin::MessageThreadTasks::timerCallback()
 {
     if (markDirty.exchange (false) && ! owner.isDirty() && ! owner.isBusy())
         owner.setDirty (true);
+
+    // JUCE's wrappers expect this on the message thread.
+    if (hostDisplayChanged.exchange (false))
+        owner.updateHostDisplay (ChangeDetails().withParameterInfoChanged (true).withProgramChanged (true));
 
     if (loadDefaultPreset.exchange (false) && owner.getCurrentPresetName().isEmpty())
         owner.loadPresetByName (owner.defaultPresetName);

@@ -35,6 +35,10 @@ public:
         the JUCE processor and listens to them. */
     void registerParameters();
 
+    /** Refuses further jobs and waits for the running one. Every product's
+        destructor calls it first, because a job calls the product's hooks. */
+    void stopLoadSaveThread();
+
     //==============================================================================
     const juce::String getName() const override { return "Plugin"; }
 
@@ -254,7 +258,7 @@ private:
         std::atomic<int> presetSteps { 0 };
 
         // Job requests that arrived while another job ran: started once it ends.
-        std::atomic<bool> pendingApply { false }, pendingSave { false };
+        std::atomic<bool> pendingApply { false }, pendingSave { false }, hostDisplayChanged { false };
     };
 
     juce::CriticalSection nameLock;

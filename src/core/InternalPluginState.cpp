@@ -190,7 +190,7 @@ void InternalPlugin::runApplyStateJob (juce::ValueTree tree)
 
     setDirty (false);
     sendChangeMessage();
-    updateHostDisplay (ChangeDetails().withParameterInfoChanged (true).withProgramChanged (true));
+    messageThreadTasks.hostDisplayChanged = true;
 }
 
 void InternalPlugin::saveNestedState (juce::ValueTree parent)

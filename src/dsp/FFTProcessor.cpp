@@ -35,7 +35,10 @@ FFTProcessor::FFTProcessor()
     setFftSize (defaultFftSize);
 }
 
-FFTProcessor::~FFTProcessor() = default;
+FFTProcessor::~FFTProcessor()
+{
+    stopLoadSaveThread();
+}
 
 void FFTProcessor::prepareAudio (double sampleRate, int samplesPerBlock)
 {

@@ -49,7 +49,10 @@ FendrilProcessor::FendrilProcessor()
     registerParameters();
 }
 
-FendrilProcessor::~FendrilProcessor() = default;
+FendrilProcessor::~FendrilProcessor()
+{
+    stopLoadSaveThread();
+}
 
 void FendrilProcessor::createParameters()
 {

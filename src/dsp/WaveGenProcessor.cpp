@@ -77,7 +77,10 @@ WaveGenProcessor::WaveGenProcessor()
     generator.setWaveType (WaveGenerator::sine);
 }
 
-WaveGenProcessor::~WaveGenProcessor() = default;
+WaveGenProcessor::~WaveGenProcessor()
+{
+    stopLoadSaveThread();
+}
 
 void WaveGenProcessor::createParameters()
 {

@@ -144,7 +144,7 @@ public:
     int stateKind = 0;
     juce::String displayStyle;
     std::atomic<int> lastChangeMs { -1 };
-    int learnMode = 0;
+    std::atomic<int> learnMode { 0 };
 
     enum LearnMode { absoluteMode = 0, toggleMode = 1, momentaryMode = 2 };
 

@@ -91,8 +91,8 @@ public:
 
     float quantise (float x) const;
 
-    juce::uint32 getColour() const noexcept { return colour; }
-    void setColour (juce::uint32 c) noexcept { colour = c; }
+    juce::uint32 getColour() const noexcept { return colour.load (std::memory_order_relaxed); }
+    void setColour (juce::uint32 c) noexcept { colour.store (c, std::memory_order_relaxed); }
 
     //==============================================================================
     void addListener (Listener* l)    { listeners.add (l); }
@@ -115,7 +115,7 @@ public:
     int beatType = 0;
     int scaleMask = 1;
     bool integerOnly = false;
-    juce::uint32 colour = 0xffffffff;
+    std::atomic<juce::uint32> colour { 0xffffffff };
     Icon icons[2];
 
     /** Message-thread view of the gesture and enabled flags, for widgets. */

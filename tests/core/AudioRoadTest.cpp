@@ -54,7 +54,7 @@ TEST (AudioRoad, BaseParametersAfterConstruction)
     EXPECT_EQ (p.live.getName (10), "Live");
     EXPECT_EQ (p.intPlugEnabled.getName (10), "Enabled");
     EXPECT_EQ (p.intPlugEnabled.stateKind, 1);
-    EXPECT_EQ (p.intPlugEnabled.learnMode, MidiParam::toggleMode);
+    EXPECT_EQ (p.intPlugEnabled.learnMode.load(), (int) MidiParam::toggleMode);
 }
 
 TEST (AudioRoad, EnabledOffAndMixZeroAreBitExactBypasses)
@@ -307,7 +307,7 @@ TEST (AudioRoad, LiveModeFollowsGestures)
 {
     TestProcessor p;
     p.setLiveMode (true);
-    EXPECT_EQ (p.intPlugEnabled.learnMode, MidiParam::momentaryMode);
+    EXPECT_EQ (p.intPlugEnabled.learnMode.load(), (int) MidiParam::momentaryMode);
 
     p.intPlugEnabled.setRealValue (0.0f);
     p.parameterGestureChanged (1, true);

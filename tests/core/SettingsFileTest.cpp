@@ -38,7 +38,7 @@ TEST (SettingsFile, RoundTripOfFavouritesLiveArmAndParameterFlags)
     EXPECT_EQ (p.favourites[9], "Fav 9");
     EXPECT_TRUE (p.armToRec);
     EXPECT_EQ (p.live.getRealValue(), 1.0f);
-    EXPECT_EQ (p.intPlugEnabled.learnMode, MidiParam::momentaryMode);
+    EXPECT_EQ (p.intPlugEnabled.learnMode.load(), (int) MidiParam::momentaryMode);
     EXPECT_TRUE (p.getParam (1)->inverted);
     EXPECT_EQ (p.settings["pluginName"].toString(), "Test");
 }

@@ -21,7 +21,7 @@ public:
         setPlayHead (&playHead);
     }
 
-    ~TestProcessor() override = default;
+    ~TestProcessor() override { stopLoadSaveThread(); }
 
     const juce::String getName() const override { return "Test"; }
 
