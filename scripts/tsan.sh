@@ -14,5 +14,5 @@ cmake --build "$build" -j "$jobs"
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/support/tsan.supp"
 cd "$build"
-if [ $# -eq 0 ]; then set -- -R "Concurrent|Producers|AnyThread|Race|Thread"; fi
+if [ $# -eq 0 ]; then set -- -R "Concurrent|Producers|AnyThread|Race|Thread|MidiLearn|Rebinding|Gestures|SizeChanges|WaveTypeChange|SharedParameters"; fi
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" "$@"
