@@ -321,6 +321,11 @@ void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer&
     {
         for (const auto metadata : midi)
         {
+            // Longer messages (system exclusive) would allocate as MidiMessages
+            // and are neither program changes nor monitored.
+            if (metadata.numBytes > 3)
+                continue;
+
             const auto message = metadata.getMessage();
 
             if (message.isProgramChange())

@@ -123,6 +123,10 @@ void MidiLearner::processMidi (const juce::MidiBuffer& in, juce::MidiBuffer&, co
 
     for (const auto metadata : in)
     {
+        // Notes and controllers are three bytes; longer messages would allocate.
+        if (metadata.numBytes > 3)
+            continue;
+
         const auto message = metadata.getMessage();
         if (! isNoteOrController (message))
             continue;

@@ -77,6 +77,8 @@ TEST (MidiInput, MidiAndParameterLfosAllocateNothingOnTheAudioThread)
     p.getParam (0)->getAutomator()->setEnabled (true);
 
     long allocations = -1;
+    const juce::uint8 sysexData[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };
+    const auto sysex = juce::MidiMessage::createSysExMessage (sysexData, (int) sizeof (sysexData));
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> block (2, 512);
@@ -91,6 +93,7 @@ TEST (MidiInput, MidiAndParameterLfosAllocateNothingOnTheAudioThread)
             midi.clear();
             midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, i % 128), 3);
             midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 9);
+            midi.addEvent (sysex, 11); // longer messages are skipped without allocating
             block.clear();
             p.processBlock (block, midi);
         }
