@@ -30,16 +30,7 @@ namespace
         BenchProduct p;
         p.prepareToPlay (48000.0, blockSize);
         p.mix.setRealValue ((float) state.range (0));
-        const auto input = noise();
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
-
-        for (auto _ : state)
-        {
-            block.makeCopyOf (input, true);
-            p.processBlock (block, midi);
-            benchmark::ClobberMemory();
-        }
+        runBlocks (state, p);
         reportPerStereoSample (state);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,21 @@ namespace BenchBlocks
             for (int i = 0; i < blockSize; ++i)
                 b.setSample (c, i, r.nextFloat() - 0.5f);
         return b;
+    }
+
+    /** Runs a copy of the noise block through the processor per iteration. */
+    inline void runBlocks (benchmark::State& state, juce::AudioProcessor& processor)
+    {
+        const auto input = noise();
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (auto _ : state)
+        {
+            block.makeCopyOf (input, true);
+            processor.processBlock (block, midi);
+            benchmark::ClobberMemory();
+        }
     }
 
     /** Reports the time per stereo sample of the blocks run. */

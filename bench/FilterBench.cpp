@@ -80,16 +80,7 @@ namespace
             juce::Thread::sleep (1);
         p.getParam (4)->setRealValue (8.0f); // a fast LFO, full amount
 
-        const auto input = noise();
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
-
-        for (auto _ : state)
-        {
-            block.makeCopyOf (input, true);
-            p.processBlock (block, midi);
-            benchmark::ClobberMemory();
-        }
+        runBlocks (state, p);
         reportPerStereoSample (state);
     }
 }

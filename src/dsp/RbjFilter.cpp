@@ -291,10 +291,19 @@ void RbjFilter::process (int numSamples, float* const* channels, int channelCoun
     }
 }
 
+float RbjFilter::tick (ChannelState& s, const BiquadCoefficients& k, float input) noexcept
+{
+    const auto x = (double) input;
+    const auto y = k.b0 * x + k.b1 * s.x1 + k.b2 * s.x2 - k.a1 * s.y1 - k.a2 * s.y2;
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = y;
+    return (float) y;
+}
+
 void RbjFilter::processFixed (int numSamples, float* const* channels, int channelCount) noexcept
 {
-    const auto [b0, b1, b2, a1, a2] = coefficients;
-
     for (int c = 0; c < channelCount; ++c)
     {
         auto s = state[(size_t) c];
@@ -302,13 +311,7 @@ void RbjFilter::processFixed (int numSamples, float* const* channels, int channe
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto x = (double) data[i];
-            const auto y = b0 * x + b1 * s.x1 + b2 * s.x2 - a1 * s.y1 - a2 * s.y2;
-            s.x2 = s.x1;
-            s.x1 = x;
-            s.y2 = s.y1;
-            s.y1 = y;
-            data[i] = (float) y;
+            data[i] = tick (s, coefficients, data[i]);
         }
 
         state[(size_t) c] = s;
@@ -332,13 +335,7 @@ void RbjFilter::processRamp (int numSamples, float* const* channels, int channel
         {
             k.b0 += delta.b0; k.b1 += delta.b1; k.b2 += delta.b2; k.a1 += delta.a1; k.a2 += delta.a2;
 
-            const auto x = (double) data[i];
-            const auto y = k.b0 * x + k.b1 * s.x1 + k.b2 * s.x2 - k.a1 * s.y1 - k.a2 * s.y2;
-            s.x2 = s.x1;
-            s.x1 = x;
-            s.y2 = s.y1;
-            s.y1 = y;
-            data[i] = (float) y;
+            data[i] = tick (s, k, data[i]);
         }
 
         state[(size_t) c] = s;

@@ -114,6 +114,9 @@ private:
     std::array<ChannelState, numChannels> state {};
 
     void startSmoothing() noexcept;
+
+    /** One direct-form-I step of a channel. */
+    static float tick (ChannelState& s, const BiquadCoefficients& k, float input) noexcept;
     void processFixed (int numSamples, float* const* channels, int channelCount) noexcept;
     void processRamp (int numSamples, float* const* channels, int channelCount,
                       const BiquadCoefficients& from, const BiquadCoefficients& to) noexcept;
