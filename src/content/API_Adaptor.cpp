@@ -109,15 +109,23 @@ API_Adaptor::Result API_Adaptor::request (const juce::URL& url, bool blocking)
 
 void API_Adaptor::stopWorker (int timeoutMs)
 {
-    signalThreadShouldExit();
+    abandonRequestInFlight();
+    stopThread (timeoutMs);
+}
 
+void API_Adaptor::abandonRequestInFlight()
+{
     {
-        const juce::ScopedLock sl (streamLock);
-        if (activeStream != nullptr)
-            activeStream->cancel();
+        // Under the result lock: the worker checks the flag and stores its
+        // reply in one step of that lock, so a reply is either stored before
+        // this returns or never.
+        const juce::ScopedLock sl (results.getLock());
+        signalThreadShouldExit();
     }
 
-    stopThread (timeoutMs);
+    const juce::ScopedLock sl (streamLock);
+    if (activeStream != nullptr)
+        activeStream->cancel();
 }
 
 //==============================================================================
@@ -151,10 +159,8 @@ void API_Adaptor::run()
         const auto text = postCancellable (next.url, isLong ? longPostTimeoutMs : queuedPostTimeoutMs);
         busy = false;
 
-        if (threadShouldExit())
+        if (! storeUnlessAbandoned (next.url, text))
             return;
-
-        storeResult (next.url, text);
     }
     else if (next.kind == downloadKind)
     {
@@ -213,10 +219,20 @@ juce::String API_Adaptor::readReply (juce::WebInputStream& stream)
 
 juce::String API_Adaptor::postAndRead (const juce::URL& url, int timeoutMs)
 {
+    return sendAndRead (url, timeoutMs, true);
+}
+
+juce::String API_Adaptor::getAndRead (const juce::URL& url, int timeoutMs)
+{
+    return sendAndRead (url, timeoutMs, false);
+}
+
+juce::String API_Adaptor::sendAndRead (const juce::URL& url, int timeoutMs, bool post)
+{
     if (! UrlPolicy::isAllowedServiceAddress (url))
         return {};
 
-    juce::WebInputStream stream (url, true);
+    juce::WebInputStream stream (url, post);
     stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (maxRedirects);
 
     if (! stream.connect (nullptr) || stream.isError())
@@ -256,13 +272,40 @@ void API_Adaptor::storeResult (const juce::URL& url, const juce::String& text)
     if (text.startsWith ("file"))
         return;
 
+    const auto result = makeResult (url, text);
+    const juce::ScopedLock sl (results.getLock());
+    addResult (result);
+}
+
+bool API_Adaptor::storeUnlessAbandoned (const juce::URL& url, const juce::String& text)
+{
+    if (threadShouldExit())
+        return false;
+
+    if (text.startsWith ("file"))
+        return true;
+
+    const auto result = makeResult (url, text);
+    const juce::ScopedLock sl (results.getLock());
+
+    if (threadShouldExit())
+        return false;
+
+    addResult (result);
+    return true;
+}
+
+API_Adaptor::Result API_Adaptor::makeResult (const juce::URL& url, const juce::String& text)
+{
     Result result { text, juce::ValueTree ("response"), 0, url };
     JsonToJuceReader().parse (text, result.tree);
     result.timeMs = juce::Time::getMillisecondCounter();
+    return result;
+}
 
-    const auto path = url.toString (false);
-
-    const juce::ScopedLock sl (results.getLock());
+void API_Adaptor::addResult (const Result& result)
+{
+    const auto path = result.url.toString (false);
 
     for (int i = results.size(); --i >= 0;)
         if (results.getReference (i).url.toString (false) == path)
@@ -379,4 +422,25 @@ juce::String API_Adaptor::getBaseAddress()
 juce::URL API_Adaptor::endpoint (const juce::String& path)
 {
     return juce::URL (getBaseAddress() + path);
+}
+
+juce::String API_Adaptor::getUserEmailText()
+{
+    return getUserTree()["email"].toString();
+}
+
+bool API_Adaptor::hasUserEmail()
+{
+    return getUserTree().hasProperty ("email");
+}
+
+int API_Adaptor::getUserIdNumber()
+{
+    const auto tree = getUserTree();
+    return tree.hasProperty ("id") ? (int) tree["id"] : -1;
+}
+
+juce::String API_Adaptor::shortenProductName (const juce::String& productName)
+{
+    return productName.startsWith ("BV ") ? productName.substring (3) : productName;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/FileDownloadTask.h"
+#include "content/SearchQuery.h"
 #include "platform/AppConfig.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -98,6 +99,11 @@ public:
         request starts it again. */
     void stopWorker (int timeoutMs);
 
+    /** The same without waiting: the worker drops the reply of the post in
+        flight and ends by itself; requests queued meanwhile start it again.
+        Any thread. */
+    void abandonRequestInFlight();
+
     //==============================================================================
     // Stored replies (any thread)
 
@@ -126,6 +132,99 @@ public:
 
     /** Sends an error report on the calling thread and waits for it (5000 ms). */
     static void sendErrorEmail (const juce::String& subject, const juce::String& message);
+
+    //==============================================================================
+    // Account. The waiting ones post on the caller's thread and store nothing;
+    // a password goes only into the body of its post.
+
+    /** "customer/register/": the reply as a new "response" tree (empty on failure). */
+    juce::ValueTree registerCustomer (const juce::String& email, const juce::String& userName, const juce::String& password);
+
+    /** "customer/login/": the reply as a new "response" tree (empty on failure). */
+    juce::ValueTree login (const juce::String& email, const juce::String& password);
+
+    /** "registration/get_user_info/" by e-mail. Waiting: the reply as a new
+        "userData" tree. Queued: an invalid tree; the reply is stored. */
+    juce::ValueTree requestUserInfoByEmail (const juce::String& email, bool waitForReply);
+
+    /** Queues "registration/get_user_info/" by account number (nothing for 0
+        or less); returns an invalid tree. */
+    juce::ValueTree requestUserInfoById (int userId);
+
+    /** Posts the profile fields: every property of the tree with a text. */
+    void setUserInfo (const juce::ValueTree& profile);
+
+    /** Uploads the profile image and tells the user the outcome. */
+    void uploadProfileImage (const juce::String& imagePath);
+
+    //==============================================================================
+    // Store search: every request is queued; replies arrive under the path.
+
+    /** The current search; message thread only. */
+    SearchQuery searchQuery;
+
+    /** Makes the query current and sends the search of its searchType. */
+    void runSearch (SearchQuery query);
+
+    /** The current search's next page, while there is one. */
+    void nextPage();
+
+    void searchAudio (SearchQuery query);
+    void searchPacks (SearchQuery query);
+    void searchPresets (SearchQuery query);
+    void searchPresetPacks (SearchQuery query);
+
+    /** Lists a pack's audio clips or presets; the request in flight is
+        abandoned first (without waiting), so its stale reply never arrives. */
+    void searchAudioInPack (int packId, int page);
+    void requestPresetsOfPack (int packId);
+
+    //==============================================================================
+    // Catalogue and asset information
+
+    void requestPackInfoByName (const juce::String& packName);
+    void requestPackInfoById (int packId);
+    void requestPackByName (const juce::String& productName, const juce::String& packName);
+    void requestPackById (int packId);
+
+    /** Queues "presets/list_packs/"; returns the empty result. */
+    Result listPacks (const juce::String& productName);
+
+    /** "presets/get_preset/" through request(): blocking or queued. */
+    Result requestPresetByName (const juce::String& productName, const juce::String& presetName, bool blocking);
+
+    /** Queues "presets/get_preset/" by id; returns the empty result. */
+    Result requestPresetById (int presetId);
+
+    /** Posts "audioclip/get_audio_info/" by file name (3000 ms), stores and
+        announces the reply and returns the newest stored tree; an invalid
+        tree for an empty file name. */
+    juce::ValueTree requestAudioInfoByFile (const juce::String& fileName, const juce::String& packName);
+
+    /** "audioclip/get_audio_info/" by id (nothing below 0). Synchronous: the
+        reply is stored, not announced; otherwise queued. */
+    void requestAudioInfoById (int clipId, bool synchronous, bool owned);
+
+    /** Asks for a clip's links and downloads the full file, else the preview. */
+    void fetchAudioClip (int clipId, const juce::String& packName);
+
+    void requestCurrentVersions();
+
+    //==============================================================================
+    // Purchases: sent on the caller's thread; the outcome is shown to the user.
+
+    bool purchaseClip (int clipId);
+    bool purchasePack (int packId);
+    bool purchasePreset (int presetId);
+    void notifyAssetPurchased (int assetId);
+    void addPresetToPack (int presetId, int packId);
+
+    //==============================================================================
+    // Preset transfer
+
+    /** Sets the tree's "product_version" and queues the upload of the
+        metadata with the preset file attached. */
+    void uploadPreset (juce::ValueTree preset, const juce::String& presetFilePath);
 
     //==============================================================================
     // Downloads
@@ -173,6 +272,16 @@ public:
     static juce::String getBaseAddress();
     static juce::URL endpoint (const juce::String& path);
 
+    /** The user tree's "email" as text, empty when missing; whether it has one. */
+    static juce::String getUserEmailText();
+    static bool hasUserEmail();
+
+    /** The user tree's "id", -1 (signed out) when missing. */
+    static int getUserIdNumber();
+
+    /** productName without a leading "BV " (case-sensitive, once). */
+    static juce::String shortenProductName (const juce::String& productName);
+
     //==============================================================================
     // Time-outs (ms) and sizes
     static constexpr int timerPeriodMs = 100;
@@ -194,6 +303,9 @@ public:
         address policy, unreachable, timed out or larger than maxReplyBytes. */
     static juce::String postAndRead (const juce::URL& url, int timeoutMs);
 
+    /** The same as a GET request, the fields in the address's query string. */
+    static juce::String getAndRead (const juce::URL& url, int timeoutMs);
+
     //==============================================================================
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
     void run() override;
@@ -207,6 +319,14 @@ public:
 
 private:
     static juce::String readReply (juce::WebInputStream& stream);
+    static juce::String sendAndRead (const juce::URL& url, int timeoutMs, bool post);
+    static Result makeResult (const juce::URL& url, const juce::String& text);
+
+    /** Replaces the stored reply of the same path; the caller holds the result lock. */
+    void addResult (const Result& result);
+
+    /** The worker's store: false (nothing stored) once the request was abandoned. */
+    bool storeUnlessAbandoned (const juce::URL& url, const juce::String& text);
     juce::String postCancellable (const juce::URL& url, int timeoutMs);
 
     // The target of the download request the worker has taken from the queue

@@ -120,7 +120,7 @@ void API_Adaptor::downloadFile (const juce::URL& url)
 
 void API_Adaptor::downloadPreset (const juce::String& presetName, const juce::String& productName)
 {
-    const auto product = productName.startsWith ("BV ") ? productName.substring (3) : productName;
+    const auto product = shortenProductName (productName);
 
     const auto url = endpoint ("presets/download_preset/")
                          .withParameter ("preset_name", presetName)

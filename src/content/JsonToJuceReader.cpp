@@ -12,6 +12,9 @@ bool JsonToJuceReader::isWithinLimits (const juce::String& text)
     bool stringWasEmpty = false; // the last string read was ""
     bool afterEmptyString = false;
     int stringLength = 0;
+    bool inNumber = false;       // within a number literal
+    bool pastIntegerPart = false;
+    int integerDigits = 0;       // significant digits of its integer part
 
     // Structural characters are ASCII, and no byte of a multi-byte UTF-8
     // sequence is, so the bytes can be scanned directly.
@@ -35,6 +38,30 @@ bool JsonToJuceReader::isWithinLimits (const juce::String& text)
             }
 
             continue;
+        }
+
+        // JUCE's parser gathers a number's integer part in 64 bits without
+        // checking: longer integer parts would overflow it.
+        const auto isDigit = c >= '0' && c <= '9';
+        if (isDigit)
+        {
+            if (! inNumber)
+            {
+                inNumber = true;
+                pastIntegerPart = false;
+                integerDigits = 0;
+            }
+
+            if (! pastIntegerPart && (integerDigits > 0 || c != '0') && ++integerDigits > maxIntegerDigits)
+                return false;
+        }
+        else if (inNumber && (c == '.' || c == 'e' || c == 'E'))
+        {
+            pastIntegerPart = true;
+        }
+        else if (! (inNumber && (c == '+' || c == '-')))
+        {
+            inNumber = false;
         }
 
         switch (c)

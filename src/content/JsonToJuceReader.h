@@ -16,8 +16,9 @@
     The thread base is never started; run() exists for a caller that wants
     the conversion done under a lock of its own.
 
-    Texts nested deeper than maxNestingDepth, or with an empty member name,
-    are refused as not JSON before JUCE's recursive parser sees them. */
+    Texts nested deeper than maxNestingDepth, with an empty member name, or
+    with a number whose integer part is longer than maxIntegerDigits are
+    refused as not JSON before JUCE's parser sees them. */
 class JsonToJuceReader : public juce::Thread,
                          public juce::ChangeBroadcaster
 {
@@ -41,6 +42,10 @@ public:
     static bool isWithinLimits (const juce::String& text);
 
     static constexpr int maxNestingDepth = 128;
+
+    /** Numbers whose integer part has more significant digits are refused
+        (JUCE's parser would overflow on them). */
+    static constexpr int maxIntegerDigits = 18;
 
     juce::CriticalSection* lock = nullptr;
     juce::ValueTree targetTree;

@@ -5,9 +5,6 @@
 
 #include <functional>
 
-using Names = std::vector<std::string>;
-using Values = std::vector<std::pair<std::string, std::string>>;
-
 TEST_F (WebClientTest, RequestShapesOfEveryOperation)
 {
     struct Shape
@@ -172,4 +169,28 @@ TEST_F (WebClientTest, WithoutAServiceOrAnswerEveryRequestFailsAtOnce)
     pumpMessages (150);
     EXPECT_EQ (changes.count, 0);
     EXPECT_EQ (fake.count(), 0u);
+}
+
+TEST_F (WebClientTest, TheFakeServiceAnswersEveryEndpointAsTheServiceDoes)
+{
+    const char* jsonEndpoints[] = {
+        "customer/register/", "customer/login/", "registration/get_user_info/", "registration/set_user_info/",
+        "registration/upload_profile_image/", "audioclip/search_audio/", "pack/search/", "presets/search_packs/",
+        "presets/get_presets/", "pack/get_pack_info/", "presets/get_pack/", "presets/list_packs/", "presets/get_preset/",
+        "audioclip/get_audio_info/", "updates/get_all_current_versions/", "clips/purchase", "presets/purchase_pack/",
+        "presets/purchase/", "presets/CW_asset_purchased/", "presets/add_preset_to_pack/", "presets/upload_preset/",
+        "marketing/get_plugin_ad/", "marketing/get_news/", "presets/delete/", "presets/pack/update/", "clips/pack/update/",
+        "presets/update/", "customer/get_purchases/", "send_error_email/", "crashlogs/report_crash/", "usage/start_session/",
+    };
+
+    API_Adaptor client;
+    for (const auto* path : jsonEndpoints)
+    {
+        SCOPED_TRACE (path);
+        const auto reply = client.request (API_Adaptor::endpoint (path), true);
+        EXPECT_GT (reply.tree.getNumProperties() + reply.tree.getNumChildren(), 0);
+    }
+
+    for (const auto* path : { "presets/download_preset/", "media/kick.wav" })
+        EXPECT_EQ (client.request (API_Adaptor::endpoint (path), true).text, "bytes of " + juce::String (path));
 }

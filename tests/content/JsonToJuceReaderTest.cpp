@@ -68,6 +68,13 @@ TEST (JsonToJuceReader, ConversionRules)
         // An empty member name is refused before JUCE's parser, which would assert on it.
         { R"({"": 1})", false, "response{}" },
         { R"({"a": {"" : 2}})", false, "response{}" },
+        // Integer parts longer than JUCE's parser can hold are refused; fractions, exponents,
+        // leading zeros and digits inside strings are not limited.
+        { R"({"n": -999999999999999999})", true, "response{n=-999999999999999999:int64}" },
+        { R"({"n": 99999999999999999999999})", false, "response{}" },
+        { R"([12345678901234567890.5])", false, "response{}" },
+        { R"({"f": 0.12345678901234567890123, "e": 1e999, "z": 0000000000000000000007, "s": "123456789012345678901234"})", true,
+          "response{s=123456789012345678901234:text,z=7:int,e=inf:double,f=0.1234567890123457:double}" },
         // Strings may hold anything, brackets and empty texts included.
         { R"({"s": "[{\"\":1}]", "e": ""})", true, "response{e=:text,s=[{\"\":1}]:text}" },
     };

@@ -57,3 +57,34 @@ TEST (PendingPreset, AFailedDownloadLoadsNothingAndLeavesNoFile)
     EXPECT_FLOAT_EQ (p.getParam (1)->getRealValue(), 70.0f);
     EXPECT_EQ (p.getPresetFile ("Gone"), juce::File());
 }
+
+TEST (PresetUpload, TheProcessorUploadsThePresetFileJustWritten)
+{
+    presetsFolder.deleteRecursively();
+    FakeService fake;
+    fake.becomeTheService();
+
+    FendrilProcessor p;
+    p.getSharedData().getUserTree().setProperty ("email", "ana@example.com", nullptr);
+    p.meta.setProperty ("name", "Shared Sweep", nullptr);
+    p.meta.setProperty ("tags", "dark", nullptr);
+    p.getParam (1)->setRealValue (42.0f);
+    p.savePresetFile();
+
+    const auto file = p.getPresetFile ("Shared Sweep");
+    ASSERT_TRUE (file.existsAsFile());
+    p.webClient.uploadPreset (p.getMeta(), file.getFullPathName());
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! fake.requestsTo ("presets/upload_preset/").empty(); }, 5000));
+    const auto upload = fake.requestsTo ("presets/upload_preset/")[0];
+    EXPECT_EQ (upload.method, "POST");
+    EXPECT_EQ (upload.field ("name"), "Shared Sweep");
+    EXPECT_EQ (upload.field ("tags"), "dark");
+    EXPECT_EQ (upload.field ("product_version"), "8.28");
+    EXPECT_EQ (upload.field ("user_email"), "ana@example.com");
+    EXPECT_EQ (upload.field ("state"), "<missing>") << "the state travels only inside the file";
+    ASSERT_TRUE (upload.fields.back().isFile);
+    EXPECT_EQ (upload.fields.back().name, "preset_file");
+    EXPECT_EQ (upload.fields.back().fileName, "Shared Sweep.fx");
+    EXPECT_EQ (upload.fields.back().value, file.loadFileAsString().toStdString());
+}

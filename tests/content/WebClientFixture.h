@@ -25,6 +25,26 @@ struct ChangeCounter : juce::ChangeListener
     int count = 0;
 };
 
+using Names = std::vector<std::string>;
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+/** The shape of one request as the service must see it. */
+struct RequestShape
+{
+    std::string method, path;
+    Names fields;    ///< every field, in the order sent
+    Values values;   ///< the values that matter
+};
+
+inline void expectShape (const FakeService::Recorded& seen, const RequestShape& shape)
+{
+    EXPECT_EQ (seen.method, shape.method);
+    EXPECT_EQ (seen.path, shape.path);
+    EXPECT_EQ (seen.fieldNames(), shape.fields);
+    for (const auto& [name, value] : shape.values)
+        EXPECT_EQ (seen.field (name), value) << name;
+}
+
 /** Every web-client test talks to its own fake service, with an empty user tree. */
 class WebClientTest : public ::testing::Test
 {
@@ -52,6 +72,24 @@ protected:
     static bool waitForResult (API_Adaptor& client, const juce::URL& url, int timeoutMs = 10000)
     {
         return pumpMessagesUntil ([&] { return client.getResult (url).timeMs != 0; }, timeoutMs);
+    }
+
+    /** Waits (running the message loop) for a request to the path beyond the
+        first `before` ones, and returns it; an empty record on time-out. */
+    FakeService::Recorded nextRequestTo (const std::string& path, size_t before, int timeoutMs = 5000)
+    {
+        if (! pumpMessagesUntil ([&] { return fake.requestsTo (path).size() > before; }, timeoutMs))
+            return {};
+        return fake.requestsTo (path)[before];
+    }
+
+    /** A user tree of a signed-in account, made the one requests read. */
+    static juce::ValueTree signIn (const juce::String& email = "ana@example.com", int id = 7)
+    {
+        juce::ValueTree user ("userData");
+        user.setProperty ("email", email, nullptr).setProperty ("id", id, nullptr);
+        API_Adaptor::setUserTree (user);
+        return user;
     }
 
     FakeService fake;

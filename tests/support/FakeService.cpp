@@ -99,7 +99,7 @@ FakeService::FakeService() : server (std::make_unique<httplib::Server>())
         r.path = req.matches[1].str();
         record (r);
 
-        const auto reply = replyFor (r.path);
+        const auto reply = replyFor (r);
         if (reply.delayMs > 0)
             wait (reply.delayMs);
         if (reply.held)
@@ -130,7 +130,10 @@ FakeService::FakeService() : server (std::make_unique<httplib::Server>())
         Recorded r;
         const auto query = req.target.find ('?');
         if (query != std::string::npos)
-            r.fields = parseUrlEncoded (req.target.substr (query + 1));
+        {
+            r.query = req.target.substr (query + 1);
+            r.fields = parseUrlEncoded (r.query);
+        }
         respond (req, res, r);
     });
 
@@ -138,6 +141,8 @@ FakeService::FakeService() : server (std::make_unique<httplib::Server>())
                                              const httplib::ContentReader& reader)
     {
         Recorded r;
+        if (const auto query = req.target.find ('?'); query != std::string::npos)
+            r.query = req.target.substr (query + 1);
 
         if (req.is_multipart_form_data())
         {
@@ -212,6 +217,12 @@ void FakeService::script (const std::string& path, Reply reply)
     scripted[path] = std::move (reply);
 }
 
+void FakeService::clearScripts()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    scripted.clear();
+}
+
 std::vector<FakeService::Recorded> FakeService::requests() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
@@ -239,11 +250,16 @@ void FakeService::record (Recorded r)
     log.push_back (std::move (r));
 }
 
-FakeService::Reply FakeService::replyFor (const std::string& path) const
+FakeService::Reply FakeService::replyFor (const Recorded& request) const
 {
-    const std::lock_guard<std::mutex> lock (mutex);
-    const auto found = scripted.find (path);
-    return found != scripted.end() ? found->second : Reply();
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        const auto found = scripted.find (request.path);
+        if (found != scripted.end())
+            return found->second;
+    }
+
+    return defaultReply (request);
 }
 
 void FakeService::release()

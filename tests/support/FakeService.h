@@ -17,11 +17,14 @@ namespace httplib { class Server; }
 /** A stand-in for the maker's web service: an HTTP server on 127.0.0.1 at a
     free port, in this process, under the base path "/api/".
 
-    It records every request (method, path below the base, and the form
-    fields in the order they arrived: URL-encoded posts, multipart parts and
-    query strings) and answers each path as scripted: JSON, an HTML error page,
-    a file, a body cut short, or a reply after a delay. Unscripted paths get
-    {"ok":true}. Delays end early when the service stops. */
+    It records every request (method, path below the base, the raw query
+    string, and the form fields in the order they arrived: URL-encoded posts,
+    multipart parts and query strings) and answers each path as scripted:
+    JSON, an HTML error page, a file, a body cut short, or a reply after a
+    delay. Unscripted paths get the service's usual answer for that endpoint
+    (defaultReply: account records, search pages, catalogue records,
+    purchases, preset and media files, news, adverts, versions, reports);
+    any other path gets {"ok":true}. Delays end early when the service stops. */
 class FakeService
 {
 public:
@@ -34,6 +37,7 @@ public:
     struct Recorded
     {
         std::string method, path;
+        std::string query;  ///< what followed "?" in the request target, raw
         std::vector<Field> fields;
 
         std::vector<std::string> fieldNames() const;
@@ -53,6 +57,16 @@ public:
         static Reply page (int status, std::string html);
         static Reply file (std::string bytes, int delay = 0);
         static Reply cutShort (std::string text);
+        static Reply empty();
+        static Reply error (const std::string& key, const std::string& text);
+
+        /** Bodies no service should send, by name: "html", "binary",
+            "deep" (nesting past any sane depth), "wide" (20,000 members),
+            "wrongTypes" (every key a client reads, with the wrong type),
+            "topLevelScalar", "hugeNumber" (past a double's range),
+            "longInteger" (past 64 bits). */
+        static Reply hostile (const std::string& kind);
+        static std::vector<std::string> hostileKinds();
     };
 
     FakeService();
@@ -69,6 +83,12 @@ public:
 
     void script (const std::string& path, Reply reply);
 
+    /** Back to the usual answers everywhere. */
+    void clearScripts();
+
+    /** The answer an unscripted request to the path gets. */
+    Reply defaultReply (const Recorded& request) const;
+
     /** Lets every held reply go. */
     void release();
 
@@ -78,7 +98,7 @@ public:
 
 private:
     void record (Recorded r);
-    Reply replyFor (const std::string& path) const;
+    Reply replyFor (const Recorded& request) const;
     void wait (int ms);
     void waitForRelease();
 
