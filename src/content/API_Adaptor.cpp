@@ -8,9 +8,6 @@
 
 namespace
 {
-    constexpr int maxRedirects = 5;
-    constexpr int readChunkBytes = 16 * 1024;
-
     /** The user tree and the configuration that every client of the process reads. */
     struct ProcessWide
     {
@@ -51,6 +48,7 @@ API_Adaptor::API_Adaptor() : juce::Thread ("API connection")
 API_Adaptor::~API_Adaptor()
 {
     masterReference.clear();
+    crashUpload.reset();
     stopWorker (destructorWaitMs);
     stopTimer();
 
@@ -123,9 +121,7 @@ void API_Adaptor::abandonRequestInFlight()
         signalThreadShouldExit();
     }
 
-    const juce::ScopedLock sl (streamLock);
-    if (activeStream != nullptr)
-        activeStream->cancel();
+    activeRequest.cancel();
 }
 
 //==============================================================================
@@ -134,6 +130,10 @@ void API_Adaptor::run()
     // (Re)started unconditionally: startTimer is guarded by JUCE's timer lock,
     // isTimerRunning is not.
     startTimer (timerPeriodMs);
+
+    // A cancel meant for an earlier run; one meant for this run also sets
+    // the thread's exit flag, which postCancellable checks.
+    activeRequest.reset();
 
     // (juce::URL is copied by construction only: its copy assignment hands a
     // null pointer to memcpy for an empty post body.)
@@ -175,7 +175,8 @@ void API_Adaptor::run()
 
 void API_Adaptor::timerCallback()
 {
-    if (isThreadRunning())
+    // A self-deleting client also waits for its crash log's upload.
+    if (isThreadRunning() || isUploadingCrashLog())
         return;
 
     stopTimer();
@@ -197,22 +198,12 @@ void API_Adaptor::workerStopped()
 }
 
 //==============================================================================
-juce::String API_Adaptor::readReply (juce::WebInputStream& stream)
+juce::String API_Adaptor::readReply (WebRequest& request)
 {
     juce::MemoryOutputStream body;
-    juce::HeapBlock<char> chunk (readChunkBytes);
 
-    for (;;)
-    {
-        const auto got = stream.read (chunk.get(), readChunkBytes);
-        if (got <= 0)
-            break;
-
-        if (body.getDataSize() + (size_t) got > (size_t) maxReplyBytes)
-            return {};
-
-        body.write (chunk.get(), (size_t) got);
-    }
+    if (! request.open() || ! request.readAll (body, (size_t) maxReplyBytes))
+        return {};
 
     return body.toString();
 }
@@ -229,40 +220,19 @@ juce::String API_Adaptor::getAndRead (const juce::URL& url, int timeoutMs)
 
 juce::String API_Adaptor::sendAndRead (const juce::URL& url, int timeoutMs, bool post)
 {
-    if (! UrlPolicy::isAllowedServiceAddress (url))
-        return {};
-
-    juce::WebInputStream stream (url, post);
-    stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (maxRedirects);
-
-    if (! stream.connect (nullptr) || stream.isError())
-        return {};
-
-    return readReply (stream);
+    WebRequest request (url, post, timeoutMs);
+    return readReply (request);
 }
 
 juce::String API_Adaptor::postCancellable (const juce::URL& url, int timeoutMs)
 {
-    if (! UrlPolicy::isAllowedServiceAddress (url))
+    WebRequest request (url, true, timeoutMs);
+
+    if (threadShouldExit() || ! activeRequest.publish (request))
         return {};
 
-    juce::WebInputStream stream (url, true);
-    stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (maxRedirects);
-
-    {
-        const juce::ScopedLock sl (streamLock);
-        if (threadShouldExit())
-            return {};
-
-        activeStream = &stream;
-    }
-
-    juce::String text;
-    if (stream.connect (nullptr) && ! stream.isError())
-        text = readReply (stream);
-
-    const juce::ScopedLock sl (streamLock);
-    activeStream = nullptr;
+    auto text = readReply (request);
+    activeRequest.withdraw();
     return text;
 }
 
@@ -298,7 +268,11 @@ bool API_Adaptor::storeUnlessAbandoned (const juce::URL& url, const juce::String
 API_Adaptor::Result API_Adaptor::makeResult (const juce::URL& url, const juce::String& text)
 {
     Result result { text, juce::ValueTree ("response"), 0, url };
-    JsonToJuceReader().parse (text, result.tree);
+
+    const auto converted = JsonToJuceReader::convert (text, result.tree.getType());
+    if (converted.isValid())
+        result.tree = converted;
+
     result.timeMs = juce::Time::getMillisecondCounter();
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/FileDownloadTask.h"
+#include "content/WebRequest.h"
 #include "content/SearchQuery.h"
 #include "platform/AppConfig.h"
 
@@ -8,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <memory>
 
 class InternalPlugin;
 
@@ -123,9 +125,14 @@ public:
     /** Once per process: posts the upload of the crash log to the message thread. */
     void sendCrashLog();
 
-    /** Message thread: uploads the crash log for a client that still exists,
-        then deletes the log, whatever the outcome. */
+    /** Message thread: for a client that still exists, starts the upload of
+        the crash log on a thread of its own, which deletes the log once the
+        post has ended, whatever the outcome. The client's destructor cancels
+        an upload in flight (the log then stays for the next process). */
     static void uploadCrashLog (juce::WeakReference<API_Adaptor> client, juce::URL url);
+
+    /** True while the crash log's upload runs. Message thread. */
+    bool isUploadingCrashLog() const { return crashUpload != nullptr && crashUpload->isThreadRunning(); }
 
     /** Once per process: queues the usage report. */
     void startSession();
@@ -248,6 +255,15 @@ public:
         download, is under way. */
     bool isDownloading (const juce::String& path = {}) const;
 
+    /** The size cap and deadline for a download into target, by its kind. */
+    static FileDownloadTask::Limits getDownloadLimits (const juce::File& target);
+
+    /** A failed download's result carries this property in its tree: why it
+        failed ("too large", "timed out", "unsafe file name", "status 404", ...).
+        A download whose names cannot be a file of ours is reported under its
+        own URL with an empty text. */
+    static constexpr const char* downloadErrorKey = "error";
+
     /** Worker thread: starts the transfer of a queued download. */
     void startDownloadTask (const juce::URL& url, const juce::String& target);
 
@@ -318,7 +334,10 @@ public:
     ResultList results;
 
 private:
-    static juce::String readReply (juce::WebInputStream& stream);
+    static juce::Thread* createCrashLogUpload (const juce::URL& url);
+    void storeDownloadOutcome (const juce::URL& url, const juce::String& text, const juce::String& failure);
+    void reportRefusedDownload (const juce::URL& url);
+    static juce::String readReply (WebRequest& request);
     static juce::String sendAndRead (const juce::URL& url, int timeoutMs, bool post);
     static Result makeResult (const juce::URL& url, const juce::String& text);
 
@@ -339,8 +358,10 @@ private:
     std::atomic<int> downloadProgress { 0 };
     std::atomic<bool> busy { false };
 
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* activeStream = nullptr;
+    WebRequestSlot activeRequest;
+
+    // Created and destroyed on the message thread (uploadCrashLog, the destructor).
+    std::unique_ptr<juce::Thread> crashUpload;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (API_Adaptor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (API_Adaptor)

@@ -116,6 +116,8 @@ void API_Adaptor::downloadFile (const juce::URL& url)
     const auto target = getLocalFileFor (url);
     if (target != juce::File())
         queueDownload (url, target.getFullPathName());
+    else
+        reportRefusedDownload (url);
 }
 
 void API_Adaptor::downloadPreset (const juce::String& presetName, const juce::String& productName)
@@ -129,6 +131,8 @@ void API_Adaptor::downloadPreset (const juce::String& presetName, const juce::St
     const auto target = getLocalFileFor (url);
     if (target != juce::File())
         queueDownload (url, target.getFullPathName());
+    else
+        reportRefusedDownload (url);
 }
 
 void API_Adaptor::downloadPresetFor (const juce::String& presetName, InternalPlugin* plugin)
@@ -173,7 +177,8 @@ void API_Adaptor::startDownloadTask (const juce::URL& url, const juce::String& t
                 return;
     }
 
-    auto task = std::make_unique<FileDownloadTask> (url, juce::File (targetPath), this, FileDownloadTask::defaultTimeoutMs);
+    const juce::File target (targetPath);
+    auto task = std::make_unique<FileDownloadTask> (url, target, this, getDownloadLimits (target));
     std::unique_ptr<FileDownloadTask> replaced;
     auto* started = task.get();
 
@@ -210,12 +215,70 @@ void API_Adaptor::startDownloadTask (const juce::URL& url, const juce::String& t
     started->start();
 }
 
-void API_Adaptor::finished (juce::URL::DownloadTask* task, bool)
+void API_Adaptor::finished (juce::URL::DownloadTask* task, bool success)
 {
     const auto target = task->getTargetLocation();
-    storeResult (juce::URL (target), target.getFullPathName());
+    juce::String reason;
+
+    if (! success)
+        if (auto* ours = dynamic_cast<FileDownloadTask*> (task))
+            reason = ours->getFailureReason();
+
+    storeDownloadOutcome (juce::URL (target), target.getFullPathName(), success ? juce::String() : reason.isEmpty() ? "failed" : reason);
     downloadProgress = 0;
     sendChangeMessage();
+}
+
+void API_Adaptor::storeDownloadOutcome (const juce::URL& url, const juce::String& text, const juce::String& failure)
+{
+    Result result { text, juce::ValueTree ("response"), 0, url };
+
+    if (failure.isNotEmpty())
+        result.tree.setProperty (downloadErrorKey, failure, nullptr);
+
+    result.timeMs = juce::Time::getMillisecondCounter();
+    const juce::ScopedLock sl (results.getLock());
+    addResult (result);
+}
+
+void API_Adaptor::reportRefusedDownload (const juce::URL& url)
+{
+    // Offline, nothing is asked for, and so nothing fails.
+    if (getBaseAddress().isEmpty())
+        return;
+
+    storeDownloadOutcome (url, {}, "unsafe file name");
+    sendChangeMessage();
+}
+
+FileDownloadTask::Limits API_Adaptor::getDownloadLimits (const juce::File& target)
+{
+    constexpr juce::int64 mebibyte = 1024 * 1024;
+    constexpr int minute = 60 * 1000;
+
+    const auto extension = target.getFileExtension().toLowerCase();
+    const auto isOneOf = [&extension] (std::initializer_list<const char*> list)
+    {
+        for (auto* e : list)
+            if (extension == e)
+                return true;
+        return false;
+    };
+
+    if (extension == ".fx")
+        return { 4 * mebibyte, 2 * minute };
+
+    if (isOneOf ({ ".png", ".jpg", ".jpeg", ".gif", ".webp", ".bmp" }))
+        return { 16 * mebibyte, 2 * minute };
+
+    if (isOneOf ({ ".wav", ".aif", ".aiff", ".flac", ".mp3", ".ogg" }))
+        return { 512 * mebibyte, 30 * minute };
+
+    if (target.isAChildOf (sampleBanksFolder)
+        || isOneOf ({ ".zip", ".gz", ".xz", ".tar", ".deb", ".sh", ".run", ".appimage", ".exe", ".msi", ".dmg", ".pkg" }))
+        return { 2048 * mebibyte, 60 * minute };
+
+    return { (juce::int64) maxReplyBytes, 2 * minute };
 }
 
 void API_Adaptor::progress (juce::URL::DownloadTask*, juce::int64 downloaded, juce::int64 total)

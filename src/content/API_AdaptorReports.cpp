@@ -33,6 +33,61 @@ namespace
 
         return region + " " + juce::SystemStats::getDisplayLanguage();
     }
+
+    /** The crash log's upload, on a thread of its own: the message thread
+        never waits on the network. The log is deleted once the post has ended,
+        whatever the service answered; a post cancelled because its client went
+        leaves the log for the next process. */
+    class CrashLogUpload : public juce::Thread
+    {
+    public:
+        explicit CrashLogUpload (const juce::URL& reportUrl) : juce::Thread ("Crash log upload"), url (reportUrl) {}
+
+        ~CrashLogUpload() override
+        {
+            signalThreadShouldExit();
+            activeRequest.cancel();
+            stopThread (-1);
+        }
+
+        void run() override
+        {
+            const auto log = MySharedData::getCrashLogFile();
+
+            juce::MemoryBlock content;
+            {
+                juce::FileInputStream in (log);
+                if (! in.openedOk())
+                    return;
+
+                in.readIntoMemoryBlock (content, (ssize_t) maxCrashLogBytes);
+            }
+
+            WebRequest request (url.withDataToUpload ("crash_file", log.getFileName(), content, "text/plain"),
+                                true, API_Adaptor::crashUploadTimeoutMs);
+
+            if (activeRequest.publish (request))
+            {
+                juce::MemoryOutputStream reply;
+                if (request.open())
+                    request.readAll (reply, (size_t) API_Adaptor::maxReplyBytes);
+
+                activeRequest.withdraw();
+            }
+
+            if (request.getFailure() != WebRequest::Failure::cancelled)
+                log.deleteFile();
+        }
+
+    private:
+        const juce::URL url;
+        WebRequestSlot activeRequest;
+    };
+}
+
+juce::Thread* API_Adaptor::createCrashLogUpload (const juce::URL& url)
+{
+    return new CrashLogUpload (url);
 }
 
 void API_Adaptor::sendCrashLog()
@@ -58,19 +113,11 @@ void API_Adaptor::uploadCrashLog (juce::WeakReference<API_Adaptor> client, juce:
         return;
 
     // Without a configured service nothing is attempted, and the log waits.
-    const auto log = MySharedData::getCrashLogFile();
-    if (getBaseAddress().isEmpty() || ! log.existsAsFile())
+    if (getBaseAddress().isEmpty() || client->crashUpload != nullptr)
         return;
 
-    juce::MemoryBlock content;
-    {
-        juce::FileInputStream in (log);
-        if (in.openedOk())
-            in.readIntoMemoryBlock (content, (ssize_t) maxCrashLogBytes);
-    }
-
-    postAndRead (url.withDataToUpload ("crash_file", log.getFileName(), content, "text/plain"), crashUploadTimeoutMs);
-    log.deleteFile();
+    client->crashUpload.reset (createCrashLogUpload (url));
+    client->crashUpload->startThread();
 }
 
 void API_Adaptor::startSession()

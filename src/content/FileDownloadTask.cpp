@@ -3,7 +3,6 @@
 namespace
 {
     constexpr int bufferSize = 0x8000;
-    constexpr int maxRedirects = 5;
 
     juce::File makeTemporarySibling (const juce::File& target)
     {
@@ -14,13 +13,13 @@ namespace
 }
 
 FileDownloadTask::FileDownloadTask (const juce::URL& sourceUrl, const juce::File& targetFile,
-                                    juce::URL::DownloadTaskListener* taskListener, int timeout)
+                                    juce::URL::DownloadTaskListener* taskListener, Limits taskLimits)
     : juce::Thread ("DownloadTask thread"),
       source (sourceUrl),
       target (targetFile),
       temporary (makeTemporarySibling (targetFile)),
       listener (taskListener),
-      timeoutMs (timeout)
+      limits (taskLimits)
 {
     targetLocation = target;
 }
@@ -28,39 +27,35 @@ FileDownloadTask::FileDownloadTask (const juce::URL& sourceUrl, const juce::File
 FileDownloadTask::~FileDownloadTask()
 {
     signalThreadShouldExit();
-
-    {
-        const juce::ScopedLock sl (streamLock);
-        if (activeStream != nullptr)
-            activeStream->cancel();
-    }
-
+    activeRequest.cancel();
     waitForThreadToExit (-1);
     temporary.deleteFile();
 }
 
+juce::String FileDownloadTask::getFailureReason() const
+{
+    return isComplete() ? failureReason : juce::String();
+}
+
 void FileDownloadTask::run()
 {
-    juce::WebInputStream stream (source, false);
-    stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (maxRedirects);
+    WebRequest request (source, false, limits.deadlineMs);
+    request.setStallTimeout (stallTimeoutMs);
 
-    {
-        const juce::ScopedLock sl (streamLock);
-        if (threadShouldExit())
-            return;
-
-        activeStream = &stream;
-    }
-
-    auto ok = transfer (stream);
-
-    {
-        const juce::ScopedLock sl (streamLock);
-        activeStream = nullptr;
-    }
+    auto ok = activeRequest.publish (request) && transfer (request);
+    activeRequest.withdraw();
 
     if (ok)
+    {
         ok = temporary.moveFileTo (target);
+        if (! ok)
+            failureReason = "not writable";
+    }
+    else if (failureReason.isEmpty())
+    {
+        failureReason = request.getFailure() != WebRequest::Failure::none ? WebRequest::describe (request.getFailure())
+                                                                          : juce::String ("failed");
+    }
 
     if (! ok)
         temporary.deleteFile();
@@ -74,25 +69,37 @@ void FileDownloadTask::run()
         listener->finished (this, ok);
 }
 
-bool FileDownloadTask::transfer (juce::WebInputStream& stream)
+bool FileDownloadTask::transfer (WebRequest& request)
 {
-    if (! stream.connect (nullptr) || stream.isError())
+    if (! request.open())
         return false;
 
-    httpCode = stream.getStatusCode();
-    contentLength = stream.getTotalLength();
+    httpCode = request.getStatusCode();
+    contentLength = request.getTotalLength();
 
     if (httpCode < 200 || httpCode > 299)
+    {
+        failureReason = "status " + juce::String (httpCode);
         return false;
+    }
+
+    if (contentLength > limits.maxBytes)
+    {
+        failureReason = WebRequest::describe (WebRequest::Failure::tooLarge);
+        return false;
+    }
 
     temporary.deleteFile();
     juce::FileOutputStream out (temporary, bufferSize);
     if (! out.openedOk())
+    {
+        failureReason = "not writable";
         return false;
+    }
 
     juce::HeapBlock<char> buffer (bufferSize);
 
-    while (! (stream.isExhausted() || stream.isError() || threadShouldExit()))
+    for (;;)
     {
         if (listener != nullptr)
             listener->progress (this, downloaded, contentLength);
@@ -102,18 +109,27 @@ bool FileDownloadTask::transfer (juce::WebInputStream& stream)
         if (wanted <= 0)
             break;
 
-        const auto got = stream.read (buffer.get(), (int) wanted);
-        if (got < 0 || threadShouldExit() || stream.isError())
+        const auto got = request.read (buffer.get(), (int) wanted);
+        if (got < 0 || threadShouldExit())
             return false;
 
-        if (got > 0 && ! out.write (buffer.get(), (size_t) got))
+        if (got == 0)
+            break;
+
+        if (downloaded + got > limits.maxBytes)
+        {
+            failureReason = WebRequest::describe (WebRequest::Failure::tooLarge);
             return false;
+        }
+
+        if (! out.write (buffer.get(), (size_t) got))
+        {
+            failureReason = "not writable";
+            return false;
+        }
 
         downloaded += got;
     }
-
-    if (threadShouldExit() || stream.isError())
-        return false;
 
     if (contentLength >= 0 && downloaded != contentLength)
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "content/WebRequest.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -13,17 +15,29 @@
     page is therefore never saved as content, and a failed or cancelled
     download leaves no file, so that it can be asked for again.
 
-    The connection has a time-out that also ends a stalled transfer. The task
-    counts as complete (isComplete) only once the target is in place or the
-    failure is settled; then the listener's finished() is called with the
-    outcome. start() begins the transfer; deleting the task cancels a
-    transfer in flight and waits for its thread. */
+    Every download has limits for its kind of file: a size cap (an announced
+    length above it is refused before anything is written, a body growing
+    past it is cut off) and a deadline for the whole transfer; a connection
+    that stays silent for stallTimeoutMs ends sooner. Redirects are checked
+    like the first address (WebRequest).
+
+    The task counts as complete (isComplete) only once the target is in place
+    or the failure is settled; then the listener's finished() is called with
+    the outcome, and getFailureReason() names a failure. start() begins the
+    transfer; deleting the task cancels a transfer in flight and waits for
+    its thread. */
 class FileDownloadTask : public juce::URL::DownloadTask,
                          private juce::Thread
 {
 public:
+    struct Limits
+    {
+        juce::int64 maxBytes;
+        int deadlineMs;
+    };
+
     FileDownloadTask (const juce::URL& source, const juce::File& target,
-                      juce::URL::DownloadTaskListener* listener, int timeoutMs);
+                      juce::URL::DownloadTaskListener* listener, Limits limits);
     ~FileDownloadTask() override;
 
     void start() { startThread(); }
@@ -32,22 +46,26 @@ public:
     bool isComplete() const noexcept { return complete.load(); }
     bool succeeded() const noexcept  { return success.load(); }
 
+    /** Why a complete task failed ("too large", "timed out", "status 404", ...);
+        empty for a success. */
+    juce::String getFailureReason() const;
+
     const juce::File& getTarget() const noexcept { return target; }
     const juce::File& getTemporaryFile() const noexcept { return temporary; }
 
-    static constexpr int defaultTimeoutMs = 15000;
+    static constexpr int stallTimeoutMs = 15000;
 
 private:
     void run() override;
-    bool transfer (juce::WebInputStream& stream);
+    bool transfer (WebRequest& request);
 
     const juce::URL source;
     const juce::File target, temporary;
     juce::URL::DownloadTaskListener* const listener;
-    const int timeoutMs;
+    const Limits limits;
 
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* activeStream = nullptr;
+    WebRequestSlot activeRequest;
+    juce::String failureReason; // written by the task's thread before `complete`
     std::atomic<bool> complete { false }, success { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileDownloadTask)

@@ -4,8 +4,10 @@
 
 /** Turning outside text (a URL's last segment, a name in a web reply) into a
     file of ours. A name is accepted only as one plain name: not empty, no
-    folder separators, no "..", no "~", no control characters, at most 255
-    bytes, and its file must resolve to a place inside the intended folder.
+    folder separators ("/" or "\\"), not made only of dots, not beginning with
+    "~", no control characters, at most 255 bytes, and its file must resolve
+    to a place inside the intended folder. Anything else is kept as it is:
+    "Nice..Preset", "a~b" and ".hidden" are names like any other.
     Escaped forms must be decoded by the caller before the check. */
 namespace SafeFileNames
 {

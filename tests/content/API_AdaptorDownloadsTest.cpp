@@ -26,6 +26,7 @@ TEST_F (WebClientTest, ADownloadLeavesAFileOnlyWhenItSucceeded)
         { "NotFound",  FakeService::Reply::page (404, "<html>404 Not Found</html>"), false },
         { "Broken",    FakeService::Reply::page (500, "<html>Internal Server Error</html>"), false },
         { "Truncated", FakeService::Reply::cutShort (std::string (100000, 'x')), false },
+        { "Nice..Preset", FakeService::Reply::file ("<Preset name=\"Nice..Preset\"/>"), true },
     };
 
     const auto folder = presetsFolder.getChildFile ("Fendril");
@@ -43,13 +44,14 @@ TEST_F (WebClientTest, ADownloadLeavesAFileOnlyWhenItSucceeded)
         EXPECT_TRUE (result.url.toString (false).startsWith ("file"));
         EXPECT_EQ (result.text, target.getFullPathName());
         EXPECT_EQ (target.existsAsFile(), c.fileExpected);
+        EXPECT_EQ (result.tree.hasProperty (API_Adaptor::downloadErrorKey), ! c.fileExpected);
         if (c.fileExpected)
         {
             EXPECT_EQ (target.loadFileAsString(), juce::String (c.reply.body));
         }
     }
 
-    EXPECT_EQ (filesBelow (folder), juce::StringArray ("Good.fx")) << "no partial or temporary files";
+    EXPECT_EQ (filesBelow (folder), juce::StringArray ("Good.fx", "Nice..Preset.fx")) << "no partial or temporary files";
 
     // A failed download can be asked for again.
     fake.script ("presets/download_preset/", FakeService::Reply::file ("<Preset name=\"NotFound\"/>"));
@@ -131,6 +133,17 @@ TEST_F (WebClientTest, NamesThatWouldLeaveTheirFolderAreRefused)
         client.downloadFile (c.url);
         EXPECT_EQ (client.requests.size(), 0);
         EXPECT_FALSE (client.isDownloading());
+    }
+
+    // Each refused name is reported as a failed download under its own URL.
+    pumpMessages (50);
+    for (const auto& c : cases)
+    {
+        if (! c.hasLocalFile)
+        {
+            const auto reported = client.getResult (c.url);
+            EXPECT_EQ (reported.tree[API_Adaptor::downloadErrorKey].toString(), "unsafe file name") << c.url.toString (true);
+        }
     }
 
     client.queueDownload (at ("media/x.wav"), juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("x.wav").getFullPathName());

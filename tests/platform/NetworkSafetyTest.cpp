@@ -54,9 +54,12 @@ TEST (SafeFileNames, OnlyPlainNamesInsideTheirFolder)
     const Case cases[] = {
         { "Warm Pad.fx", true },
         { "clip one_p.mp3", true },
-        { "..fx", false },
+        { "Nice..Preset.fx", true },
+        { "..fx", true },
+        { "a~b", true },
         { "..", false },
         { ".", false },
+        { "...", false },
         { "", false },
         { "a/b", false },
         { "a\\b", false },
