@@ -49,7 +49,8 @@ MySharedData::MySharedData()
     lastDirectory = SystemPaths::desktop();
     autoUpdater = std::make_unique<AutoUpdater> (getProductName());
 
-    if (config.installCrashHandler)
+    // Once per process; it stays until the module unloads.
+    if (config.installCrashHandler && ! CrashLogWriter::isInstalled())
     {
         CrashLogWriter::prepare (getCrashLogFile());
         CrashLogWriter::install();
@@ -157,9 +158,23 @@ bool MySharedData::isDeveloperAccount() const
     if (email.isEmpty() || email.equalsIgnoreCase (config.placeholderEmail))
         return false;
 
-    for (const auto& entry : config.developerAccounts)
-        if (email.equalsIgnoreCase (entry.trim()))
+    // One "@" with something on each side, or it is no address to grant rights to.
+    const auto at = email.indexOfChar ('@');
+    if (at <= 0 || at != email.lastIndexOfChar ('@') || at == email.length() - 1)
+        return false;
+
+    const auto domain = email.substring (at + 1);
+
+    for (const auto& listed : config.developerAccounts)
+    {
+        const auto entry = listed.trim();
+
+        // "@brevilon.example" names a whole domain, matched exactly; any
+        // other entry is one whole address.
+        if (entry.startsWithChar ('@') ? domain.equalsIgnoreCase (entry.substring (1)) && entry.length() > 1
+                                       : email.equalsIgnoreCase (entry))
             return true;
+    }
 
     return false;
 }

@@ -62,7 +62,10 @@ public:
     void saveUserData();
     void loadUserData();
 
-    /** True when the signed-in e-mail equals, ignoring case, a configured developer account. */
+    /** True when the signed-in e-mail is a configured developer account:
+        an entry beginning with "@" grants the whole domain (the address's
+        part after its "@", equal ignoring case), any other entry is one
+        whole address (equal ignoring case). No part of an address counts. */
     bool isDeveloperAccount() const;
 
     juce::File getUserDataFile() const;

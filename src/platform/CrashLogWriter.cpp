@@ -1,6 +1,8 @@
 #include "platform/CrashLogWriter.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,9 +11,12 @@ namespace
 {
     constexpr int maxPathBytes = 4096;
     constexpr int maxFrames = 64;
+    constexpr int crashSignals[] { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS };
+    constexpr int numCrashSignals = (int) std::size (crashSignals);
 
     char targetPath[maxPathBytes] {};
     std::atomic<bool> installed { false };
+    struct sigaction previousActions[numCrashSignals] {};
 
     size_t appendText (char* out, size_t pos, size_t cap, const char* text) noexcept
     {
@@ -36,10 +41,43 @@ namespace
         return pos;
     }
 
-    void crashHandler (void*)
+    int indexOfSignal (int signal) noexcept
     {
-        CrashLogWriter::writeBacktrace();
+        for (int i = 0; i < numCrashSignals; ++i)
+            if (crashSignals[i] == signal)
+                return i;
+        return -1;
     }
+
+    void onCrash (int signal, siginfo_t* info, void*)
+    {
+        const auto savedErrno = errno;
+
+        // One log per crash, even when several threads crash at once.
+        static std::atomic<bool> written { false };
+        if (! written.exchange (true))
+            CrashLogWriter::writeBacktrace();
+
+        const auto index = indexOfSignal (signal);
+        if (index >= 0)
+            ::sigaction (signal, &previousActions[index], nullptr);
+
+        // A fault raised by the processor recurs when the instruction is
+        // retried, now reaching the handler put back above with its real
+        // details; a signal that was sent (raise, abort, kill) is sent again.
+        // Either way it is delivered once this handler returns.
+        if (info == nullptr || info->si_code <= 0)
+            ::raise (signal);
+
+        errno = savedErrno;
+    }
+
+    /** Removes the handler when the module is unloaded, so that nothing of
+        ours is called once our code is gone. */
+    struct UninstallAtUnload
+    {
+        ~UninstallAtUnload() { CrashLogWriter::uninstall(); }
+    } uninstallAtUnload;
 }
 
 void CrashLogWriter::prepare (const juce::File& target)
@@ -62,7 +100,28 @@ void CrashLogWriter::install()
     if (installed.exchange (true))
         return;
 
-    juce::SystemStats::setApplicationCrashHandler (crashHandler);
+    struct sigaction action {};
+    action.sa_sigaction = onCrash;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset (&action.sa_mask);
+
+    for (int i = 0; i < numCrashSignals; ++i)
+        ::sigaction (crashSignals[i], &action, &previousActions[i]);
+}
+
+void CrashLogWriter::uninstall()
+{
+    if (! installed.exchange (false))
+        return;
+
+    for (int i = 0; i < numCrashSignals; ++i)
+    {
+        // A handler that someone installed after ours stays where it is.
+        struct sigaction current {};
+        if (::sigaction (crashSignals[i], nullptr, &current) == 0
+            && (current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == onCrash)
+            ::sigaction (crashSignals[i], &previousActions[i], nullptr);
+    }
 }
 
 bool CrashLogWriter::isInstalled() noexcept
@@ -80,7 +139,9 @@ void CrashLogWriter::writeBacktrace() noexcept
     if (numFrames <= 0)
         return;
 
-    const auto fd = ::open (targetPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Deleted and created anew, never through a link planted in its place.
+    ::unlink (targetPath);
+    const auto fd = ::open (targetPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
 

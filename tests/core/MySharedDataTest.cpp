@@ -121,9 +121,9 @@ TEST_F (MySharedDataTest, SignedOutDefaults)
     EXPECT_FALSE (data->isDeveloperAccount());
 }
 
-TEST_F (MySharedDataTest, DeveloperRightsNeedAnExactAddressIgnoringCase)
+TEST_F (MySharedDataTest, DeveloperRightsNeedAnExactAddressOrDomainIgnoringCase)
 {
-    writeConfig (R"({ "crashHandler": false, "developerAccounts": [ "dev@brevilon.example" ] })");
+    writeConfig (R"({ "crashHandler": false, "developerAccounts": [ "dev@brevilon.example", "@Studio.Example" ] })");
     juce::SharedResourcePointer<MySharedData> data;
 
     struct Case { const char* email; bool developer; };
@@ -133,6 +133,14 @@ TEST_F (MySharedDataTest, DeveloperRightsNeedAnExactAddressIgnoringCase)
         { "notdev@brevilon.example", false },
         { "dev@brevilon.example.evil.com", false },
         { "dev", false },
+        { "anyone@studio.example", true },
+        { "Someone@STUDIO.example", true },
+        { "a@sub.studio.example", false },
+        { "a@studio.example.evil", false },
+        { "a@notstudio.example", false },
+        { "@studio.example", false },
+        { "a@b@studio.example", false },
+        { "studio.example", false },
     };
 
     for (const auto& c : cases)

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
 TEST (AppConfig, ParseTable)
 {
     struct Case
@@ -117,4 +122,97 @@ TEST (CrashLogWriter, WritesFramesWithCrLfAndNoTrailingLineEnd)
     // The test configuration never installs the handler.
     EXPECT_FALSE (CrashLogWriter::isInstalled());
     file.getParentDirectory().deleteRecursively();
+}
+
+TEST (CrashLogWriter, NeverWritesThroughALinkInPlaceOfTheLog)
+{
+    const auto folder = juce::File::createTempFile ("crash");
+    folder.createDirectory();
+    const auto victim = folder.getChildFile ("victim.txt");
+    ASSERT_TRUE (victim.replaceWithText ("keep me"));
+
+    const auto log = folder.getChildFile ("crashLog");
+    ASSERT_TRUE (victim.createSymbolicLink (log, true));
+
+    CrashLogWriter::prepare (log);
+    CrashLogWriter::writeBacktrace();
+
+    EXPECT_EQ (victim.loadFileAsString(), "keep me");
+    EXPECT_FALSE (log.isSymbolicLink());
+    EXPECT_TRUE (log.loadFileAsString().startsWith ("0: 0x"));
+    folder.deleteRecursively();
+}
+
+namespace
+{
+    extern "C" void exitWithSignalNumber (int signal) { ::_exit (100 + signal); }
+
+    /** Runs body in a child process; returns its wait status. */
+    int inChild (const std::function<void()>& body)
+    {
+        const auto pid = ::fork();
+        if (pid == 0)
+        {
+            body();
+            ::_exit (1);
+        }
+
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        return status;
+    }
+}
+
+TEST (CrashLogWriter, HandsTheCrashOnToTheHandlerInstalledBefore)
+{
+    const auto folder = juce::File::createTempFile ("crash");
+    const auto log = folder.getChildFile ("crashLog");
+    CrashLogWriter::prepare (log);
+
+    for (const auto signal : { SIGSEGV, SIGABRT, SIGBUS, SIGFPE })
+    {
+        SCOPED_TRACE (signal);
+
+        // The host's own handler, installed before the plug-in's: it sees the
+        // original signal once the log is written.
+        log.deleteFile();
+        auto status = inChild ([signal]
+        {
+            CrashLogWriter::uninstall();
+            ::signal (signal, exitWithSignalNumber);
+            CrashLogWriter::install();
+            CrashLogWriter::install(); // once per process: no handler chained to itself
+            signal == SIGABRT ? ::abort() : (void) ::raise (signal);
+        });
+
+        ASSERT_TRUE (WIFEXITED (status));
+        EXPECT_EQ (WEXITSTATUS (status), 100 + signal);
+        EXPECT_TRUE (log.loadFileAsString().startsWith ("0: 0x"));
+
+        // No handler before: the default action ends the process with the
+        // real signal (and its core dump), not a kill.
+        log.deleteFile();
+        status = inChild ([signal]
+        {
+            CrashLogWriter::uninstall();
+            ::signal (signal, SIG_DFL);
+            CrashLogWriter::install();
+            ::raise (signal);
+        });
+
+        ASSERT_TRUE (WIFSIGNALED (status));
+        EXPECT_EQ (WTERMSIG (status), signal);
+        EXPECT_TRUE (log.existsAsFile());
+    }
+
+    // Removed again: the handler found before is back.
+    struct sigaction before {}, after {};
+    ::sigaction (SIGSEGV, nullptr, &before);
+    CrashLogWriter::install();
+    CrashLogWriter::uninstall();
+    ::sigaction (SIGSEGV, nullptr, &after);
+    EXPECT_EQ ((void*) after.sa_handler, (void*) before.sa_handler);
+    EXPECT_FALSE (CrashLogWriter::isInstalled());
+
+    folder.deleteRecursively();
 }
