@@ -77,6 +77,18 @@ TEST (JsonToJuceReader, ConversionRules)
           "response{s=123456789012345678901234:text,z=7:int,e=inf:double,f=0.1234567890123457:double}" },
         // Strings may hold anything, brackets and empty texts included.
         { R"({"s": "[{\"\":1}]", "e": ""})", true, "response{e=:text,s=[{\"\":1}]:text}" },
+        // A name given twice keeps its first place and its last value, as juce::JSON reads it.
+        { R"({"a": 1, "b": 2, "a": {"c": 3}})", true, "response{b=2:int}[a{c=3:int}]" },
+        // Read as juce::JSON reads: escapes, signs, exponents, single quotes, trailing commas.
+        { R"({"s": "a\u00e9\n\"b\/"})", true, "response{s=a\xc3\xa9\n\"b/:text}" },
+        { R"([-5, - 7, 1e3, 2.5E-1, 'q', 5000000000, -5000000000,])", true,
+          "response{0=-5:text,1=-7:text,2=1000.0:text,3=0.25:text,4=q:text,5=5000000000:text,6=-5000000000:text}" },
+        { R"({"x": 1,})", true, "response{x=1:int}" },
+        { R"({"x": tru})", false, "response{}" },
+        { R"({"x": "\u00"})", false, "response{}" },
+        { R"({"x": 1} trailing)", true, "response{x=1:int}" },
+        { R"(["unterminated)", false, "response{}" },
+        { "[1 2]", false, "response{}" },
     };
 
     for (const auto& c : cases)
@@ -103,4 +115,46 @@ TEST (JsonToJuceReader, FillsTheTreeItIsGivenAndRefusesDeepNesting)
     EXPECT_TRUE (JsonToJuceReader().parse (nested (JsonToJuceReader::maxNestingDepth), ok));
     EXPECT_FALSE (JsonToJuceReader().parse (nested (100000), deep)) << "would overflow the parser's stack";
     EXPECT_EQ (deep.getNumChildren(), 0);
+}
+
+TEST (JsonToJuceReader, WideRepliesConvertInOneGoAndHugeOnesAreRefused)
+{
+    constexpr int count = 80000;
+    juce::MemoryOutputStream array, object;
+    array << "[";
+    object << "{";
+    for (int i = 0; i < count; ++i)
+    {
+        array << (i > 0 ? "," : "") << i;
+        object << (i > 0 ? "," : "") << "\"key" << i << "\": " << i;
+    }
+    array << ",{\"last\": true}]";
+    object << "}";
+
+    const auto fromArray = JsonToJuceReader::convert (array.toString(), "response");
+    ASSERT_EQ (fromArray.getNumProperties(), count);
+    EXPECT_EQ (fromArray.getPropertyName (12345).toString(), "12345");
+    EXPECT_EQ (fromArray["79999"], juce::var ("79999"));
+    ASSERT_EQ (fromArray.getNumChildren(), 1);
+    EXPECT_TRUE ((bool) fromArray.getChild (0)["last"]);
+
+    const auto fromObject = JsonToJuceReader::convert (object.toString(), "response");
+    ASSERT_EQ (fromObject.getNumProperties(), count);
+    EXPECT_EQ (fromObject.getPropertyName (0).toString(), "key79999") << "last member first";
+    EXPECT_EQ (fromObject["key17"], juce::var (17));
+    EXPECT_TRUE (fromObject["key17"].isInt());
+
+    // The caller's own tree is filled the same way.
+    juce::ValueTree own ("response");
+    ASSERT_TRUE (JsonToJuceReader().parse (R"({"a": [1, {"b": 2}], "c": 3})", own));
+    EXPECT_EQ (own["c"], juce::var (3));
+    EXPECT_EQ (own.getChild (0).getType().toString(), "a");
+    EXPECT_EQ (own.getChild (0)["0"], juce::var ("1"));
+
+    // One array or object above the limit: not converted at all.
+    const auto tooMany = "[" + juce::String::repeatedString ("0,", JsonToJuceReader::maxEntries) + "0]";
+    EXPECT_FALSE (JsonToJuceReader::convert (tooMany, "response").isValid());
+    juce::ValueTree untouched ("response");
+    EXPECT_FALSE (JsonToJuceReader().parse (tooMany, untouched));
+    EXPECT_EQ (untouched.getNumProperties(), 0);
 }
