@@ -632,6 +632,7 @@ void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
 
 juce::AudioProcessorEditor* InternalPlugin::createEditor()
 {
+    StyleSheet::makeDefault();
     return new AP_Editor (createUIComponent(), this);
 }
 

@@ -354,6 +354,8 @@ void FendrilProcessor::loadExtraState (juce::ValueTree tree)
 
 juce::AudioProcessorEditor* FendrilProcessor::createEditor()
 {
+    StyleSheet::makeDefault();
+
     // The product's tint of the skin: the seed turned toward green, very dark.
     if (auto* skin = StyleSheet::getDefault())
     {
