@@ -109,6 +109,7 @@ void InternalPlugin::configureBaseParameters()
     live.setDisplayName ("Live");
     live.setRealValue (0.0f);
     live.learnMode = MidiParam::toggleMode;
+    live.getValueObject()->isSwitch = true;
     live.getValueObject()->setColour (liveColour);
     live.addChangeListener (this);
 
@@ -116,6 +117,7 @@ void InternalPlugin::configureBaseParameters()
     intPlugEnabled.setRealValue (1.0f);
     intPlugEnabled.setDefaultValue (1.0f);
     intPlugEnabled.learnMode = MidiParam::toggleMode;
+    intPlugEnabled.getValueObject()->isSwitch = true;
     intPlugEnabled.stateKind = 1;
     intPlugEnabled.getValueObject()->setColour (enabledColourDimmed);
 
@@ -630,6 +632,7 @@ void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
 
 juce::AudioProcessorEditor* InternalPlugin::createEditor()
 {
+    StyleSheet::makeDefault();
     return new AP_Editor (createUIComponent(), this);
 }
 

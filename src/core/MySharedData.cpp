@@ -43,8 +43,9 @@ MySharedData::MySharedData()
     config = AppConfig::loadFrom (getConfigFile());
     API_Adaptor::setServiceConfig (config);
 
-    // A new skin on every construction, made JUCE's default.
-    juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
+    // A new skin on every construction; it becomes JUCE's default when an
+    // editor is made.
+    StyleSheet::createProcessSkin();
 
     lastDirectory = SystemPaths::desktop();
     autoUpdater = std::make_unique<AutoUpdater> (getProductName());
@@ -281,8 +282,7 @@ juce::ValueTree MySharedData::loadTreeFromFile (const juce::String& fileName)
 
 void MySharedData::installStyleSheet()
 {
-    if (dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()) == nullptr)
-        juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
+    StyleSheet::ensureProcessSkin();
 }
 
 void MySharedData::unpackZips()

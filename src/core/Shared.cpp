@@ -60,6 +60,12 @@ float convertSpectrumNormalized_Mel (float, float, float hz)
     return std::log10 (hz / 700.0f + 1.0f) * 2595.0f / melOf20kHz;
 }
 
+float convertSpectrumFullRangeInverse_Mel (float, float, float hz)
+{
+    const auto mel = 2595.0 * std::log10 ((double) hz / 700.0 + 1.0);
+    return (float) juce::jlimit (0.0, 1.0, (mel - (double) melOf20Hz) / (double) melSpan);
+}
+
 float buttonSnap (float, float, float value)
 {
     return value >= 0.5f ? 1.0f : 0.0f;
@@ -68,6 +74,7 @@ float buttonSnap (float, float, float value)
 const juce::NormalisableRange<float> buttonRange (0.0f, 1.0f, nullptr, nullptr, buttonSnap);
 const juce::NormalisableRange<float> spectrumRange (20.0f, 20000.0f, convertSpectrumFullRange, convertSpectrumNormalized, nullptr);
 const juce::NormalisableRange<float> melSpectrumRange (20.0f, 20000.0f, convertSpectrumFullRange_Mel, convertSpectrumNormalized_Mel, nullptr);
+const juce::NormalisableRange<float> melSpectrumInvertibleRange (20.0f, 20000.0f, convertSpectrumFullRange_Mel, convertSpectrumFullRangeInverse_Mel, nullptr);
 
 const juce::StringArray audioFileExtensions = []
 {

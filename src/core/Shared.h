@@ -32,9 +32,16 @@ float convertSpectrumFullRange_Mel (float start, float end, float proportion);
 float convertSpectrumNormalized_Mel (float start, float end, float hz);
 float buttonSnap (float start, float end, float value);
 
+// The exact inverse of convertSpectrumFullRange_Mel: where a frequency becomes a
+// host's (or a widget's) position, so that a position taken to Hz and back stays
+// where it was. convertSpectrumNormalized_Mel is not that inverse; the product's
+// cutoff relies on the pair as it is.
+float convertSpectrumFullRangeInverse_Mel (float start, float end, float hz);
+
 extern const juce::NormalisableRange<float> buttonRange;
 extern const juce::NormalisableRange<float> spectrumRange;
 extern const juce::NormalisableRange<float> melSpectrumRange;
+extern const juce::NormalisableRange<float> melSpectrumInvertibleRange; // mel, with the exact inverse
 
 //==============================================================================
 extern const juce::StringArray audioFileExtensions;

@@ -55,17 +55,20 @@ AudioNode::AudioNode()
     solo->setDisplayName ("S");
     solo->learnMode = MidiParam::toggleMode;
     mute->learnMode = MidiParam::toggleMode;
+    solo->getValueObject()->isSwitch = true;
+    mute->getValueObject()->isSwitch = true;
 
     MySharedData::installStyleSheet();
 
-    auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
-    if (lf.isColourSpecified (muteColourId))
-        mute->getValueObject()->setColour (lf.findColour (muteColourId).getARGB());
-    if (lf.isColourSpecified (soloColourId))
-        solo->getValueObject()->setColour (lf.findColour (soloColourId).getARGB());
-
     if (auto* skin = StyleSheet::getDefault())
+    {
+        if (skin->isColourSpecified (muteColourId))
+            mute->getValueObject()->setColour (skin->findColour (muteColourId).getARGB());
+        if (skin->isColourSpecified (soloColourId))
+            solo->getValueObject()->setColour (skin->findColour (soloColourId).getARGB());
+
         mute->getValueObject()->icons[0].shape = skin->getIcon (SkinIcons::mute).getPath();
+    }
 
     leftGain.setCurrentAndTargetValue (0.0f);
     rightGain.setCurrentAndTargetValue (0.0f);

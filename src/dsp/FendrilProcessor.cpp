@@ -61,7 +61,10 @@ void FendrilProcessor::createParameters()
     auto* mixEntry = params.add (new MidiParam (&mix));
     mixEntry->setDefaultValue (1.0f);
 
-    auto* freq = params.add (new MidiParam ("Freq", melSpectrumRange));
+    // The host, MIDI and the widgets see "Freq" on the mel scale with its exact
+    // inverse, so a position set is the position read back; the cutoff keeps
+    // its own conversions (cutoffFor).
+    auto* freq = params.add (new MidiParam ("Freq", melSpectrumInvertibleRange));
     freq->setUnits ("Hz");
     freq->setBothRanges (20.0f, 20000.0f);
     freq->setRange (20.0f, 20000.0f);
@@ -280,8 +283,7 @@ void FendrilProcessor::sweepCutoff (int numSamples) noexcept
     generator.advance (numSamples);
 
     const auto lfo = generator.getWaveValue (generator.warpPhase (generator.phase)) * params[lfoAmountIndex]->getNormalisedValue();
-    const auto x = (float) (lfoSwing * (double) lfo + (double) params[freqIndex]->getNormalisedValue());
-    const auto cutoff = params[freqIndex]->getNormalisableRange().convertFrom0to1 (juce::jlimit (0.0f, 1.0f, x));
+    const auto cutoff = cutoffFor (params[freqIndex]->getRealValue(), lfo);
 
     if (std::abs (lastCutoff - cutoff) > cutoffTolerance)
     {
@@ -289,6 +291,16 @@ void FendrilProcessor::sweepCutoff (int numSamples) noexcept
         lastCutoffPublished.store (cutoff, std::memory_order_relaxed);
         filter->setParam (1, (double) cutoff);
     }
+}
+
+float FendrilProcessor::cutoffFor (float freqHz, float lfo) noexcept
+{
+    // The sweep runs on the mel scale's forward position of "Freq", which the
+    // way back to Hz does not undo exactly: the cutoff sits slightly above the
+    // value "Freq" shows, and every stored state and preset sounds that way.
+    const auto position = melSpectrumRange.convertTo0to1 (melSpectrumRange.snapToLegalValue (freqHz));
+    const auto x = (float) (lfoSwing * (double) lfo + (double) position);
+    return melSpectrumRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, x));
 }
 
 void FendrilProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -342,6 +354,8 @@ void FendrilProcessor::loadExtraState (juce::ValueTree tree)
 
 juce::AudioProcessorEditor* FendrilProcessor::createEditor()
 {
+    StyleSheet::makeDefault();
+
     // The product's tint of the skin: the seed turned toward green, very dark.
     if (auto* skin = StyleSheet::getDefault())
     {

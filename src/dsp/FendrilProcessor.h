@@ -53,6 +53,10 @@ public:
     /** How far the LFO swings the normalised cutoff either side of "Freq". */
     static constexpr double lfoSwing = 0.3;
 
+    /** The cutoff (Hz) that the audio road runs for "Freq" at freqHz and an LFO
+        value (already scaled by "LFO %") of lfo. */
+    static float cutoffFor (float freqHz, float lfo) noexcept;
+
     float getLastCutoff() const noexcept { return lastCutoffPublished.load (std::memory_order_relaxed); }
 
     FFTProcessor& getAnalyser() noexcept { return analyser; }

@@ -1,5 +1,6 @@
 #include "editor/StyleSheet.h"
 
+#include <atomic>
 #include <cmath>
 
 // The skin's scheme, icons and fonts. The drawing of the stock widgets is in
@@ -14,11 +15,58 @@ StyleSheet::StyleSheet()
     juce::Typeface::clearTypefaceCache();
 }
 
-StyleSheet::~StyleSheet() = default;
+namespace
+{
+    // JUCE's default look-and-feel lives in its desktop, whose creation runs
+    // the system's settings tools and opens the display: the skin waits here
+    // until an editor needs it.
+    std::atomic<StyleSheet*> processSkin { nullptr };
+    std::atomic<bool> installedAsDefault { false };
+
+    StyleSheet* installedSkin()
+    {
+        return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    }
+}
+
+StyleSheet::~StyleSheet()
+{
+    auto* self = this;
+    processSkin.compare_exchange_strong (self, nullptr);
+}
 
 StyleSheet* StyleSheet::getDefault()
 {
-    return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    return installedAsDefault.load() ? installedSkin() : processSkin.load();
+}
+
+void StyleSheet::makeDefault (StyleSheet* skin)
+{
+    if (skin == nullptr)
+    {
+        ensureProcessSkin();
+        skin = processSkin.load();
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (skin);
+    installedAsDefault = true;
+}
+
+void StyleSheet::createProcessSkin()
+{
+    auto* skin = new StyleSheet();
+    processSkin = skin;
+
+    if (installedAsDefault.load())
+        juce::LookAndFeel::setDefaultLookAndFeel (skin);
+}
+
+void StyleSheet::ensureProcessSkin()
+{
+    if (processSkin.load() == nullptr)
+        createProcessSkin();
+    else if (installedAsDefault.load() && installedSkin() == nullptr)
+        juce::LookAndFeel::setDefaultLookAndFeel (processSkin.load());
 }
 
 void StyleSheet::setColourScheme (juce::Colour seed, float newSaturation, float newContrast)

@@ -6,7 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The skin: JUCE's default look-and-feel for every widget of the process.
+/** The skin: JUCE's default look-and-feel for every widget of the process,
+    installed as such when the first editor is made.
 
     Its colour scheme derives from one seed colour, a saturation and a contrast
     (SkinPalette): the palette ids 10000..10034 sit in the look-and-feel's
@@ -26,8 +27,24 @@ public:
     StyleSheet();
     ~StyleSheet() override;
 
-    /** The default look-and-feel when it is a skin, otherwise nullptr. */
+    /** The skin of the process. Before an editor has made it JUCE's default
+        look-and-feel (makeDefault), the skin waiting for that; afterwards JUCE's
+        default when it is a skin, otherwise nullptr. Finding it before then
+        creates no JUCE desktop (which starts processes and talks to the X
+        server): processors may use it while they load, prepare and play. */
     static StyleSheet* getDefault();
+
+    /** Makes skin (by default the process's skin, created when there is none)
+        JUCE's default look-and-feel. This creates JUCE's desktop: editors and
+        windows only. */
+    static void makeDefault (StyleSheet* skin = nullptr);
+
+    /** A new skin for the process, made JUCE's default when a skin already is. */
+    static void createProcessSkin();
+
+    /** Creates the process's skin when there is none (and installs it again as
+        JUCE's default when an editor had installed one that has gone). */
+    static void ensureProcessSkin();
 
     /** The typefaces shared by every skin of the process. */
     static juce::SharedResourcePointer<Typefaces> getSharedTypefaces() { return {}; }

@@ -2,7 +2,9 @@
 
 #include "params/ParameterHostNotifier.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 std::atomic<bool> MidiParam::directGestureReporting { true };
 
@@ -34,6 +36,17 @@ namespace
     }
 
     float clamp01 (float x) { return juce::jlimit (0.0f, 1.0f, x); }
+
+    /** Toward zero, but a value that misses a whole number only by the rounding
+        of the range's own arithmetic is that number: a host's step k of an
+        integer range (k / steps) comes out as start + k, never one below it. */
+    float truncateToWhole (float v, const juce::NormalisableRange<float>& range)
+    {
+        const auto magnitude = std::max ({ 1.0f, std::abs (range.start), std::abs (range.end) });
+        const auto tolerance = 8.0f * std::numeric_limits<float>::epsilon() * magnitude;
+        const auto nearest = std::round (v);
+        return std::abs (v - nearest) <= tolerance ? nearest : std::trunc (v);
+    }
 }
 
 //==============================================================================
@@ -150,7 +163,35 @@ bool MidiParam::isBoolean() const
         return false;
 
     const auto& full = vo->getFullRange();
-    return full.start == 0.0f && full.end == 1.0f && vo->integerOnly;
+    return full.start == 0.0f && full.end == 1.0f && (vo->integerOnly || vo->isSwitch);
+}
+
+int MidiParam::getNumSteps() const
+{
+    if (isBoolean())
+        return 2;
+
+    {
+        const ReaderGate::Scope scope (valueObjectGate);
+        const auto* vo = valueObject.load();
+
+        // Whole numbers over an evenly spread range: one step per number.
+        if (vo != nullptr && vo->integerOnly)
+        {
+            const auto& full = vo->getFullRange();
+            const auto span = (double) full.end - (double) full.start;
+            const auto wholeEnds = std::trunc (full.start) == full.start && std::trunc (full.end) == full.end;
+            if (full.skew == 1.0f && full.interval == 0.0f && wholeEnds && span >= 1.0 && span < 1.0e6)
+                return (int) span + 1;
+        }
+    }
+
+    return juce::RangedAudioParameter::getNumSteps();
+}
+
+bool MidiParam::isDiscrete() const
+{
+    return getNumSteps() != juce::AudioProcessor::getDefaultNumParameterSteps();
 }
 
 juce::String MidiParam::getText (float normalised, int) const
@@ -242,7 +283,7 @@ void MidiParam::applyRealValue (float v, bool notify, double time)
 
         v = full.snapToLegalValue (v);
         if (vo->integerOnly)
-            v = std::trunc (v);
+            v = truncateToWhole (v, full);
 
         const auto n = full.convertTo0to1 (v);
 

@@ -48,8 +48,9 @@ public:
     float getDefaultValue() const override;
     juce::String getName (int maximumStringLength) const override;
     juce::String getLabel() const override;
-    bool isDiscrete() const override { return false; }
+    bool isDiscrete() const override;
     bool isBoolean() const override;
+    int getNumSteps() const override;
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
     bool isOrientationInverted() const override { return inverted.load(); }

@@ -115,6 +115,9 @@ public:
     int beatType = 0;
     int scaleMask = 1;
     bool integerOnly = false;
+    /** An on/off switch (0 or 1): hosts are told it has two states. Its stored
+        value is not snapped. */
+    bool isSwitch = false;
     std::atomic<juce::uint32> colour { 0xffffffff };
     Icon icons[2];
 

@@ -1,6 +1,7 @@
 #include "dsp/FendrilProcessor.h"
 #include "support/HostHarness.h"
 #include "support/TestProcessor.h"
+#include "support/WaitUntilIdle.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,6 @@
 
 namespace
 {
-    void waitUntilIdle (InternalPlugin& p)
-    {
-        for (int i = 0; i < 500; ++i)
-        {
-            pumpMessages (5);
-            if (! p.isBusy())
-                pumpMessages (30);
-            if (! p.isBusy())
-                return;
-        }
-    }
-
     juce::MemoryBlock legacyBlock (const juce::String& xml, int lengthField)
     {
         juce::MemoryOutputStream out;

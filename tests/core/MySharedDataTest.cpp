@@ -48,7 +48,7 @@ TEST_F (MySharedDataTest, HoldersShareOneObjectAndALaterHolderGetsANewOne)
 
     juce::SharedResourcePointer<MySharedData> c;
     EXPECT_FALSE (c->debugMode);
-    EXPECT_NE (dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    EXPECT_NE (StyleSheet::getDefault(), nullptr);
     EXPECT_EQ ((double) c->getProductTree()["version"], (double) 8.28f);
     juce::ignoreUnused (first);
 }

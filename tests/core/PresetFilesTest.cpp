@@ -1,7 +1,9 @@
 #include "core/PresetFile.h"
 #include "core/PresetNames.h"
 #include "core/Shared.h"
+#include "dsp/FendrilProcessor.h"
 #include "support/HostHarness.h"
+#include "support/HostValueTable.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -241,4 +243,55 @@ TEST_F (PresetFiles, CatalogueMergeRules)
     freshRecord.setProperty ("name", "Fresh", nullptr);
     p.copyPresetMetadata (freshRecord);
     EXPECT_EQ ((int) fresh["id"], -1);
+}
+
+TEST_F (PresetFiles, EveryPresetParameterReadsBackWhatTheHostSet)
+{
+    FendrilProcessor p;
+    const auto param = [&p] (const juce::String& name) -> MidiParam*
+    {
+        for (int i = 0; i < p.getNumParams(); ++i)
+            if (p.getParam (i)->getName (100) == name)
+                return p.getParam (i);
+        return nullptr;
+    };
+
+    for (int round = 0; round < hostValueRounds(); ++round)
+    {
+        juce::StringArray shown;
+        for (const auto& column : hostValueTable())
+        {
+            auto* target = param (column.name);
+            ASSERT_NE (target, nullptr) << column.name;
+            target->setValue (column.at (round));
+            shown.add (target->getText (target->getValue(), 100) + " " + target->getCurrentValueAsText());
+        }
+
+        const auto name = "Round " + juce::String (round);
+        p.meta.setProperty ("name", name, nullptr);
+        p.savePresetFile();
+
+        // Another preset with other values becomes the current one.
+        for (const auto& column : hostValueTable())
+            param (column.name)->setValue (column.at (round + 1));
+        p.meta.setProperty ("name", "Other " + juce::String (round), nullptr);
+        p.savePresetFile();
+
+        p.getPresetList();
+        ASSERT_TRUE (p.loadPresetByName (name));
+        waitUntilIdle (p);
+        waitUntilIdle (p.getLfoProcessor());
+
+        for (size_t i = 0; i < hostValueTable().size(); ++i)
+        {
+            const auto& column = hostValueTable()[i];
+            auto* target = param (column.name);
+            if (target->stateKind != 0)
+                continue; // a settings parameter: presets do not carry it
+
+            EXPECT_NEAR (target->getValue(), column.at (round), 1.0e-6f) << column.name << " round " << round;
+            EXPECT_EQ (target->getText (target->getValue(), 100) + " " + target->getCurrentValueAsText(), shown[(int) i])
+                << column.name << " round " << round;
+        }
+    }
 }

@@ -66,6 +66,28 @@ TEST (SharedRanges, MelPairRoundTripComesBackHigher)
     EXPECT_NEAR (spectrumRange.convertTo0to1 (spectrumRange.convertFrom0to1 (0.5f)), 0.5f, 1e-5f);
 }
 
+TEST (SharedRanges, TheInvertibleMelRangeTakesEveryPositionBackToItself)
+{
+    float worst = 0.0f, worstAt = 0.0f;
+    for (int i = 0; i <= 20000; ++i)
+    {
+        const auto x = (float) i / 20000.0f;
+        const auto hz = melSpectrumInvertibleRange.snapToLegalValue (melSpectrumInvertibleRange.convertFrom0to1 (x));
+        ASSERT_EQ (hz, melSpectrumRange.snapToLegalValue (melSpectrumRange.convertFrom0to1 (x))) << "the same way to Hz at " << x;
+
+        if (const auto error = std::abs (melSpectrumInvertibleRange.convertTo0to1 (hz) - x); error > worst)
+        {
+            worst = error;
+            worstAt = x;
+        }
+    }
+
+    EXPECT_LE (worst, 1.0e-6f) << "at " << worstAt;
+    EXPECT_EQ (melSpectrumInvertibleRange.convertTo0to1 (20.0f), 0.0f);
+    EXPECT_EQ (melSpectrumInvertibleRange.convertTo0to1 (20000.0f), 1.0f);
+    EXPECT_NEAR (melSpectrumInvertibleRange.convertFrom0to1 (melSpectrumInvertibleRange.convertTo0to1 (500.0f)), 500.0f, 1.0e-3f);
+}
+
 TEST (SharedRanges, OtherEndsDoNotChangeTheMapping)
 {
     auto moved = melSpectrumRange;

@@ -2,6 +2,7 @@
 #include "core/Shared.h"
 #include "support/HostHarness.h"
 #include "support/RealtimeProbe.h"
+#include "support/WaitUntilIdle.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,52 @@ namespace
         FendrilProcessor p;
         double phase = 0.0;
     };
+}
+
+namespace
+{
+    // The cutoff as the audio road has always computed it with "LFO %" at 0: the
+    // mel scale's forward position of "Freq", taken back to Hz by the other mel
+    // conversion, which does not undo it exactly.
+    float cutoffAsBefore (float freqHz)
+    {
+        const auto hz = juce::jlimit (20.0f, 20000.0f, freqHz);
+        const auto position = juce::jlimit (0.0f, 1.0f, convertSpectrumNormalized_Mel (20.0f, 20000.0f, hz));
+        return convertSpectrumFullRange_Mel (20.0f, 20000.0f, position);
+    }
+}
+
+TEST (FendrilProcessor, TheCutoffForStoredStatesAndHostValuesIsWhatItWas)
+{
+    Fixture f;
+
+    // Stored states hold "Freq" in Hz.
+    for (const auto hz : { 20.0f, 100.0f, 499.99994f, 1000.0f, 8000.1f, 19990.0f, 20000.0f })
+    {
+        juce::MemoryBlock saved;
+        {
+            FendrilProcessor source;
+            source.getParam (2)->setRealValue (hz);
+            source.getParam (5)->setRealValue (0.0f); // "LFO %": no swing
+            source.getStateInformation (saved);
+        }
+
+        f.p.setStateInformation (saved.getData(), (int) saved.getSize());
+        waitUntilIdle (f.p);
+        waitUntilIdle (f.p.getLfoProcessor());
+        ASSERT_EQ (f.p.getParam (2)->getRealValue(), hz);
+        f.run (f.sine (2, 440.0, 64));
+        EXPECT_EQ (f.p.getLastCutoff(), cutoffAsBefore (hz)) << hz;
+    }
+
+    // Host values: the host's position becomes Hz as it always did.
+    for (const auto x : { 0.0f, 0.1520931f, 0.5f, 0.8123f, 1.0f })
+    {
+        f.p.getParameters()[2]->setValue (x);
+        f.run (f.sine (2, 440.0, 64));
+        EXPECT_EQ (f.p.getLastCutoff(), cutoffAsBefore (convertSpectrumFullRange_Mel (20.0f, 20000.0f, x))) << x;
+        EXPECT_NEAR (f.p.getParameters()[2]->getValue(), x, 1.0e-6f) << "the host reads back what it set";
+    }
 }
 
 TEST (FendrilProcessor, HostParametersAndTheFirstDesign)

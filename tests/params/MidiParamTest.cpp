@@ -294,3 +294,45 @@ TEST (MidiParam, AudioThreadWritesAllocateNothing)
 
     EXPECT_EQ (allocations, 0);
 }
+
+TEST (MidiParam, SwitchesAndWholeNumberRangesReportTheirSteps)
+{
+    auto toggle = makeParam ("Toggle", 0.0f, 1.0f);
+    toggle->getValueObject()->isSwitch = true;
+    EXPECT_TRUE (toggle->isBoolean());
+    EXPECT_TRUE (toggle->isDiscrete());
+    EXPECT_EQ (toggle->getNumSteps(), 2);
+
+    // The host is told of two states; what it sends is stored as before.
+    toggle->setValue (0.3f);
+    EXPECT_FLOAT_EQ (toggle->getRealValue(), 0.3f);
+
+    auto degrees = makeParam ("Degrees", -180.0f, 180.0f);
+    degrees->getValueObject()->integerOnly = true;
+    EXPECT_FALSE (degrees->isBoolean());
+    EXPECT_EQ (degrees->getNumSteps(), 361);
+
+    // Every step a host can send lands on its own whole number, even where the
+    // range's arithmetic falls a hair short of it (92 / 360 gave -87.99999).
+    for (int k = 0; k <= 360; ++k)
+    {
+        const auto x = (float) k / 360.0f;
+        degrees->setValue (x);
+        EXPECT_EQ (degrees->getRealValue(), (float) (k - 180)) << k;
+        EXPECT_EQ (degrees->getValue(), x) << k;
+    }
+
+    // Between steps the value still goes toward zero.
+    degrees->setValueNormalised (0.253f, false, 0.0); // -88.92
+    EXPECT_EQ (degrees->getRealValue(), -88.0f);
+
+    struct Case { float start, end; float skew; };
+    for (const auto c : { Case { 0.0f, 1.0f, 1.0f }, Case { 0.0f, 100.0f, 1.0f }, Case { 4.0f, 128.0f, 0.5f } })
+    {
+        auto plain = std::make_unique<MidiParam> ("Plain", juce::NormalisableRange<float> (c.start, c.end, 0.0f, c.skew));
+        EXPECT_FALSE (plain->isDiscrete()) << c.end;
+        EXPECT_FALSE (plain->isBoolean()) << c.end;
+        plain->getValueObject()->integerOnly = true;
+        EXPECT_EQ (plain->isDiscrete(), c.skew == 1.0f) << "whole numbers on a skewed range are not even steps " << c.end;
+    }
+}

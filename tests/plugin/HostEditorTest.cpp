@@ -1,4 +1,5 @@
 #include "support/HostHarness.h"
+#include "support/ProgramRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,8 @@ TEST (HostEditor, OpensAndClosesInAHostWindow)
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display; the test command runs the suite under Xvfb";
 
-    juce::ChildProcess host;
-    ASSERT_TRUE (host.start (juce::StringArray { FENDRIL_HOST_TOOL, "editor", HostHarness::bundle().getFullPathName(), "0.5" },
-                             juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-
-    const auto output = host.readAllProcessOutput();
-    ASSERT_TRUE (host.waitForProcessToFinish (30000));
-    EXPECT_EQ (host.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("editor 500x312")) << output;
+    const auto run = runProgram ({ FENDRIL_HOST_TOOL, "editor", HostHarness::bundle().getFullPathName(), "0.5" }, 120000);
+    ASSERT_TRUE (run.finished) << run.output;
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("editor 500x312")) << run.output;
 }

@@ -1,4 +1,5 @@
 #include "support/HostHarness.h"
+#include "support/HostValueTable.h"
 #include "support/RealtimeProbe.h"
 
 #include <gtest/gtest.h>
@@ -109,4 +110,65 @@ TEST (HostParameters, AutomatingEveryParameterFromTheAudioThreadAllocatesNothing
     const auto full = countPerRun (1000);
 
     EXPECT_EQ (full, wrapperOnly);
+}
+
+TEST (HostParameters, EveryParameterReadsBackWhatTheHostSetAfterAStateRoundTrip)
+{
+    // One host sets the values and saves; another, loaded afresh, restores
+    // each saved project in turn.
+    HostHarness host, restored;
+    ASSERT_TRUE (host.isLoaded()) << host.getError();
+    ASSERT_TRUE (restored.isLoaded()) << restored.getError();
+    ASSERT_TRUE (host.prepare (2));
+    ASSERT_TRUE (restored.prepare (2));
+
+    for (int round = 0; round < hostValueRounds(); ++round)
+    {
+        for (const auto& column : hostValueTable())
+            findByName (host.plugin(), column.name)->setValueNotifyingHost (column.at (round));
+
+        auto block = noiseBlock (2, 512, round);
+        host.process (block);
+        pumpMessages (20);
+
+        juce::StringArray shown;
+        for (const auto& column : hostValueTable())
+            shown.add (findByName (host.plugin(), column.name)->getCurrentValueAsText());
+
+        restored.setState (host.getState());
+
+        const auto readsBack = [&]
+        {
+            for (const auto& column : hostValueTable())
+                if (std::abs (findByName (restored.plugin(), column.name)->getValue() - column.at (round)) > 1.0e-6f)
+                    return false;
+            return true;
+        };
+        pumpMessagesUntil (readsBack, 3000);
+
+        for (size_t i = 0; i < hostValueTable().size(); ++i)
+        {
+            const auto& column = hostValueTable()[i];
+            auto* param = findByName (restored.plugin(), column.name);
+            EXPECT_NEAR (param->getValue(), column.at (round), 1.0e-6f) << column.name << " round " << round;
+            EXPECT_EQ (param->getCurrentValueAsText(), shown[(int) i]) << column.name << " round " << round;
+        }
+    }
+}
+
+TEST (HostParameters, SwitchesAndSteppedParametersTellTheHostTheirSteps)
+{
+    HostHarness host;
+    ASSERT_TRUE (host.isLoaded()) << host.getError();
+
+    struct Case { const char* name; int steps; };
+    const auto continuous = juce::AudioProcessor::getDefaultNumParameterSteps();
+    for (const auto c : { Case { "Enabled", 2 }, Case { "Phase", 361 }, Case { "Mix", continuous }, Case { "Freq", continuous },
+                          Case { "Res", continuous }, Case { "LFO Freq", continuous }, Case { "LFO %", continuous }, Case { "Warp", continuous } })
+    {
+        auto* param = findByName (host.plugin(), c.name);
+        ASSERT_NE (param, nullptr) << c.name;
+        EXPECT_EQ (param->getNumSteps(), c.steps) << c.name;
+        EXPECT_EQ (param->isDiscrete(), c.steps != continuous) << c.name;
+    }
 }

@@ -80,7 +80,7 @@ ScopedDefaultSkin::ScopedDefaultSkin()
     : skin (std::make_unique<StyleSheet>()),
       previous (&juce::LookAndFeel::getDefaultLookAndFeel())
 {
-    juce::LookAndFeel::setDefaultLookAndFeel (skin.get());
+    StyleSheet::makeDefault (skin.get());
     juce::Typeface::clearTypefaceCache();
 }
 

@@ -20,8 +20,16 @@ public:
     /** Name, maker, version, category and buses, one per line. */
     juce::String describe() const;
 
+    /** What a host does without an editor: prepares, plays blocks of a sine
+        while it automates the first parameters, reads the state and sets it
+        back, plays on and releases. Returns a one-line summary. Message thread. */
+    juce::String play (int numBlocks);
+
 private:
     HostedPlugin() = default;
+
+    double sampleRate = 48000.0;
+    int blockSize = 512;
 
     juce::VST3PluginFormat format;
     juce::PluginDescription description;

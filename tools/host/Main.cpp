@@ -2,6 +2,9 @@
 //
 //   fendril-host info <bundle>                      prints identity and buses
 //   fendril-host editor <bundle> <seconds> [xid-file] opens the editor in a window
+//   fendril-host play <bundle> [blocks]             prepares, plays, reads and sets the state
+//                                                    without an editor, then runs the message
+//                                                    loop for half a second
 
 #include "HostedPlugin.h"
 
@@ -39,7 +42,7 @@ namespace
             const auto args = getCommandLineParameterArray();
 
             if (args.size() < 2)
-                return fail ("usage: fendril-host info|editor <bundle> [seconds] [window-id-file]");
+                return fail ("usage: fendril-host info|editor|play <bundle> [seconds|blocks] [window-id-file]");
 
             juce::String error;
             plugin = HostedPlugin::load (juce::File (args[1]), 48000.0, 512, error);
@@ -52,6 +55,20 @@ namespace
                 std::cout << plugin->describe() << std::endl;
                 setApplicationReturnValue (0);
                 return quit();
+            }
+
+            if (args[0] == "play")
+            {
+                std::cout << plugin->play (args.size() > 2 ? juce::jmax (1, args[2].getIntValue()) : 100) << std::endl;
+
+                // What the plug-in posted (host notifications, its load-save work) runs too.
+                juce::Timer::callAfterDelay (500, [this]
+                {
+                    plugin.reset();
+                    setApplicationReturnValue (0);
+                    quit();
+                });
+                return;
             }
 
             if (args[0] == "editor")

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** What a program run by runProgram did. */
+struct ProgramResult
+{
+    bool started = false;
+    bool finished = false; // false: still running at the time limit, then killed
+    int exitCode = -1;     // -1 unless it exited normally
+    juce::String output;   // standard output and error, interleaved
+};
+
+/** Runs a program (searched on PATH when the first argument has no slash)
+    and waits up to timeoutMs for it. Its output goes to a temporary file that
+    is read afterwards: no pipe is shared with the test process, whose other
+    threads keep their descriptors. */
+ProgramResult runProgram (const juce::StringArray& arguments, int timeoutMs);
