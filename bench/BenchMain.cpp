@@ -17,7 +17,28 @@ namespace
     {
         std::string group, kase, args;
 
-        static Name parse (const std::string& full)
+        static Name parse (std::string full)
+        {
+            // With repetitions, "_mean", "_median"... end the name: they go
+            // with the arguments, so each aggregate meets its own baseline.
+            std::string aggregate;
+            for (const char* suffix : { "_mean", "_median", "_stddev", "_cv" })
+            {
+                const std::string s (suffix);
+                if (full.size() > s.size() && full.compare (full.size() - s.size(), s.size(), s) == 0)
+                {
+                    aggregate = s;
+                    full.resize (full.size() - s.size());
+                    break;
+                }
+            }
+
+            auto n = parseWithoutAggregate (full);
+            n.args += aggregate;
+            return n;
+        }
+
+        static Name parseWithoutAggregate (const std::string& full)
         {
             Name n;
             const auto first = full.find ('/');

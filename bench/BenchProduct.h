@@ -7,7 +7,8 @@
 class BenchProduct : public InternalPlugin
 {
 public:
-    BenchProduct()
+    /** extraParams more parameters "P0", "P1"... are registered after "Enabled" and "Mix". */
+    explicit BenchProduct (int extraParams = 0)
         : InternalPlugin (BusesProperties()
                               .withInput ("In", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
@@ -16,6 +17,8 @@ public:
         setPlayHead (&head);
         params.add (new MidiParam (&intPlugEnabled));
         params.add (new MidiParam (&mix));
+        for (int i = 0; i < extraParams; ++i)
+            params.add (new MidiParam ("P" + juce::String (i), juce::NormalisableRange<float> (0.0f, 1.0f)));
         registerParameters();
     }
 

@@ -62,12 +62,38 @@ BENCHMARK (Kit<true>)->Name ("Filter/Kit_sweeping");
 
 #include "dsp/FendrilProcessor.h"
 
-// The whole plug-in's block: the base road, the LFO sweeping at full amount,
-// the filter and the analyser feed, against the same bare stereo IIR.
+// The whole plug-in's block (the base road, the LFO sweeping at full amount,
+// the filter and the analyser feed) against a bare juce::dsp::IIR::Filter
+// low pass per channel, for arguments (block length, channels): 512-sample
+// stereo blocks, the 64-sample blocks of hosts at low latency, and mono.
 namespace
 {
+    void Baseline_juceIirBlocks (benchmark::State& state)
+    {
+        const auto samples = (int) state.range (0), channels = (int) state.range (1);
+        const auto coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, 2000.0f, 1.0f);
+        juce::dsp::IIR::Filter<float> filters[2];
+        for (auto& f : filters)
+            f.coefficients = coefficients;
+        auto block = noise (1, channels, samples);
+
+        // The same per-sample loop as the stereo baseline above.
+        for (auto _ : state)
+        {
+            for (int i = 0; i < samples; ++i)
+            {
+                block.getWritePointer (0)[i] = filters[0].processSample (block.getReadPointer (0)[i]);
+                if (channels > 1)
+                    block.getWritePointer (1)[i] = filters[1].processSample (block.getReadPointer (1)[i]);
+            }
+            benchmark::ClobberMemory();
+        }
+        reportPerStereoSample (state, samples);
+    }
+
     void Plugin_processBlock (benchmark::State& state)
     {
+        const auto samples = (int) state.range (0), channels = (int) state.range (1);
         FendrilProcessor p;
         struct Head : juce::AudioPlayHead
         {
@@ -75,14 +101,15 @@ namespace
         } head;
 
         p.setPlayHead (&head);
-        p.prepareToPlay (sampleRate, blockSize);
+        p.prepareToPlay (sampleRate, samples);
         while (p.isBusy())
             juce::Thread::sleep (1);
         p.getParam (4)->setRealValue (8.0f); // a fast LFO, full amount
 
-        runBlocks (state, p);
-        reportPerStereoSample (state);
+        runBlocks (state, p, channels, samples);
+        reportPerStereoSample (state, samples);
     }
 }
 
-BENCHMARK (Plugin_processBlock)->Name ("Filter/Plugin_processBlock_lfoSweeping");
+BENCHMARK (Baseline_juceIirBlocks)->Name ("Product/Baseline_juceIir")->Args ({ 512, 2 })->Args ({ 64, 2 })->Args ({ 512, 1 });
+BENCHMARK (Plugin_processBlock)->Name ("Product/Plugin_processBlock_lfoSweeping")->Args ({ 512, 2 })->Args ({ 64, 2 })->Args ({ 512, 1 });

@@ -5,6 +5,7 @@
 #include "editor/StyleSheet.h"
 #include "plugin/PluginIdentity.h"
 #include "platform/Counters.h"
+#include "platform/VectorClones.h"
 
 #include <cstring>
 
@@ -24,17 +25,90 @@ namespace
         the magnitudes, and infinities and NaNs lie above every finite value, so
         one integer comparison per sample catches all three; it works on the
         bits, so no compiler setting can fold the test away, and vectorises. */
+    /** All bits set when the sample runs away. The magnitude bits, read as a
+        signed integer, are never negative, so a signed comparison serves. */
+    juce::int32 runsAway (float sample) noexcept
+    {
+        juce::int32 peakBits, bits;
+        std::memcpy (&peakBits, &runawayPeak, sizeof (peakBits));
+        std::memcpy (&bits, &sample, sizeof (bits));
+        return -(juce::int32) ((bits & 0x7fffffff) > peakBits);
+    }
+
+    FENDRIL_VECTOR_CLONES
     bool channelRunsAway (const float* data, int n) noexcept
     {
-        juce::uint32 peakBits;
-        std::memcpy (&peakBits, &runawayPeak, sizeof (peakBits));
+        juce::int32 runaway = 0;
+       #pragma GCC unroll 4
+        for (int i = 0; i < n; ++i)
+            runaway |= runsAway (data[i]);
+        return runaway != 0;
+    }
 
-        juce::uint32 runaway = 0;
+    /** channelRunsAway, copying the channel on the way. */
+    FENDRIL_VECTOR_CLONES
+    bool copyChannelRunsAway (const float* data, float* copy, int n) noexcept
+    {
+        juce::int32 runaway = 0;
+       #pragma GCC unroll 4
         for (int i = 0; i < n; ++i)
         {
-            juce::uint32 bits;
-            std::memcpy (&bits, data + i, sizeof (bits));
-            runaway |= (juce::uint32) ((bits & 0x7fffffffu) > peakBits);
+            runaway |= runsAway (data[i]);
+            copy[i] = data[i];
+        }
+        return runaway != 0;
+    }
+
+    /** The mix in one pass over a channel: out = out * wet + dry * dryGain
+        with a constant wet gain, or with the wet gain ramping from start by
+        step per sample. With check, the result tells whether what out held
+        before ran away. Plain float arithmetic, sample by sample, as a
+        multiply followed by an add-with-multiply computes it (the AVX2 clones
+        enable no fused multiply-add, so results are the same bits). */
+    FENDRIL_VECTOR_CLONES
+    bool mixConstantChannel (float* out, const float* dry, int n, float wet, float dryGain, bool check) noexcept
+    {
+        juce::int32 runaway = 0;
+        if (check)
+        {
+           #pragma GCC unroll 2
+            for (int i = 0; i < n; ++i)
+            {
+                runaway |= runsAway (out[i]);
+                out[i] = out[i] * wet + dry[i] * dryGain;
+            }
+        }
+        else
+        {
+           #pragma GCC unroll 2
+            for (int i = 0; i < n; ++i)
+                out[i] = out[i] * wet + dry[i] * dryGain;
+        }
+        return runaway != 0;
+    }
+
+    FENDRIL_VECTOR_CLONES
+    bool mixRampChannel (float* out, const float* dry, int n, float start, float step, bool check) noexcept
+    {
+        juce::int32 runaway = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto w = start + (float) i * step;
+            runaway |= check ? runsAway (out[i]) : 0;
+            out[i] = out[i] * w + dry[i] * (1.0f - w);
+        }
+        return runaway != 0;
+    }
+
+    /** The fully dry channel: out = dry, testing what out held before. */
+    FENDRIL_VECTOR_CLONES
+    bool replaceChannelRunsAway (float* out, const float* dry, int n) noexcept
+    {
+        juce::int32 runaway = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            runaway |= runsAway (out[i]);
+            out[i] = dry[i];
         }
         return runaway != 0;
     }
@@ -52,6 +126,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 {
     MySharedData::installStyleSheet();
     configureBaseParameters();
+    enabledValues = intPlugEnabled.getValueObject();
 
     loadSaveThread = std::make_unique<PlugLoadSave> (*this);
 
@@ -216,7 +291,8 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
 
     workingMidi.clear();
-    workingMidi.addEvents (midi, 0, -1, 0);
+    if (! midi.isEmpty())
+        workingMidi.addEvents (midi, 0, -1, 0);
     processMidiAndAutomation (numSamples, workingMidi);
     midi.clear();
 
@@ -227,22 +303,37 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
     }
 
-    if (mainInstance && guardOutput (buffer))
-        runawayOutputSilenced();
+    // The main instance guards the input, keeps a dry copy (unless the block
+    // stays fully wet, when the mix would not read it), and after the product
+    // guards its output and mixes, in one pass over each channel.
+    const auto wet = mainInstance ? getWetAmount() : 0.0f;
 
-    dryBuffer.makeCopyOf (buffer, true);
+    if (mainInstance)
+    {
+        const auto keepsDry = ! (juce::approximatelyEqual (previousWet, wet) && previousWet == 1.0f);
+        dryBuffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
+
+        if (guardInput (buffer, keepsDry))
+            runawayOutputSilenced();
+    }
 
     processAudio (buffer, workingMidi);
 
     if (mainInstance)
     {
-        if (guardOutput (buffer))
+        if (isLoading() || isSaving() || dryBuffer.getNumChannels() == 0)
+        {
+            if (guardOutput (buffer))
+                runawayOutputSilenced();
+        }
+        else if (mixDryWet (buffer, wet, true))
+        {
             runawayOutputSilenced();
-
-        applyDryWetMix (buffer);
+        }
     }
 
-    midi.addEvents (workingMidi, 0, numSamples, 0);
+    if (! workingMidi.isEmpty())
+        midi.addEvents (workingMidi, 0, numSamples, 0);
 
     const auto elapsed = Counters::secondsBetween (startTicks, Counters::highResolutionTicks());
     if (numSamples > loadMeasureMinSamples)
@@ -266,22 +357,73 @@ bool InternalPlugin::guardOutput (juce::AudioBuffer<float>& buffer) noexcept
     return silenced;
 }
 
+bool InternalPlugin::guardInput (juce::AudioBuffer<float>& buffer, bool keepDry) noexcept
+{
+    if (! keepDry)
+        return guardOutput (buffer);
+
+    // As guardOutput followed by a copy into the dry buffer (sized like the block).
+    if (buffer.hasBeenCleared())
+    {
+        dryBuffer.clear();
+        return false;
+    }
+
+    const auto n = buffer.getNumSamples();
+    bool silenced = false;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        if (copyChannelRunsAway (buffer.getReadPointer (c), dryBuffer.getWritePointer (c), n))
+        {
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (c), n);
+            juce::FloatVectorOperations::clear (dryBuffer.getWritePointer (c), n);
+            silenced = true;
+        }
+    }
+    return silenced;
+}
+
+float InternalPlugin::getWetAmount() const noexcept
+{
+    // The processor keeps the enable switch's value object alive: while the
+    // switch still uses it, it is read without the switch's reader gate.
+    const auto* enabled = intPlugEnabled.getValueObject();
+    if (enabled == nullptr)
+        return 0.0f;
+
+    const auto on = enabled == enabledValues.get() ? enabledValues->getValue() : intPlugEnabled.getRealValue();
+    return on == 0.0f ? 0.0f : mix.getNormalisedValue();
+}
+
 void InternalPlugin::applyDryWetMix (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (isLoading() || isSaving() || dryBuffer.getNumChannels() == 0)
         return;
 
-    const auto n = buffer.getNumSamples();
-    auto wet = mix.getNormalisedValue();
-    if (intPlugEnabled.getValueObject() == nullptr || intPlugEnabled.getRealValue() == 0.0f)
-        wet = 0.0f;
+    mixDryWet (buffer, getWetAmount(), false);
+}
 
+bool InternalPlugin::mixDryWet (juce::AudioBuffer<float>& buffer, float wet, bool guard) noexcept
+{
+    const auto n = buffer.getNumSamples();
     const auto start = previousWet;
     const auto end = wet;
     previousWet = wet;
 
     const auto constant = juce::approximatelyEqual (start, end);
     const auto channels = std::min (buffer.getNumChannels(), dryBuffer.getNumChannels());
+    const auto check = guard && ! buffer.hasBeenCleared();
+    bool silenced = false;
+
+    // Channels that the mix does not reach are only guarded.
+    for (int c = channels; check && c < buffer.getNumChannels(); ++c)
+    {
+        if (channelRunsAway (buffer.getReadPointer (c), n))
+        {
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (c), n);
+            silenced = true;
+        }
+    }
 
     for (int c = 0; c < channels; ++c)
     {
@@ -291,30 +433,44 @@ void InternalPlugin::applyDryWetMix (juce::AudioBuffer<float>& buffer) noexcept
         if (constant && start == 0.0f)
         {
             // Fully dry: the input passes untouched, bit for bit.
-            juce::FloatVectorOperations::copy (out, dry, n);
+            if (check)
+                silenced = replaceChannelRunsAway (out, dry, n) || silenced;
+            else
+                juce::FloatVectorOperations::copy (out, dry, n);
             continue;
         }
 
         if (constant && start == 1.0f)
-            continue; // fully wet
-
-        if (constant)
         {
-            juce::FloatVectorOperations::multiply (out, start, n);
-            juce::FloatVectorOperations::addWithMultiply (out, dry, 1.0f - start, n);
+            // Fully wet.
+            if (check && channelRunsAway (out, n))
+            {
+                juce::FloatVectorOperations::clear (out, n);
+                silenced = true;
+            }
             continue;
         }
 
+        const auto dryGain = 1.0f - start;
         const auto step = (end - start) / (float) n;
-        for (int i = 0; i < n; ++i)
+        const auto mixChannel = [&] (bool withCheck)
         {
-            const auto w = start + (float) i * step;
-            out[i] = out[i] * w + dry[i] * (1.0f - w);
+            return constant ? mixConstantChannel (out, dry, n, start, dryGain, withCheck)
+                            : mixRampChannel (out, dry, n, start, step, withCheck);
+        };
+
+        if (mixChannel (check))
+        {
+            // The product's output is dropped: the channel mixes silence with the dry signal.
+            juce::FloatVectorOperations::clear (out, n);
+            mixChannel (false);
+            silenced = true;
         }
     }
 
     audioNode.updateGains();
     audioNode.applyGains (buffer);
+    return silenced;
 }
 
 void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer& midi) noexcept
@@ -350,9 +506,7 @@ void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer&
     const auto registered = std::min (getParameters().size(), params.size());
 
     if (! midi.isEmpty())
-        for (int i = 0; i < registered; ++i)
-            if (auto* p = params.getUnchecked (i))
-                p->processMidi (midi, learnOutput, {}, p->getValue());
+        midiMapIndex.process (params, registered, midi, learnOutput);
 
     for (int i = 0; i < registered; ++i)
     {

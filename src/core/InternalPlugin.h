@@ -3,6 +3,7 @@
 #include "content/API_Adaptor.h"
 #include "core/MySharedData.h"
 #include "dsp/AudioNode.h"
+#include "params/MidiMapIndex.h"
 #include "params/ObjectWithParamArray.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -240,7 +241,9 @@ protected:
 private:
     juce::AudioBuffer<float> dryBuffer;
     float previousWet = 0.0f;
+    ParameterValueObject::Ptr enabledValues;
     juce::MidiBuffer workingMidi, learnOutput;
+    MidiMapIndex midiMapIndex; // audio thread
 
     std::unique_ptr<PlugLoadSave> loadSaveThread;
 
@@ -273,6 +276,12 @@ private:
     MessageThreadTasks messageThreadTasks { *this };
 
     bool guardOutput (juce::AudioBuffer<float>& buffer) noexcept;
+    bool guardInput (juce::AudioBuffer<float>& buffer, bool keepDry) noexcept;
+    float getWetAmount() const noexcept;
+
+    /** The dry/wet stage with a wet amount already read; with guard, the
+        product's runaway output is silenced on the way. True when it was. */
+    bool mixDryWet (juce::AudioBuffer<float>& buffer, float wet, bool guard) noexcept;
     void configureBaseParameters();
 
     friend class PlugLoadSave;

@@ -4,6 +4,7 @@
 #include "editor/StyleSheet.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -72,6 +73,18 @@ AudioNode::AudioNode()
 
     leftGain.setCurrentAndTargetValue (0.0f);
     rightGain.setCurrentAndTargetValue (0.0f);
+
+    volumeValues = volume->getValueObject();
+    panValues = pan->getValueObject();
+    muteValues = mute->getValueObject();
+}
+
+float AudioNode::valueOf (const MidiParam& p, const ParameterValueObject* held) noexcept
+{
+    // The node keeps its parameters' value objects alive: while a parameter
+    // still uses the one kept, its value is read without the parameter's
+    // reader gate (whose two atomic read-modify-writes cost more than the rest).
+    return p.getValueObject() == held ? held->getValue() : p.getRealValue();
 }
 
 AudioNode::~AudioNode()
@@ -96,19 +109,39 @@ std::pair<float, float> AudioNode::panGains (float p) noexcept
 void AudioNode::updateGains() noexcept
 {
     const auto rampLength = (int) std::floor (0.01 * (double) (int) sharedData->sampleRate.load());
+
+    // The gains follow from the three values (and Pan's range) alone: they
+    // are worked out again only when one of them changed.
+    const auto& range = pan->getValueObject() == panValues.get() ? panValues->getFullRange() : pan->getNormalisableRange();
+    const Settings now { valueOf (*mute, muteValues.get()), valueOf (*pan, panValues.get()), valueOf (*volume, volumeValues.get()),
+                         range.start, range.end, range.interval, range.skew, rampLength };
+    const auto unchanged = gainsKnown && std::memcmp (&now, &lastSettings, sizeof (Settings)) == 0;
+
+    // Steady gains whose inputs did not change: the resets below would
+    // change nothing, and the targets are already set.
+    if (unchanged && ! leftGain.isSmoothing() && ! rightGain.isSmoothing())
+        return;
+
     leftGain.reset (rampLength);
     rightGain.reset (rampLength);
 
-    float left = 0.0f, right = 0.0f;
-
-    if (mute->getRealValue() == 0.0f)
+    if (! unchanged)
     {
-        const auto& range = pan->getNormalisableRange();
-        const auto [l, r] = panGains (range.convertTo0to1 (range.snapToLegalValue (pan->getRealValue())));
-        const auto v = dbToGain (volume->getRealValue());
-        left = v * l;
-        right = v * r;
+        lastLeft = lastRight = 0.0f;
+
+        if (now.mute == 0.0f)
+        {
+            const auto [l, r] = panGains (range.convertTo0to1 (range.snapToLegalValue (now.pan)));
+            const auto v = dbToGain (now.volume);
+            lastLeft = v * l;
+            lastRight = v * r;
+        }
+
+        lastSettings = now;
+        gainsKnown = true;
     }
+
+    const auto left = lastLeft, right = lastRight;
 
     if (! juce::approximatelyEqual (left, leftGain.getTargetValue()))
         leftGain.setTargetValue (left);

@@ -33,5 +33,19 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> leftGain, rightGain;
 
 private:
+    static float valueOf (const MidiParam& p, const ParameterValueObject* held) noexcept;
+
+    // What updateGains last worked the gains out from (audio thread).
+    struct Settings
+    {
+        float mute, pan, volume, panStart, panEnd, panInterval, panSkew;
+        int rampLength;
+    };
+
+    Settings lastSettings {};
+    ParameterValueObject::Ptr volumeValues, panValues, muteValues;
+    float lastLeft = 0.0f, lastRight = 0.0f;
+    bool gainsKnown = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioNode)
 };

@@ -2,8 +2,10 @@
 
 #include "core/Shared.h"
 #include "editor/FFTGraphView.h"
+#include "platform/VectorClones.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -11,12 +13,61 @@ namespace
     constexpr float lowestMel = 31.748415f;
     constexpr float highestMel = 3816.9136f;
 
-    double rms (const float* data, int n) noexcept
+    /** On the bits, as magnitudes above infinity's: no compiler setting folds
+        the test away, and it vectorises. */
+    FENDRIL_VECTOR_CLONES
+    bool holdsNaN (const float* data, int n) noexcept
     {
-        double sum = 0.0;
+        constexpr juce::int32 infinityBits = 0x7f800000;
+        juce::int32 found = 0;
+       #pragma GCC unroll 4
         for (int i = 0; i < n; ++i)
-            sum += (double) data[i] * (double) data[i];
-        return n > 0 ? std::sqrt (sum / n) : 0.0;
+        {
+            juce::int32 bits;
+            std::memcpy (&bits, data + i, sizeof (bits));
+            found |= -(juce::int32) ((bits & 0x7fffffff) > infinityBits);
+        }
+        return found != 0;
+    }
+
+    /** Whether the block's level reaches threshold: |RMS| of the left channel,
+        or with a right channel the mean of both channels' |RMS|, with the
+        squares summed in double in sample order.
+
+        The sums stop as soon as the answer is certain. The partial sums of
+        squares never fall as samples are added, and the level never falls as
+        the sums grow, so once the level of the partial sums reaches the
+        threshold, the whole block's does too, unless a sample still to come
+        is a NaN, which makes the whole level a NaN. */
+    bool levelReaches (const float* left, const float* right, int n, double threshold) noexcept
+    {
+        const auto levelOf = [n, right] (double leftSum, double rightSum)
+        {
+            auto level = std::abs (std::sqrt (leftSum / n));
+            if (right != nullptr)
+                level = std::abs (std::sqrt (rightSum / n)) * 0.5 + level * 0.5;
+            return level;
+        };
+
+        constexpr int checkInterval = 32;
+        double sums[2] {};
+        const float* channels[2] { left, right };
+
+        for (int c = 0; c < (right != nullptr ? 2 : 1); ++c)
+        {
+            const auto* data = channels[c];
+            for (int start = 0; start < n; start += checkInterval)
+            {
+                const auto end = std::min (n, start + checkInterval);
+                for (int i = start; i < end; ++i)
+                    sums[c] += (double) data[i] * (double) data[i];
+
+                if (levelOf (sums[0], sums[1]) >= threshold)
+                    return ! holdsNaN (data + end, n - end) && (c == 1 || right == nullptr || ! holdsNaN (right, n));
+            }
+        }
+
+        return levelOf (sums[0], sums[1]) >= threshold;
     }
 }
 
@@ -62,11 +113,8 @@ void FFTProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (n <= 0 || buffer.getNumChannels() == 0)
         return;
 
-    auto level = std::abs (rms (buffer.getReadPointer (0), n));
-    if (buffer.getNumChannels() > 1)
-        level = std::abs (rms (buffer.getReadPointer (1), n)) * 0.5 + level * 0.5;
-
-    signalPresent.store (level >= (double) silenceLevel, std::memory_order_relaxed);
+    const auto* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr;
+    signalPresent.store (levelReaches (buffer.getReadPointer (0), right, n, (double) silenceLevel), std::memory_order_relaxed);
     lastBlockTime.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 
     // The queue behaves as one of 2N slots: once 2N - 1 samples wait, new

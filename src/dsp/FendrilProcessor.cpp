@@ -320,17 +320,17 @@ void FendrilProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::Mid
     followParameters();
     sweepCutoff (n);
 
-    for (int c = 0; c < channels; ++c)
-        workBuffer.copyFrom (c, 0, buffer, c, 0, n);
+    // The filter runs in place. The analyser always sees two channels: a
+    // mono block's second one is the work buffer's, which the filter leaves.
+    float* channelData[2] {};
+    for (int c = 0; c < 2; ++c)
+        channelData[c] = c < channels ? buffer.getWritePointer (c) : workBuffer.getWritePointer (c);
 
-    filter->process (n, workBuffer.getArrayOfWritePointers(), channels);
+    filter->process (n, channelData, channels);
 
     // The analyser runs its own road on the filtered signal and leaves it unchanged.
-    juce::AudioBuffer<float> filtered (workBuffer.getArrayOfWritePointers(), 2, n);
+    juce::AudioBuffer<float> filtered (channelData, 2, n);
     analyser.processBlock (filtered, midi);
-
-    for (int c = 0; c < channels; ++c)
-        buffer.copyFrom (c, 0, workBuffer, c, 0, n);
 
     publishDesign();
 }

@@ -304,6 +304,25 @@ float RbjFilter::tick (ChannelState& s, const BiquadCoefficients& k, float input
 
 void RbjFilter::processFixed (int numSamples, float* const* channels, int channelCount) noexcept
 {
+    if (channelCount == 2 && channels[0] != channels[1])
+    {
+        // Both channels in one loop: their recursions are independent, so
+        // the processor overlaps them. Each channel's arithmetic is unchanged.
+        auto left = state[0], right = state[1];
+        auto* l = channels[0];
+        auto* r = channels[1];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            l[i] = tick (left, coefficients, l[i]);
+            r[i] = tick (right, coefficients, r[i]);
+        }
+
+        state[0] = left;
+        state[1] = right;
+        return;
+    }
+
     for (int c = 0; c < channelCount; ++c)
     {
         auto s = state[(size_t) c];
@@ -324,6 +343,26 @@ void RbjFilter::processRamp (int numSamples, float* const* channels, int channel
     const auto n = (double) numSamples;
     const BiquadCoefficients delta { (to.b0 - from.b0) / n, (to.b1 - from.b1) / n, (to.b2 - from.b2) / n,
                                      (to.a1 - from.a1) / n, (to.a2 - from.a2) / n };
+
+    if (channelCount == 2 && channels[0] != channels[1])
+    {
+        auto left = state[0], right = state[1];
+        auto k = from;
+        auto* l = channels[0];
+        auto* r = channels[1];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            k.b0 += delta.b0; k.b1 += delta.b1; k.b2 += delta.b2; k.a1 += delta.a1; k.a2 += delta.a2;
+
+            l[i] = tick (left, k, l[i]);
+            r[i] = tick (right, k, r[i]);
+        }
+
+        state[0] = left;
+        state[1] = right;
+        return;
+    }
 
     for (int c = 0; c < channelCount; ++c)
     {

@@ -13,6 +13,8 @@ namespace
     }
 }
 
+std::atomic<juce::uint32> MidiLearner::mappingGeneration { 0 };
+
 MidiLearner::MidiLearner()
     : ownedEntries (std::make_unique<const EntryList>())
 {
@@ -98,6 +100,7 @@ void MidiLearner::publish (std::unique_ptr<const EntryList> next)
     // Writers hold entriesWriteLock. Readers never wait: the old list is freed
     // only once no reader is inside it.
     entries.store (next.get());
+    mappingGeneration.fetch_add (1, std::memory_order_acq_rel);
     entriesGate.waitForReaders();
     ownedEntries = std::move (next);
 }
@@ -110,6 +113,7 @@ juce::ValueTree MidiLearner::getMidiMapTree()
 void MidiLearner::startLearning()
 {
     learning = true;
+    mappingGeneration.fetch_add (1, std::memory_order_acq_rel);
     showMessageWindow (" Waiting for Midi ");
     sendChangeMessage();
 }
@@ -122,42 +126,52 @@ void MidiLearner::processMidi (const juce::MidiBuffer& in, juce::MidiBuffer&, co
         return;
 
     for (const auto metadata : in)
+        processEvent (metadata, device, last);
+}
+
+void MidiLearner::processMidiEvents (const juce::MidiMessageMetadata* events, int count, const juce::String& device, float currentValue) noexcept
+{
+    auto last = currentValue;
+    for (int i = 0; i < count; ++i)
+        processEvent (events[i], device, last);
+}
+
+void MidiLearner::processEvent (const juce::MidiMessageMetadata& metadata, const juce::String& device, float& last) noexcept
+{
+    // Notes and controllers are three bytes; longer messages would allocate.
+    if (metadata.numBytes > 3)
+        return;
+
+    const auto message = metadata.getMessage();
+    if (! isNoteOrController (message))
+        return;
+
+    const auto time = (double) metadata.samplePosition;
+
+    if (learning.exchange (false))
     {
-        // Notes and controllers are three bytes; longer messages would allocate.
-        if (metadata.numBytes > 3)
-            continue;
-
-        const auto message = metadata.getMessage();
-        if (! isNoteOrController (message))
-            continue;
-
-        const auto time = (double) metadata.samplePosition;
-
-        if (learning.exchange (false))
+        // Handed to the message thread, which stores it and tells the user.
+        if (! learnedEntryPending.load (std::memory_order_acquire))
         {
-            // Handed to the message thread, which stores it and tells the user.
-            if (! learnedEntryPending.load (std::memory_order_acquire))
-            {
-                learnedEntry.message = message;
-                learnedEntry.device = device.isEmpty() ? juce::String() : device;
-                learnedEntry.midiValueNormalized = MidiMapEntry (message, {}).midiValueNormalized;
-                learnedEntry.fine = false;
-                learnedEntryPending.store (true, std::memory_order_release);
-            }
-            continue;
+            learnedEntry.message = message;
+            learnedEntry.device = device.isEmpty() ? juce::String() : device;
+            learnedEntry.midiValueNormalized = MidiMapEntry (message, {}).midiValueNormalized;
+            learnedEntry.fine = false;
+            learnedEntryPending.store (true, std::memory_order_release);
         }
+        return;
+    }
 
-        if (matchesMessage (message, device, false))
-        {
-            const auto v = valueFromMessage (message);
-            last = v;
-            handleMidiValue (v, time);
-        }
-        else if (matchesMessage (message, device, true))
-        {
-            const auto v = last - std::fmod (last, oneStep) + valueFromMessage (message) / 127.0f;
-            handleMidiValue (v, time);
-        }
+    if (matchesMessage (message, device, false))
+    {
+        const auto v = valueFromMessage (message);
+        last = v;
+        handleMidiValue (v, time);
+    }
+    else if (matchesMessage (message, device, true))
+    {
+        const auto v = last - std::fmod (last, oneStep) + valueFromMessage (message) / 127.0f;
+        handleMidiValue (v, time);
     }
 }
 

@@ -60,6 +60,23 @@ public:
     /** Audio thread: learns from or applies the block's notes and controllers. */
     void processMidi (const juce::MidiBuffer& in, juce::MidiBuffer& out, const juce::String& device, float currentValue) noexcept;
 
+    /** Audio thread: as processMidi, for the given events only, in their order
+        (the processor's index passes the events that can match a mapping). */
+    void processMidiEvents (const juce::MidiMessageMetadata* events, int count, const juce::String& device, float currentValue) noexcept;
+
+    /** Calls visit (message) for the message of every mapping. Audio thread too. */
+    template <typename Visitor>
+    void visitMappedMessages (Visitor&& visit) const noexcept
+    {
+        const ReaderGate::Scope scope (entriesGate);
+        for (const auto& e : *entries.load())
+            visit (e.message);
+    }
+
+    /** Changes with every change of any learner's mappings and every start of
+        learning, in the whole process. Any thread. */
+    static juce::uint32 getMappingGeneration() noexcept { return mappingGeneration.load (std::memory_order_acquire); }
+
     void addMapEntry (const MidiMapEntry& entry);
     void setFine (const juce::MidiMessage& m, bool fine);
     void clearMappings();
@@ -104,6 +121,9 @@ private:
 
     juce::SharedResourcePointer<MySharedData> sharedData;
 
+    static std::atomic<juce::uint32> mappingGeneration;
+
+    void processEvent (const juce::MidiMessageMetadata& metadata, const juce::String& device, float& last) noexcept;
     void publish (std::unique_ptr<const EntryList> next);
     juce::PopupMenu buildMidiMenu (std::optional<juce::Colour> mappingColour) const;
     juce::ValueTree getMidiMapTree();

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -336,4 +340,60 @@ TEST (AudioRoad, HostAutomationOnTheAudioThreadMarksDirtyLater)
 
     pumpMessages (100);
     EXPECT_TRUE (p.isDirty());
+}
+
+TEST (AudioRoad, DryWetStageGivesTheSameBitsAsMultiplyThenAddWithMultiply)
+{
+    // Mix steps through fully wet, ramps, constant part mixes and fully dry;
+    // one block's product output runs away. Every block must equal, bit for
+    // bit, the stage written out plainly: multiply by the wet gain, then add
+    // the dry signal times the dry gain (or the per-sample ramp).
+    TestProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    settle (p);
+
+    const float mixes[] = { 100.0f, 100.0f, 50.0f, 50.0f, 20.0f, 0.0f, 0.0f, 70.0f, 70.0f, 100.0f, 30.0f, 30.0f };
+    auto previous = 1.0f;
+
+    for (size_t b = 0; b < std::size (mixes); ++b)
+    {
+        p.mix.setRealValue (mixes[b]);
+        const auto runaway = b == 3 || b == 8;
+        p.produce = runaway ? std::numeric_limits<float>::quiet_NaN() : -1.0f;
+
+        auto block = noiseBlock (2, 512, (int) b + 20);
+        const auto dry = block;
+        run (p, block);
+
+        const auto start = previous, end = mixes[b] / 100.0f;
+        previous = end;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            std::vector<float> expected (512);
+            for (int i = 0; i < 512; ++i)
+                expected[(size_t) i] = runaway ? 0.0f : -dry.getSample (c, i);
+
+            const auto* d = dry.getReadPointer (c);
+            if (juce::approximatelyEqual (start, end) && start == 0.0f)
+                juce::FloatVectorOperations::copy (expected.data(), d, 512);
+            else if (juce::approximatelyEqual (start, end) && start != 1.0f)
+            {
+                juce::FloatVectorOperations::multiply (expected.data(), start, 512);
+                juce::FloatVectorOperations::addWithMultiply (expected.data(), d, 1.0f - start, 512);
+            }
+            else if (! juce::approximatelyEqual (start, end))
+            {
+                const auto step = (end - start) / 512.0f;
+                for (int i = 0; i < 512; ++i)
+                {
+                    const auto w = start + (float) i * step;
+                    expected[(size_t) i] = expected[(size_t) i] * w + d[i] * (1.0f - w);
+                }
+            }
+
+            ASSERT_EQ (0, std::memcmp (expected.data(), block.getReadPointer (c), sizeof (float) * 512))
+                << "block " << b << ", channel " << c;
+        }
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace
@@ -188,4 +189,57 @@ TEST (FFTProcessor, SizeChangesWhileTheAudioThreadFeeds)
 
     stop = true;
     audio.join();
+}
+
+TEST (FFTProcessor, SignalPresentFollowsThePlainLevelFormulaExactly)
+{
+    // The level: |RMS| of channel 0, or the mean of both channels' |RMS|,
+    // squares summed in double in sample order; present at 0.00001 or more.
+    const auto plainDecision = [] (const juce::AudioBuffer<float>& b)
+    {
+        const auto rms = [&] (int c)
+        {
+            double sum = 0.0;
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                sum += (double) b.getSample (c, i) * (double) b.getSample (c, i);
+            return std::sqrt (sum / b.getNumSamples());
+        };
+        auto level = std::abs (rms (0));
+        if (b.getNumChannels() > 1)
+            level = std::abs (rms (1)) * 0.5 + level * 0.5;
+        return level >= (double) FFTProcessor::silenceLevel;
+    };
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    struct Case { const char* name; int channels; float amplitude; int special; float specialValue; };
+    const Case cases[] = {
+        { "silence", 2, 0.0f, -1, 0.0f },
+        { "loud", 2, 0.5f, -1, 0.0f },
+        { "mono loud", 1, 0.5f, -1, 0.0f },
+        { "just below", 2, 0.99995e-5f, -1, 0.0f },
+        { "just above", 2, 1.00005e-5f, -1, 0.0f },
+        { "mono just below", 1, 0.99995e-5f, -1, 0.0f },
+        { "loud, NaN at the end of the left", 2, 0.5f, 511, nan },
+        { "loud, NaN at the end of the right", 2, 0.5f, 512 + 511, nan },
+        { "loud, infinity late", 2, 0.5f, 500, inf },
+        { "quiet, one loud sample late on the right", 2, 1.0e-7f, 512 + 400, 0.3f },
+    };
+
+    for (const auto& c : cases)
+    {
+        // A constant magnitude of alternating sign: the level is the amplitude.
+        juce::AudioBuffer<float> b (c.channels, 512);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < 512; ++i)
+                b.setSample (ch, i, (i % 2 == 0 ? 1.0f : -1.0f) * c.amplitude);
+        if (c.special >= 0 && c.special / 512 < c.channels)
+            b.setSample (c.special / 512, c.special % 512, c.specialValue);
+
+        Analyser a;
+        auto block = b;
+        juce::MidiBuffer midi;
+        a.p.processBlock (block, midi);
+        EXPECT_EQ (a.p.isSignalPresent(), plainDecision (b)) << c.name;
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 namespace
 {
@@ -203,4 +204,44 @@ TEST (RbjFilter, SmoothingReachesTheTargetWithoutJumps)
     filter.process (2048, s, 1);
     EXPECT_FALSE (filter.isSmoothing());
     EXPECT_NEAR (filter.getTargetCoefficients().magnitudeAt (0.0), 1.0, 1e-9);
+}
+
+TEST (RbjFilter, StereoBlocksEqualEachChannelFilteredAloneBitForBit)
+{
+    // Two channels run in one loop; the result must not differ in a single
+    // bit from each channel run on its own, steady or while smoothing.
+    for (const auto type : { RbjType::lowPass, RbjType::bandShelf })
+    {
+        RbjFilter stereo (type, 1024), left (type, 1024), right (type, 1024);
+        for (auto* f : { &stereo, &left, &right })
+        {
+            f->setParam (0, 48000.0);
+            f->reset();
+        }
+
+        juce::Random random (7);
+        std::vector<float> l (256), r (256), lAlone (256), rAlone (256);
+        for (int block = 0; block < 12; ++block)
+        {
+            if (block % 3 == 0) // a change every third block: smoothing, then steady
+                for (auto* f : { &stereo, &left, &right })
+                    f->setParam (1, 300.0 + 400.0 * block);
+
+            for (size_t i = 0; i < l.size(); ++i)
+            {
+                lAlone[i] = l[i] = random.nextFloat() - 0.5f;
+                rAlone[i] = r[i] = random.nextFloat() - 0.5f;
+            }
+
+            float* both[] = { l.data(), r.data() };
+            float* onlyLeft[] = { lAlone.data() };
+            float* onlyRight[] = { rAlone.data() };
+            stereo.process ((int) l.size(), both, 2);
+            left.process ((int) l.size(), onlyLeft, 1);
+            right.process ((int) l.size(), onlyRight, 1);
+
+            ASSERT_EQ (0, std::memcmp (l.data(), lAlone.data(), l.size() * sizeof (float))) << "block " << block;
+            ASSERT_EQ (0, std::memcmp (r.data(), rAlone.data(), r.size() * sizeof (float))) << "block " << block;
+        }
+    }
 }
