@@ -37,6 +37,7 @@ FFTProcessor::FFTProcessor()
 
 FFTProcessor::~FFTProcessor()
 {
+    closeWindows();
     stopLoadSaveThread();
 }
 
