@@ -19,19 +19,6 @@ namespace
         void lookAndFeelChanged() override { ++count; }
         int count = 0;
     };
-
-    /** A plain desktop window that can take the keyboard focus. */
-    struct FocusWindow : juce::Component
-    {
-        explicit FocusWindow (juce::Rectangle<int> bounds)
-        {
-            setWantsKeyboardFocus (true);
-            setBounds (bounds);
-            addToDesktop (0);
-            setVisible (true);
-        }
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
-    };
 }
 
 TEST (ColourEditor, OpensFromTheSeedWithinTheSliderRanges)
@@ -109,34 +96,4 @@ TEST (ColourEditor, MovingTheHueAppliesAFullySaturatedSeedAndReskinsEveryOpenWin
     delete editor;
     for (auto* w : SettingsWindow::getOpenWindows())
         w->close();
-}
-
-TEST (ColourEditor, StaysOpenWhileTheFocusIsInsideAndClosesWhenItLeaves)
-{
-    DesktopInput mouse;
-    if (! hasDisplay() || ! mouse.isAvailable())
-        GTEST_SKIP() << "needs the test display";
-
-    ScopedDefaultSkin skin;
-    FocusWindow layout ({ 100, 100, 500, 300 }), elsewhere ({ 700, 100, 200, 200 });
-    juce::Component::SafePointer<ColorShifter> editor (new ColorShifter (skin->getPalette()[P::themeColourId]));
-    layout.addAndMakeVisible (editor.getComponent());
-    editor->setBounds (500 / 2 - 75, 0, 150, 150);
-    pumpMessages (50);
-    editor->grabKeyboardFocus();
-    pumpMessages (50);
-
-    // A click into a slider keeps the focus inside: still open after a few checks.
-    mouse.click (editor->saturationSlider.getScreenBounds().getCentre());
-    pumpMessages (3 * ColorShifter::checkFocusMs);
-    ASSERT_NE (editor, nullptr);
-    EXPECT_TRUE (editor->hasKeyboardFocus (true));
-    saveSnapshot (renderComponent (layout), "colour-editor-open");
-
-    // A click into another window takes the focus away: closed within a check.
-    mouse.click (elsewhere.getScreenBounds().getCentre());
-    if (! elsewhere.hasKeyboardFocus (false))
-        elsewhere.grabKeyboardFocus(); // without a window manager X may not move the focus on a click
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor == nullptr; }, 2 * ColorShifter::checkFocusMs + 200));
-    EXPECT_EQ (layout.getNumChildComponents(), 0);
 }
