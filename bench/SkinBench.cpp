@@ -1,4 +1,4 @@
-#include "editor/StyleSheet.h"
+#include "BenchSkin.h"
 #include "support/WidgetSheet.h"
 
 #include <benchmark/benchmark.h>
@@ -8,14 +8,7 @@
 // both against filling the sheet's area with one colour.
 namespace
 {
-    /** A skin installed as the default look-and-feel for the benchmark's run. */
-    struct DefaultSkin
-    {
-        DefaultSkin()  { juce::LookAndFeel::setDefaultLookAndFeel (&skin); }
-        ~DefaultSkin() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
-
-        StyleSheet skin;
-    };
+    using BenchSkin::DefaultSkin;
 
     juce::Image sheetImage()
     {
@@ -53,13 +46,7 @@ namespace
         DefaultSkin installed;
         WidgetSheet sheet;
         auto image = sheetImage();
-
-        for (auto _ : state)
-        {
-            juce::Graphics g (image);
-            sheet.paintEntireComponent (g, true);
-            benchmark::ClobberMemory();
-        }
+        BenchSkin::repaintEachIteration (state, sheet, image);
     }
 }
 

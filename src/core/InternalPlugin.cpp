@@ -1,6 +1,7 @@
 #include "core/InternalPlugin.h"
 
 #include "editor/AP_Editor.h"
+#include "editor/SettingsWindow.h"
 #include "editor/SkinIcons.h"
 #include "editor/StyleSheet.h"
 #include "plugin/PluginIdentity.h"
@@ -142,6 +143,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 
 InternalPlugin::~InternalPlugin()
 {
+    closeWindows();
     messageThreadTasks.stopTimer();
     stopLoadSaveThread();
 
@@ -164,6 +166,11 @@ InternalPlugin::~InternalPlugin()
     // The thread must not outlive its processor.
     loadSaveThread->stopThread (threadDestructionWaitMs);
     loadSaveThread.reset();
+}
+
+void InternalPlugin::closeWindows()
+{
+    SettingsWindow::closeWindowsOf (this);
 }
 
 void InternalPlugin::stopLoadSaveThread()

@@ -40,6 +40,12 @@ public:
         destructor calls it first, because a job calls the product's hooks. */
     void stopLoadSaveThread();
 
+    /** Deletes the windows that show this processor's screens, wherever they
+        are; other processors' windows stay. Every product's destructor calls
+        it first, while the members those screens use still exist; the base
+        destructor calls it again for windows that use only the base. */
+    void closeWindows();
+
     //==============================================================================
     const juce::String getName() const override { return "Plugin"; }
 

@@ -88,6 +88,7 @@ FFTProcessor::FFTProcessor()
 
 FFTProcessor::~FFTProcessor()
 {
+    closeWindows();
     stopLoadSaveThread();
 }
 

@@ -51,6 +51,7 @@ FendrilProcessor::FendrilProcessor()
 
 FendrilProcessor::~FendrilProcessor()
 {
+    closeWindows();
     stopLoadSaveThread();
 }
 

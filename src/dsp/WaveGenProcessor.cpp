@@ -79,6 +79,7 @@ WaveGenProcessor::WaveGenProcessor()
 
 WaveGenProcessor::~WaveGenProcessor()
 {
+    closeWindows();
     stopLoadSaveThread();
 }
 

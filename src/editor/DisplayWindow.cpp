@@ -1,44 +1,84 @@
 #include "editor/DisplayWindow.h"
 
-DisplayWindow::DisplayWindow (const juce::String& t)
-    : text (t), startMs (juce::Time::getMillisecondCounter())
+#include "editor/PaintHelpers.h"
+#include "editor/SkinPalette.h"
+
+namespace
 {
-    setOpaque (false);
-    setAlwaysOnTop (true);
-    setInterceptsMouseClicks (false, false);
+    using P = SkinPalette;
 
-    const auto width = juce::jlimit (120, 600, juce::Font (18.0f).getStringWidth (text) + 40);
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    const auto area = display != nullptr ? display->userArea : juce::Rectangle<int> (0, 0, 800, 600);
-    startBounds = juce::Rectangle<int> (width, 44).withCentre (area.getCentre());
-    setBounds (startBounds);
+    constexpr int widthPerCharacter = 15, extraWidth = 80, height = 60;
+    constexpr float ticksToDark = 15.0f, hueTurn = 0.2f;
 
-    addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
-    setVisible (true);
-    startTimer (50);
+    /** The colour with its hue turned and its brightness scaled, kept within 0..1. */
+    juce::Colour turnedAndScaled (juce::Colour c, float turn, float brightnessScale)
+    {
+        const auto turned = c.withRotatedHue (turn);
+        return turned.withBrightness (juce::jlimit (0.0f, 1.0f, turned.getBrightness() * brightnessScale));
+    }
 }
 
-DisplayWindow::~DisplayWindow() = default;
-
-void DisplayWindow::paint (juce::Graphics& g)
+DisplayWindow::DisplayWindow (const juce::String& t)
+    : text (t), animator (std::make_unique<juce::ComponentAnimator>())
 {
-    g.setColour (findColour (juce::ResizableWindow::backgroundColourId).withAlpha (0.9f));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
-    g.setColour (findColour (juce::Label::textColourId));
-    g.setFont (18.0f);
-    g.drawText (text, getLocalBounds(), juce::Justification::centred);
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (false);
+    setOpaque (false);
+
+    toFront (false);
+    setAlwaysOnTop (true);
+
+    setBounds (sizeFor (text).withCentre (findMainUserArea().getCentre()));
+
+    setVisible (true);
+    startTimer (tickMs);
+}
+
+DisplayWindow::~DisplayWindow()
+{
+    if (auto* parent = getParentComponent())
+        parent->removeChildComponent (this);
+}
+
+juce::Rectangle<int> DisplayWindow::sizeFor (const juce::String& t)
+{
+    return { widthPerCharacter * t.length() + extraWidth, height };
 }
 
 void DisplayWindow::timerCallback()
 {
-    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - startMs);
-    if (elapsed >= fadeMs)
+    if (! isOnDesktop())
     {
-        delete this;
+        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+
+        const auto b = getBounds();
+        const juce::Rectangle<int> centreHalf (b.getX() + b.getWidth() / 2 / 2, b.getY() + b.getHeight() / 2 / 2,
+                                               b.getWidth() / 2, b.getHeight() / 2);
+        animator->animateComponent (this, centreHalf, 0.0f, fadeMs, false, 0.1, 1.0);
         return;
     }
 
-    const auto remaining = 1.0f - (float) elapsed / (float) fadeMs;
-    setAlpha (remaining);
-    setBounds (startBounds.withSizeKeepingCentre ((int) (startBounds.getWidth() * (0.5f + 0.5f * remaining)), startBounds.getHeight()));
+    ticks += 1.0f;
+    if (! animator->isAnimating (this))
+        delete this;
+}
+
+void DisplayWindow::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto f = 1.0f - ticks / ticksToDark;
+    const auto turn = hueTurn * f;
+
+    const auto control = findSkinColour (*this, P::controlColourId);
+    g.setGradientFill (juce::ColourGradient (turnedAndScaled (control, turn, 0.8f * f), w / 3.0f, h / 3.0f,
+                                             turnedAndScaled (control, turn, 0.5f * f), w, h, true));
+    g.fillAll();
+
+    const auto outline = findSkinColour (*this, P::contrastColourId).withRotatedHue (turn);
+    g.setGradientFill (juce::ColourGradient (outline, w / 3.0f, h / 3.0f, turnedAndScaled (outline, 0.0f, 1.6f), w, h, true));
+    g.drawRect (getLocalBounds().toFloat(), 1.0f);
+
+    g.setColour (findSkinColour (*this, P::textColourId).withRotatedHue (turn));
+    g.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), juce::jlimit (0.1f, 10000.0f, 0.5f * h), juce::Font::bold));
+    g.drawFittedText (text, getLocalBounds(), juce::Justification::centred, 1, 0.1f);
 }

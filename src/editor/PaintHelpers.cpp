@@ -12,6 +12,11 @@ juce::Colour findSkinColour (const juce::Component& c, int colourId)
     if (c.isColourSpecified (colourId))
         return c.findColour (colourId);
 
+    return findLookAndFeelColour (c, colourId);
+}
+
+juce::Colour findLookAndFeelColour (const juce::Component& c, int colourId)
+{
     if (auto& lf = c.getLookAndFeel(); lf.isColourSpecified (colourId))
         return lf.findColour (colourId);
 
@@ -115,4 +120,29 @@ juce::Rectangle<int> findUserArea (const juce::Component& c)
         return display->userArea;
 
     return c.getTopLevelComponent()->getScreenBounds();
+}
+
+juce::Rectangle<int> findMainUserArea()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+
+    return {};
+}
+
+void drawRoundedBox (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour c)
+{
+    constexpr float corner = 4.0f, line = 1.5f;
+    const auto x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
+
+    g.setColour (c);
+    g.fillRoundedRectangle (x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), corner);
+
+    const auto light = c.withMultipliedBrightness (1.35f).withRotatedHue (x / hueDivisor);
+    const auto dark = c.withMultipliedBrightness (0.75f).withRotatedHue ((x + w) / hueDivisor);
+
+    // The gradient's points are relative to the origin, not to the box.
+    g.setGradientFill (juce::ColourGradient (light, 0.2f * w, 0.2f * h, dark, 0.9f * w, 0.9f * h, true));
+    g.drawRoundedRectangle (x + 1.5f, y + 1.5f, juce::jmax (w - 3.0f, 0.0f), juce::jmax (h - 3.0f, 0.0f), corner, line);
+    g.drawRoundedRectangle (x + 0.75f, y + 0.75f, juce::jmax (w - 1.5f, 0.0f), juce::jmax (h - 1.5f, 0.0f), corner, line);
 }

@@ -11,6 +11,10 @@
     when nobody has it (no assertion). */
 juce::Colour findSkinColour (const juce::Component&, int colourId);
 
+/** As findSkinColour, without the component's own colour: its look-and-feel's,
+    otherwise the default look-and-feel's, otherwise transparent black. */
+juce::Colour findLookAndFeelColour (const juce::Component&, int colourId);
+
 /** A thin frame in a radial gradient of the control colour (10020), brighter
     while the mouse is over the control and brighter still while it has the
     keyboard focus. Nothing for components under 8 pixels wide or high. */
@@ -33,3 +37,12 @@ juce::String labelTextToShow (const juce::String& componentName, const juce::Str
 /** The user area of the display nearest to the component's centre, or the
     top-level component's screen bounds where JUCE reports no display. */
 juce::Rectangle<int> findUserArea (const juce::Component&);
+
+/** The user area of the display flagged as main; empty where JUCE reports no
+    main display (no X server, for example). */
+juce::Rectangle<int> findMainUserArea();
+
+/** The body of the floating windows: the rounded area filled with the colour
+    and framed twice in a radial gradient between a lighter and a darker,
+    slightly hue-turned form of it. */
+void drawRoundedBox (juce::Graphics&, juce::Rectangle<float> area, juce::Colour);

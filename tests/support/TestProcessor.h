@@ -21,7 +21,11 @@ public:
         setPlayHead (&playHead);
     }
 
-    ~TestProcessor() override { stopLoadSaveThread(); }
+    ~TestProcessor() override
+    {
+        closeWindows();
+        stopLoadSaveThread();
+    }
 
     const juce::String getName() const override { return "Test"; }
 

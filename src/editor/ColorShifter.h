@@ -1,0 +1,42 @@
+#pragma once
+
+#include "editor/ColorShiftingComponent.h"
+
+/** The colour editor: a small panel with three sliders for the hue, the
+    saturation and the brightness of the skin's seed colour. Every change
+    re-derives the skin at once and re-skins every open window of the process.
+    The panel closes itself (it is removed and deleted) as soon as the keyboard
+    focus is neither on it nor inside it. Message thread only. */
+class ColorShifter : public ColorShiftingComponent,
+                     public juce::Button::Listener,
+                     public juce::Slider::Listener,
+                     private juce::Timer,
+                     public juce::DeletedAtShutdown
+{
+public:
+    /** Starts from the seed's hue, its saturation (at most 0.33) and its
+        brightness (0.05 .. 0.65), and the skin's current contrast. */
+    explicit ColorShifter (juce::Colour seed);
+    ~ColorShifter() override;
+
+    /** Applies the sliders: the seed of that hue at full saturation and that
+        brightness, with the saturation and contrast, to the skin; then sends
+        a look-and-feel change through every window. */
+    void applyColours();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDrag (const juce::MouseEvent&) override;
+
+    void sliderValueChanged (juce::Slider*) override;
+    void buttonClicked (juce::Button*) override;
+
+    juce::Slider hueSlider, contrastSlider, saturationSlider, brightnessSlider;
+
+    static constexpr int checkFocusMs = 100;
+
+private:
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ColorShifter)
+};

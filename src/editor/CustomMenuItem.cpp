@@ -1,0 +1,78 @@
+#include "editor/CustomMenuItem.h"
+
+#include "editor/PaintHelpers.h"
+#include "editor/SkinPalette.h"
+
+namespace
+{
+    using P = SkinPalette;
+
+    constexpr juce::uint8 rowFillAlpha = 0x80;
+    constexpr float tickHueTurn = 0.15f;
+    constexpr int iconInset = 6, stretchedInsetX = 10, stretchedInsetY = 3;
+}
+
+CustomMenuItem::CustomMenuItem (const juce::DrawablePath& i, const juce::String& t, bool isTicked)
+    : juce::PopupMenu::CustomComponent (true), icon (i), text (t), ticked (isTicked)
+{
+    auto stroke = icon.getStrokeType();
+    stroke.setStrokeThickness (1.0f);
+    icon.setStrokeType (stroke);
+}
+
+CustomMenuItem::~CustomMenuItem() = default;
+
+void CustomMenuItem::getIdealSize (int& w, int& h)
+{
+    w = idealWidth;
+    h = idealHeight;
+}
+
+bool CustomMenuItem::isRowHighlighted() const
+{
+    if (isItemHighlighted())
+        return true;
+
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+    {
+        auto* under = source.getComponentUnderMouse();
+        if (under != nullptr && (under == this || isParentOf (under)) && (source.isDragging() || ! source.isTouch()))
+            return true;
+    }
+
+    return false;
+}
+
+void CustomMenuItem::paint (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto row = juce::Rectangle<int> (2, 2, w - 4, h - 4);
+    const auto contrast = findSkinColour (*this, P::contrastColourId);
+
+    if (isRowHighlighted())
+    {
+        g.setColour (contrast.withAlpha (rowFillAlpha));
+        g.fillRect (row);
+    }
+
+    if (ticked)
+    {
+        g.setColour (contrast.withRotatedHue (tickHueTurn).withAlpha (rowFillAlpha));
+        g.fillRect (row);
+    }
+
+    if (text.isEmpty())
+    {
+        const juce::Rectangle<float> area ((float) stretchedInsetX, (float) stretchedInsetY,
+                                           (float) juce::jmax (w - 2 * stretchedInsetX, 0),
+                                           (float) juce::jmax (h - 2 * stretchedInsetY, 0));
+        icon.drawWithin (g, area, juce::RectanglePlacement::stretchToFit, 1.0f);
+        return;
+    }
+
+    const auto side = (float) juce::jmax (h - 2 * iconInset, 0);
+    icon.drawWithin (g, { (float) iconInset, (float) iconInset, side, side }, juce::RectanglePlacement::centred, 1.0f);
+
+    g.setColour (findSkinColour (*this, P::textColourId));
+    g.drawText (text, juce::Rectangle<int> (h, 0, w - h, h), juce::Justification::left, true);
+}

@@ -1,0 +1,111 @@
+#include "editor/Screen.h"
+
+#include "editor/PaintHelpers.h"
+
+namespace
+{
+    constexpr int defaultWidth = 300, defaultHeight = 450;
+    constexpr juce::uint8 dimmingAlpha = 0xb2;
+
+    juce::Array<Screen*>& openScreens()
+    {
+        static juce::Array<Screen*> screens;
+        return screens;
+    }
+}
+
+Screen::Screen (juce::Component* window)
+    : hostedWindow (window)
+{
+    openScreens().add (this);
+
+    if (hostedWindow == nullptr)
+        return;
+
+    addAndMakeVisible (window);
+    window->addComponentListener (this);
+    window->toFront (true);
+    window->setAlwaysOnTop (true);
+    window->setRepaintsOnMouseActivity (true);
+
+    if (window->getWidth() == 0)
+        window->setSize (defaultWidth, defaultHeight);
+
+    setOpaque (false);
+    setAlwaysOnTop (true);
+    setInterceptsMouseClicks (true, true);
+
+    const auto area = findMainUserArea();
+    setBounds (area);
+    resized();
+
+    // Without a main display there is nowhere to show it.
+    if (area.isEmpty())
+        return;
+
+    setVisible (true);
+    addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    toFront (false);
+    window->toFront (true);
+}
+
+Screen::~Screen()
+{
+    openScreens().removeFirstMatchingValue (this);
+
+    if (hostedWindow != nullptr)
+    {
+        hostedWindow->removeComponentListener (this);
+        const auto window = std::move (hostedWindow);
+        // `window` goes here, while this screen is still whole.
+    }
+}
+
+juce::Array<Screen*> Screen::getOpenScreens()
+{
+    return openScreens();
+}
+
+void Screen::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black.withAlpha (dimmingAlpha));
+}
+
+void Screen::resized()
+{
+    if (hostedWindow != nullptr)
+        hostedWindow->setCentrePosition (getLocalBounds().getCentre());
+
+    repaint();
+}
+
+void Screen::childrenChanged()
+{
+    // Another parent took the window (it was moved onto the desktop).
+    if (hostedWindow != nullptr && getIndexOfChildComponent (hostedWindow.get()) < 0)
+    {
+        forgetWindow();
+        delete this;
+    }
+}
+
+void Screen::componentVisibilityChanged (juce::Component& c)
+{
+    if (&c == hostedWindow.get() && ! c.isVisible())
+        delete this;
+}
+
+void Screen::componentBeingDeleted (juce::Component& c)
+{
+    if (&c != hostedWindow.get())
+        return;
+
+    forgetWindow();
+    delete this;
+}
+
+void Screen::forgetWindow()
+{
+    hostedWindow->removeComponentListener (this);
+    [[maybe_unused]] auto* released = hostedWindow.release();
+}

@@ -1,0 +1,195 @@
+#include "editor/SettingsWindow.h"
+
+#include "editor/PaintHelpers.h"
+#include "editor/Screen.h"
+#include "editor/SkinIcons.h"
+#include "editor/StyleSheet.h"
+
+namespace
+{
+    using P = SkinPalette;
+
+    constexpr int buttonSize = 20, buttonInset = 5, buttonGap = 2;
+    constexpr float titleCorner = 4.0f, titleFontHeight = 20.0f;
+    constexpr juce::uint8 titleStripAlpha = 0x99;
+
+    /** Every window alive, in the order they were made. Message thread only. */
+    juce::Array<SettingsWindow*>& openWindows()
+    {
+        static juce::Array<SettingsWindow*> windows;
+        return windows;
+    }
+
+    bool onMessageThread()
+    {
+        const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        return mm != nullptr && mm->isThisTheMessageThread();
+    }
+}
+
+SettingsWindow::SettingsWindow (const juce::String& t, juce::Component* c, const juce::AudioProcessor* o)
+    : owner (o), title (t), content (c)
+{
+    openWindows().add (this);
+
+    if (content != nullptr)
+    {
+        addAndMakeVisible (content.get());
+        content->addComponentListener (this);
+    }
+
+    closeButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    closeButton.onClick = [this] { close(); };
+    addAndMakeVisible (closeButton);
+
+    if (auto* skin = StyleSheet::getDefault())
+        desktopButton.setImages (&skin->getIcon (SkinIcons::window));
+    desktopButton.onClick = [this] { moveToDesktop(); };
+    addAndMakeVisible (desktopButton);
+
+    setOpaque (false);
+    const auto contentSize = content != nullptr ? content->getBounds() : juce::Rectangle<int>();
+    setSize (contentSize.getWidth() + 2 * border, contentSize.getHeight() + titleHeight + border);
+}
+
+SettingsWindow::~SettingsWindow()
+{
+    openWindows().removeFirstMatchingValue (this);
+
+    if (content != nullptr)
+        content->removeComponentListener (this);
+}
+
+SettingsWindow* SettingsWindow::open (const juce::String& title, juce::Component* content, const juce::AudioProcessor* owner)
+{
+    auto* window = new SettingsWindow (title, content, owner);
+    new Screen (window);
+    return window;
+}
+
+const juce::AudioProcessor* SettingsWindow::findOwnerFor (const juce::Component& opener)
+{
+    for (auto* c = &opener; c != nullptr; c = c->getParentComponent())
+    {
+        if (auto* window = dynamic_cast<const SettingsWindow*> (c))
+            return window->getOwner();
+
+        if (auto* editor = dynamic_cast<const juce::AudioProcessorEditor*> (c))
+            return editor->getAudioProcessor();
+    }
+
+    return nullptr;
+}
+
+juce::Array<SettingsWindow*> SettingsWindow::getOpenWindows()
+{
+    return openWindows();
+}
+
+//==============================================================================
+void SettingsWindow::moveToDesktop()
+{
+    auto* parent = getParentComponent();
+    if (isOnDesktop() || parent == nullptr)
+        return;
+
+    const auto onScreen = getScreenBounds();
+
+    // The Screen deletes itself here: nothing below may touch it.
+    parent->removeChildComponent (this);
+
+    setBounds (onScreen);
+    addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    setVisible (true);
+    toFront (true);
+    resized();
+}
+
+void SettingsWindow::close()
+{
+    if (auto* screen = dynamic_cast<Screen*> (getParentComponent()); screen != nullptr && screen->getHostedWindow() == this)
+        delete screen;
+    else
+        delete this;
+}
+
+void SettingsWindow::closeWindowsOf (const juce::AudioProcessor* processor)
+{
+    // Windows are components: only the message thread may touch them.
+    if (processor == nullptr || ! onMessageThread())
+        return;
+
+    juce::Array<juce::Component::SafePointer<SettingsWindow>> owned;
+    for (auto* window : openWindows())
+        if (window->getOwner() == processor)
+            owned.add (window);
+
+    // Closing one window never closes another, but stay safe if it did.
+    for (auto& window : owned)
+        if (auto* w = window.getComponent())
+            w->close();
+}
+
+//==============================================================================
+void SettingsWindow::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != this || e.y >= titleHeight)
+        return;
+
+    moveToDesktop();
+    dragger.startDraggingComponent (this, e);
+}
+
+void SettingsWindow::mouseDrag (const juce::MouseEvent& e)
+{
+    if (isOnDesktop())
+        dragger.dragComponent (this, e, nullptr);
+}
+
+void SettingsWindow::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    drawRoundedBox (g, getLocalBounds().toFloat(), findSkinColour (*this, P::raisedColourId));
+
+    g.setColour (findSkinColour (*this, P::controlColourId).withAlpha (titleStripAlpha));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, (float) titleHeight, titleCorner);
+
+    g.setColour (findSkinColour (*this, P::accentColourId));
+    g.setFont (juce::Font (titleFontHeight));
+    g.drawText (title, juce::Rectangle<int> (0, 0, getWidth(), titleHeight), juce::Justification::centred, true);
+}
+
+void SettingsWindow::resized()
+{
+    if (content != nullptr)
+        content->setBounds (border, titleHeight, getWidth() - 2 * border, getHeight() - titleHeight - border);
+
+    closeButton.setBounds (getWidth() - buttonSize - buttonInset, buttonInset, buttonSize, buttonSize);
+
+    desktopButton.setVisible (! isOnDesktop());
+    desktopButton.setBounds (closeButton.getX() - buttonSize - buttonGap, buttonInset, buttonSize, buttonSize);
+}
+
+void SettingsWindow::childBoundsChanged (juce::Component* child)
+{
+    if (child != content.get() || content == nullptr)
+        return;
+
+    const auto w = content->getWidth() + 2 * border, h = content->getHeight() + titleHeight + border;
+    if (w == getWidth() && h == getHeight())
+        return;
+
+    // JUCE's centreWithSize reads the main display without checking that there is one.
+    if (auto* parent = getParentComponent())
+        setBounds (parent->getLocalBounds().withSizeKeepingCentre (w, h));
+    else if (const auto area = findMainUserArea(); ! area.isEmpty())
+        setBounds (area.withSizeKeepingCentre (w, h));
+    else
+        setSize (w, h);
+}
+
+void SettingsWindow::componentVisibilityChanged (juce::Component& c)
+{
+    if (&c == content.get() && ! c.isVisible())
+        close();
+}

@@ -1,0 +1,99 @@
+#include "editor/ColorShifter.h"
+#include "editor/Screen.h"
+#include "editor/SettingsWindow.h"
+#include "editor/StyleSheet.h"
+#include "support/DesktopInput.h"
+#include "support/GuiTestSupport.h"
+#include "support/HostHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using P = SkinPalette;
+
+    /** Counts the look-and-feel changes that reach it. */
+    struct ReskinCounter : juce::Component
+    {
+        ReskinCounter() { setSize (400, 300); }
+        void lookAndFeelChanged() override { ++count; }
+        int count = 0;
+    };
+}
+
+TEST (ColourEditor, OpensFromTheSeedWithinTheSliderRanges)
+{
+    ScopedDefaultSkin skin;
+
+    std::unique_ptr<ColorShifter> editor (new ColorShifter (juce::Colour::fromHSV (0.3f, 0.5f, 0.9f, 1.0f)));
+    EXPECT_NEAR (editor->hueSlider.getValue(), 0.3, 1.0e-3);
+    EXPECT_DOUBLE_EQ (editor->saturationSlider.getValue(), 0.33);
+    EXPECT_DOUBLE_EQ (editor->brightnessSlider.getValue(), 0.65);
+    EXPECT_FALSE (editor->contrastSlider.isVisible());
+    EXPECT_NEAR (editor->brightnessSlider.valueToProportionOfLength (0.25), 0.5, 1.0e-6) << "0.25 in the middle";
+
+    editor.reset (new ColorShifter (juce::Colour::fromHSV (0.3f, 0.1f, 0.5f, 1.0f)));
+    EXPECT_NEAR (editor->saturationSlider.getValue(), 0.1, 0.01);
+    EXPECT_NEAR (editor->brightnessSlider.getValue(), 0.5, 0.01);
+
+    editor.reset (new ColorShifter (juce::Colour::fromHSV (0.3f, 0.5f, 0.02f, 1.0f)));
+    EXPECT_DOUBLE_EQ (editor->brightnessSlider.getValue(), 0.05);
+
+    // The contrast is the panel colour's saturation over the background's, never below 0.
+    const auto& p = skin->getPalette();
+    const auto expected = juce::jlimit (0.0f, 0.25f, p[P::raisedColourId].getSaturation() - p[P::backgroundColourId].getSaturation());
+    EXPECT_NEAR (editor->contrastSlider.getValue(), expected, 1.0e-6);
+
+    // Layout at 150 by 150: three sliders 142 by 47 at y = 4, 51, 98.
+    editor->setSize (150, 150);
+    EXPECT_EQ (editor->hueSlider.getBounds(), juce::Rectangle<int> (4, 4, 142, 47));
+    EXPECT_EQ (editor->saturationSlider.getBounds(), juce::Rectangle<int> (4, 51, 142, 47));
+    EXPECT_EQ (editor->brightnessSlider.getBounds(), juce::Rectangle<int> (4, 98, 142, 47));
+    saveSnapshot (renderComponent (*editor), "colour-editor");
+}
+
+TEST (ColourEditor, MovingTheHueAppliesAFullySaturatedSeedAndReskinsEveryOpenWindow)
+{
+    const DesktopInput displayHeld; // the windows go on the shared test display
+    const juce::SharedResourcePointer<MySharedData> shared; // the windows' shared data installs a skin of its own first
+    ScopedDefaultSkin skin;
+    const auto before = skin->getPalette()[P::backgroundColourId];
+
+    auto* inScreen = new ReskinCounter();
+    auto* detachedContent = new ReskinCounter();
+    SettingsWindow::open ("In a screen", inScreen, nullptr);
+    auto* detached = SettingsWindow::open ("Detached", detachedContent, nullptr);
+    if (hasDisplay())
+        detached->moveToDesktop();
+
+    juce::Component editorTree;
+    auto* editor = new ColorShifter (juce::Colour::fromHSV (0.6f, 0.2f, 0.3f, 1.0f));
+    editorTree.addAndMakeVisible (editor);
+    ReskinCounter sibling;
+    editorTree.addAndMakeVisible (sibling);
+
+    // Opening and changing nothing leaves the colours as they were.
+    EXPECT_EQ (hex (skin->getPalette()[P::backgroundColourId]), hex (before));
+
+    const auto saturation = editor->saturationSlider.getValue();
+    const auto brightness = editor->brightnessSlider.getValue();
+    editor->hueSlider.setValue (0.1, juce::sendNotificationSync);
+
+    EXPECT_NEAR (skin->getSeedColour().getHue(), 0.1f, 0.01f);
+    EXPECT_FLOAT_EQ (skin->getSeedColour().getSaturation(), 1.0f);
+    EXPECT_NEAR (skin->getSeedColour().getBrightness(), (float) brightness, 0.01f);
+    EXPECT_NEAR (skin->getSaturation(), (float) saturation, 1.0e-6f);
+    EXPECT_NE (hex (skin->getPalette()[P::backgroundColourId]), hex (before));
+
+    EXPECT_EQ (sibling.count, 1) << "the editor's own tree";
+    if (hasDisplay())
+    {
+        EXPECT_EQ (inScreen->count, 1) << "a window in a screen";
+        EXPECT_EQ (detachedContent->count, 1) << "a window on the desktop";
+    }
+
+    editorTree.removeChildComponent (editor);
+    delete editor;
+    for (auto* w : SettingsWindow::getOpenWindows())
+        w->close();
+}
