@@ -4,7 +4,7 @@
 set -eu
 
 packages="cmake g++ make pkg-config ccache juce-modules-source juce-modules-source-data
-libgtest-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth x11-apps"
+libgtest-dev libbenchmark-dev libcpp-httplib-dev libxtst-dev xvfb xauth x11-apps"
 
 missing=""
 for p in $packages; do

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** Real input for tests of widgets: pointer and key events made by the X
+    server's test extension (XTest), so they reach JUCE exactly as a user's
+    do, with the server's own button and modifier state. Needs a display;
+    the suite runs under Xvfb.
+
+    Test processes share one display: a DesktopInput holds a lock across
+    processes for its lifetime, so keep it to the part of a test that drives
+    the pointer. Every action waits until JUCE has handled it. */
+class DesktopInput
+{
+public:
+    DesktopInput();
+    ~DesktopInput();
+
+    /** False without a display or without the test extension. */
+    bool isAvailable() const noexcept;
+
+    void moveTo (juce::Point<int> screenPosition);
+    void press (int button = 1);
+    void release (int button = 1);
+
+    /** Holds shift, ctrl or alt (juce::ModifierKeys flags) until releaseModifiers. */
+    void holdModifiers (int modifierFlags);
+    void releaseModifiers();
+
+    void click (juce::Point<int> screenPosition, int button = 1);
+    void doubleClick (juce::Point<int> screenPosition);
+
+    /** Press at from, move in steps to to, release. */
+    void drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
+
+    /** Types letters, digits, '.', '-' and "\n" (return) or "\x1b" (escape). */
+    void type (const juce::String& text);
+
+    /** The screen position of a point of a component. */
+    static juce::Point<int> at (const juce::Component&, juce::Point<int> local);
+    static juce::Point<int> centreOf (const juce::Component&);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+    int heldModifiers = 0;
+
+    void settle();
+};
+
+/** Puts a component on the desktop as a plain window at a screen position and
+    waits until it shows; makes X errors non-fatal for this process first.
+    Removes it from the desktop when destroyed. */
+class TestWindow
+{
+public:
+    TestWindow (juce::Component& content, juce::Point<int> topLeft = { 200, 150 });
+    ~TestWindow();
+
+private:
+    juce::Component& content;
+};
