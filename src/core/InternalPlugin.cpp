@@ -205,8 +205,16 @@ void InternalPlugin::configureBaseParameters()
 
     if (auto* skin = StyleSheet::getDefault())
     {
-        intPlugEnabled.getValueObject()->icons[0].shape = skin->getIcon (SkinIcons::knob).getPath();
-        live.getValueObject()->icons[0].shape = skin->getIcon (SkinIcons::lightning).getPath();
+        // The icons in the skin's colours: the buttons mix their own colour into these.
+        const auto takeIcon = [skin] (MidiParam& p, int index)
+        {
+            auto& icon = p.getValueObject()->icons[0];
+            icon.shape = skin->getIcon (index).getPath();
+            icon.fill = skin->getIcon (index).getFill();
+            icon.strokeFill = skin->getIcon (index).getStrokeFill();
+        };
+        takeIcon (intPlugEnabled, SkinIcons::knob);
+        takeIcon (live, SkinIcons::lightning);
     }
 }
 

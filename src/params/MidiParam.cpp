@@ -529,6 +529,8 @@ void MidiParam::endGesture()
 
     if (directGestureReporting.load() && onMessageThread() && ! hostGestureOpen && ! gestureBeginPending.load())
     {
+        // The gesture's last value reaches the host before its end.
+        deliverPendingHostValue();
         if (hasHostIndex())
             endChangeGesture();
         vo->gesture = false;
@@ -576,13 +578,7 @@ void MidiParam::serviceHost()
             vo->gesture = true;
     }
 
-    const auto fromLoad = loadedValuePending.exchange (false, std::memory_order_acq_rel);
-    if (hostValuePending.exchange (false, std::memory_order_acq_rel) && hasHostIndex())
-    {
-        deliveringLoadedValue = fromLoad;
-        setValueNotifyingHost (getValue());
-        deliveringLoadedValue = false;
-    }
+    deliverPendingHostValue();
 
     if (hostGestureOpen && gestureEndPending.load()
         && (int) juce::Time::getMillisecondCounter() - lastChangeMs.load() >= deferredGestureEndMs)
@@ -593,6 +589,17 @@ void MidiParam::serviceHost()
             endChangeGesture();
         if (vo != nullptr)
             vo->gesture = false;
+    }
+}
+
+void MidiParam::deliverPendingHostValue()
+{
+    const auto fromLoad = loadedValuePending.exchange (false, std::memory_order_acq_rel);
+    if (hostValuePending.exchange (false, std::memory_order_acq_rel) && hasHostIndex())
+    {
+        deliveringLoadedValue = fromLoad;
+        setValueNotifyingHost (getValue());
+        deliveringLoadedValue = false;
     }
 }
 

@@ -176,6 +176,7 @@ private:
 
     bool hasHostIndex() const noexcept { return getParameterIndex() != -1; }
     void announceChange();
+    void deliverPendingHostValue();
     void applyRealValue (float v, bool notify, double time);
     float getActiveSkew() const;
     void attachTo (ParameterValueObject*);

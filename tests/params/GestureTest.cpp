@@ -1,40 +1,10 @@
 #include "support/HostHarness.h"
+#include "support/HostRecorder.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
-
-namespace
-{
-    /** Records what a host wrapper would hear: gestures and value reports, with
-        the thread they arrived on. */
-    struct HostRecorder : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
-        {
-            events.add ("value " + juce::String (index));
-            offMessageThread = offMessageThread || ! juce::MessageManager::existsAndIsCurrentThread();
-        }
-
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-        {
-            events.add ("begin " + juce::String (index));
-            offMessageThread = offMessageThread || ! juce::MessageManager::existsAndIsCurrentThread();
-        }
-
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-        {
-            events.add ("end " + juce::String (index));
-            offMessageThread = offMessageThread || ! juce::MessageManager::existsAndIsCurrentThread();
-        }
-
-        juce::StringArray events;
-        bool offMessageThread = false;
-    };
-}
 
 TEST (Gestures, MessageThreadGesturesReachTheHostAtOnceInPairs)
 {
@@ -49,7 +19,7 @@ TEST (Gestures, MessageThreadGesturesReachTheHostAtOnceInPairs)
     for (int i = 0; i < 100 && host.events.size() < 3; ++i)
         pumpMessages (10);
 
-    EXPECT_EQ (host.events.joinIntoString (","), "begin 1,end 1,value 1");
+    EXPECT_EQ (host.events.joinIntoString (","), "begin 1,value 1,end 1") << "the last value reaches the host before the end";
     EXPECT_FALSE (host.offMessageThread);
     p.removeListener (&host);
 }

@@ -1,0 +1,111 @@
+#include "editor/BV_Button.h"
+#include "editor/SkinPalette.h"
+#include "support/DesktopInput.h"
+#include "support/GuiTestSupport.h"
+#include "support/HostHarness.h"
+#include "support/HostRecorder.h"
+#include "support/TestProcessor.h"
+
+#include <gtest/gtest.h>
+
+TEST (BV_Button, GlowShowsLearningAndAutomation)
+{
+    ScopedDefaultSkin skin;
+    MidiParam p ("Switch", juce::NormalisableRange<float> (0.0f, 1.0f));
+    BV_Button button (&p);
+    EXPECT_EQ (button.getGlowRadius(), 0.0f);
+    EXPECT_EQ (button.getComponentEffect(), nullptr);
+
+    p.startLearning();
+    button.changeListenerCallback (nullptr);
+    EXPECT_EQ (button.getGlowRadius(), 3.0f);
+    EXPECT_EQ (button.getGlowColour(), juce::Colour (0xff008000)) << "green until a mapping exists";
+
+    p.addMapEntry (MidiMapEntry (juce::MidiMessage::controllerEvent (1, 7, 64)));
+    p.startLearning();
+    button.changeListenerCallback (nullptr);
+    EXPECT_EQ (button.getGlowColour(), juce::Colour (0xffffa500)) << "then orange";
+
+    p.stopLearning();
+    p.getAutomator()->setEnabled (true);
+    button.changeListenerCallback (nullptr);
+    EXPECT_EQ (button.getGlowRadius(), 3.0f);
+    EXPECT_EQ (button.getGlowColour(), button.findColour (SkinPalette::contrastColourId).interpolatedWith (juce::Colour (0xff0000ff), 0.5f));
+    EXPECT_EQ (button.getComponentEffect(), &button.getGlow());
+
+    p.getAutomator()->setEnabled (false);
+    button.changeListenerCallback (nullptr);
+    EXPECT_EQ (button.getComponentEffect(), nullptr);
+}
+
+TEST (BV_ButtonMouse, TogglesOrActsMomentarilyInOneGesturePerPress)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    ScopedDefaultSkin skin;
+    TestProcessor processor;
+    HostRecorder host;
+    processor.addListener (&host);
+    auto& enabled = *processor.getParam (0);
+
+    juce::Component panel;
+    BV_Button button (&enabled);
+    panel.addAndMakeVisible (button);
+    button.setBounds (10, 10, 60, 30);
+    panel.setSize (100, 60);
+
+    DesktopInput input;
+    ASSERT_TRUE (input.isAvailable());
+    TestWindow window (panel);
+    pumpMessages (50);
+    host.clear();
+
+    const auto at = DesktopInput::centreOf (button);
+    const auto raw = [&] { return enabled.getRealValue(); };
+
+    ASSERT_EQ (raw(), 1.0f);
+    input.click (at);
+    EXPECT_EQ (raw(), 0.0f);
+    input.click (at);
+    EXPECT_EQ (raw(), 1.0f);
+
+    pumpMessages (60);
+    EXPECT_EQ (host.folded(), "begin 0,value 0,end 0,begin 0,value 0,end 0");
+
+    // Momentary: on exactly while held.
+    enabled.learnMode = MidiParam::momentaryMode;
+    enabled.setRealValue (0.0f);
+    pumpMessages (60);
+    host.clear();
+    input.moveTo (at);
+    input.press();
+    EXPECT_EQ (raw(), 1.0f);
+    input.release();
+    EXPECT_EQ (raw(), 0.0f);
+
+    pumpMessages (60);
+    EXPECT_EQ (host.folded(), "begin 0,value 0,end 0");
+
+    // Momentary while already on (held by MIDI): the press switches it off.
+    enabled.setRealValue (1.0f);
+    pumpMessages (60);
+    host.clear();
+    input.click (at);
+    EXPECT_EQ (raw(), 0.0f);
+
+    pumpMessages (60);
+    EXPECT_EQ (host.folded(), "begin 0,value 0,end 0");
+    EXPECT_FALSE (host.offMessageThread);
+
+    // The right button opens the MIDI-learn menu and changes nothing.
+    host.clear();
+    input.click (at, 3);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 1000));
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (50);
+    EXPECT_EQ (raw(), 0.0f);
+    EXPECT_TRUE (host.events.isEmpty()) << host.events.joinIntoString (",").toStdString();
+
+    processor.removeListener (&host);
+}

@@ -1,0 +1,227 @@
+#include "dsp/FendrilProcessor.h"
+#include "editor/BV_Slider.h"
+#include "editor/QuantisationMenus.h"
+#include "support/DesktopInput.h"
+#include "support/GuiTestSupport.h"
+#include "support/HostHarness.h"
+#include "support/HostRecorder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr int freqIndex = 2, resIndex = 3;
+
+    juce::StringArray topLevelItems (const juce::PopupMenu& menu)
+    {
+        juce::StringArray items;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            items.add (it.getItem().text);
+        return items;
+    }
+
+    /** The product's processor with a panel of its "Freq" as a bar and "Res"
+        as a column and as a knob, and a recorder of what the host hears. */
+    struct SliderPanel : juce::Component
+    {
+        SliderPanel()
+        {
+            processor.addListener (&host);
+            for (auto* s : { &bar, &column, &knob })
+                addAndMakeVisible (s);
+            bar.setBounds (10, 10, 200, 30);
+            column.setBounds (230, 10, 30, 120);
+            knob.setBounds (280, 10, 100, 100);
+            setSize (400, 150);
+        }
+
+        ~SliderPanel() override { processor.removeListener (&host); }
+
+        MidiParam& freq() { return *processor.getParam (freqIndex); }
+        MidiParam& res() { return *processor.getParam (resIndex); }
+
+        ScopedDefaultSkin skin;
+        FendrilProcessor processor;
+        HostRecorder host;
+        BV_Slider bar { processor.getParam (freqIndex) }, column { processor.getParam (resIndex) },
+                  knob { processor.getParam (resIndex) };
+    };
+
+    void waitForHost() { pumpMessages (60); }
+}
+
+/** The slider panel in a window on the test display, with real input. */
+class BV_SliderMouse : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "needs a display";
+
+        ASSERT_TRUE (input.isAvailable());
+        window = std::make_unique<TestWindow> (panel);
+        waitForHost();
+    }
+
+    SliderPanel panel;
+    DesktopInput input;
+    std::unique_ptr<TestWindow> window;
+};
+
+TEST (BV_Slider, MenuOffersLearnQuantisationBaseKeyAndInversion)
+{
+    ScopedDefaultSkin skin;
+    MidiParam plain ("Gain", juce::NormalisableRange<float> (0.0f, 1.0f));
+    BV_Slider slider (&plain);
+    EXPECT_EQ (topLevelItems (slider.createContextMenu()).joinIntoString ("|"), "Midi Learn|Invert");
+
+    MidiParam both ("Tune", juce::NormalisableRange<float> (0.0f, 1.0f));
+    both.setRangeForMode (ParameterValueObject::beatMode, { 1.0f / 64.0f, 4.0f });
+    both.setRangeForMode (ParameterValueObject::pitchMode, { -24.0f, 24.0f });
+    BV_Slider tune (&both);
+    EXPECT_EQ (topLevelItems (tune.createContextMenu()).joinIntoString ("|"),
+               "Midi Learn|Beat Quantization|Pitch Quantization|Base Key|Invert");
+
+    MidiParam beatOnly ("Rate", juce::NormalisableRange<float> (0.0f, 1.0f));
+    beatOnly.setRangeForMode (ParameterValueObject::beatMode, { 1.0f / 64.0f, 4.0f });
+    BV_Slider rate (&beatOnly);
+    EXPECT_EQ (topLevelItems (rate.createContextMenu()).joinIntoString ("|"), "Midi Learn|Quantization|Invert");
+
+    slider.setSliderName ("crossFADE");
+    EXPECT_TRUE (topLevelItems (slider.createContextMenu()).contains ("Hamster Style (inverted)"));
+    slider.setSliderName ("Crossfader");
+    EXPECT_TRUE (topLevelItems (slider.createContextMenu()).contains ("Invert"));
+}
+
+TEST (BV_Slider, MenuResultsChangeSettingsAndMoveValuesInsideGestures)
+{
+    ScopedDefaultSkin skin;
+    FendrilProcessor processor;
+    HostRecorder host;
+    processor.addListener (&host);
+    auto& freq = *processor.getParam (freqIndex);
+    freq.setRangeForMode (ParameterValueObject::pitchMode, { 0.0f, 127.0f });
+    BV_Slider slider (&freq);
+    pumpMessages (30);
+    host.clear();
+
+    BV_Slider::menuItemChosenCallback (QuantisationMenuIds::baseKeyBase + 3, &slider);
+    EXPECT_EQ (freq.getValueObject()->pitch.baseKey, 3) << "Eb";
+
+    // Mapped entries of the "Midi Learn" submenu do nothing, however many there are.
+    for (int i = 0; i < 12; ++i)
+        freq.addMapEntry (MidiMapEntry (juce::MidiMessage::controllerEvent (1, 20 + i, 64)));
+    for (int i = 0; i < 12; ++i)
+        BV_Slider::menuItemChosenCallback (MidiLearner::firstMappingItemId + i, &slider);
+    EXPECT_FALSE (freq.isOrientationInverted());
+
+    BV_Slider::menuItemChosenCallback (MidiLearner::learnItemId, &slider);
+    pumpMessages (30);
+    EXPECT_TRUE (freq.isLearning());
+    EXPECT_NE (slider.getComponentEffect(), nullptr) << "the learn glow shows";
+    freq.stopLearning();
+    slider.changeListenerCallback (nullptr);
+    EXPECT_EQ (slider.getComponentEffect(), nullptr);
+
+    BV_Slider::menuItemChosenCallback (QuantisationMenuIds::pitchBase + 2741, &slider);
+    EXPECT_EQ (freq.getUnits(), "semis");
+    BV_Slider::menuItemChosenCallback (BV_Slider::invertItemId, &slider);
+    EXPECT_TRUE (freq.isOrientationInverted());
+    waitForHost();
+
+    EXPECT_TRUE (host.gesturesBalanced()) << host.events.joinIntoString (",").toStdString();
+    EXPECT_TRUE (host.events.contains ("begin 2"));
+    processor.removeListener (&host);
+}
+
+TEST (BV_Slider, TypedTextSetsTheRealValueOnlyWhenItIsANumber)
+{
+    ScopedDefaultSkin skin;
+    MidiParam ratio ("Ratio", juce::NormalisableRange<float> (0.0f, 1.0f));
+    ratio.displayStyle = ":1";
+    BV_Slider slider (&ratio);
+    juce::TextEditor editor;
+
+    struct Case { const char* text; float expected; };
+    const Case cases[] = { { "4", 0.75f }, { "4 ", 0.75f }, { "x2", 0.75f }, { "2", 0.5f }, { "", 0.0f } };
+    for (const auto& c : cases)
+    {
+        editor.setText (c.text, false);
+        slider.editorHidden (nullptr, editor);
+        EXPECT_FLOAT_EQ (ratio.getRealValue(), c.expected) << "'" << c.text << "'";
+    }
+}
+
+TEST_F (BV_SliderMouse, DragsMoveTheParameterInOneHostGesture)
+{
+    panel.host.clear();
+
+    // A bar follows the pointer: the release at three quarters leaves 0.75.
+    input.drag (DesktopInput::at (panel.bar, { 50, 15 }), DesktopInput::at (panel.bar, { 150, 15 }));
+    waitForHost();
+    EXPECT_NEAR (panel.freq().getValue(), 0.75f, 0.006f);
+    EXPECT_EQ (panel.host.folded(), "begin 2,value 2,end 2");
+    EXPECT_FALSE (panel.host.offMessageThread);
+
+    // Dragging past the end gives exactly 1.
+    input.drag (DesktopInput::at (panel.bar, { 100, 15 }), DesktopInput::at (panel.bar, { 260, 15 }));
+    waitForHost();
+    EXPECT_NEAR (panel.freq().getValue(), 1.0f, 1.0e-4f);
+
+    // A knob: 300 pixels span the range; with shift a tenth of that.
+    panel.res().setValueNormalised (0.5f, true, 0.0);
+    waitForHost();
+    panel.host.clear();
+    input.drag (DesktopInput::centreOf (panel.knob), DesktopInput::centreOf (panel.knob) + juce::Point<int> (30, 0));
+    EXPECT_NEAR (panel.res().getValue(), 0.6f, 1.0e-4f);
+
+    input.holdModifiers (juce::ModifierKeys::shiftModifier);
+    input.drag (DesktopInput::centreOf (panel.knob), DesktopInput::centreOf (panel.knob) + juce::Point<int> (0, -30));
+    input.releaseModifiers();
+    EXPECT_NEAR (panel.res().getValue(), 0.61f, 1.0e-4f);
+
+    waitForHost();
+    EXPECT_EQ (panel.host.folded(), "begin 3,value 3,end 3,begin 3,value 3,end 3");
+}
+
+TEST_F (BV_SliderMouse, DoubleClickResetsAndCtrlClickTakesATypedValue)
+{
+
+    panel.freq().setValueNormalised (0.9f, true, 0.0);
+    waitForHost();
+    panel.host.clear();
+    input.doubleClick (DesktopInput::at (panel.bar, { 20, 15 }));
+    waitForHost();
+    EXPECT_NEAR (panel.freq().getValue(), panel.freq().getDefaultValue(), 0.005f) << "the mel scale rounds";
+    EXPECT_TRUE (panel.host.gesturesBalanced()) << panel.host.events.joinIntoString (",").toStdString();
+    pumpMessages (500); // past the double-click time
+
+    // Ctrl-click opens the caption's text field; the timer leaves it alone.
+    panel.host.clear();
+    input.holdModifiers (juce::ModifierKeys::ctrlModifier);
+    input.click (DesktopInput::at (panel.bar, { 20, 15 }));
+    input.releaseModifiers();
+    auto* label = panel.bar.getNameLabel();
+    ASSERT_NE (label, nullptr);
+    ASSERT_TRUE (label->isBeingEdited());
+    pumpMessages (1200);
+    EXPECT_TRUE (label->isBeingEdited());
+
+    input.type ("1000\n");
+    waitForHost();
+    EXPECT_FLOAT_EQ (panel.freq().getRealValue(), 1000.0f);
+    EXPECT_EQ (label->getText(), "1 kHz");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return label->getText() == "Freq"; }, 1500));
+    EXPECT_EQ (panel.host.folded(), "begin 2,value 2,end 2");
+
+    // The right button opens the menu and changes nothing.
+    const auto value = panel.freq().getValue();
+    panel.host.clear();
+    input.click (DesktopInput::centreOf (panel.knob), 3);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 1000));
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (50);
+    EXPECT_EQ (panel.freq().getValue(), value);
+    EXPECT_TRUE (panel.host.events.isEmpty()) << panel.host.events.joinIntoString (",").toStdString();
+}
