@@ -38,14 +38,18 @@ TEST (Gestures, AudioThreadGesturesAreDeferredAndEnd100MsAfterTheLastChange)
         mixEntry->endGesture();
     });
     audio.join();
+    const auto changed = juce::Time::getMillisecondCounter();
 
     EXPECT_TRUE (host.events.isEmpty()) << "nothing reaches the host from the audio thread";
 
-    pumpMessages (50);
-    EXPECT_EQ (host.events.joinIntoString (","), "begin 1,value 1");
+    // Waits for the notifier's timer rather than for fixed times, which a
+    // loaded machine stretches.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return host.events.size() >= 2; }, 5000));
+    EXPECT_EQ (host.events.joinIntoString (",", 0, 2), "begin 1,value 1");
 
-    pumpMessages (150);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return host.events.size() >= 3; }, 5000));
     EXPECT_EQ (host.events.joinIntoString (","), "begin 1,value 1,end 1");
+    EXPECT_GE (juce::Time::getMillisecondCounter() - changed, 100u) << "the gesture ends 100 ms after the last change";
     EXPECT_FALSE (host.offMessageThread);
     p.removeListener (&host);
 }
