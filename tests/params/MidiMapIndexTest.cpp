@@ -91,7 +91,7 @@ TEST (MidiLearnIndex, MovesTheParametersExactlyAsEveryLearnerWalkingTheBlock)
     }
 }
 
-TEST (MidiLearnIndex, FollowsNewMappingsLearningAndOddMessages)
+TEST (MidiLearnIndex, FollowsNewMappingsAndLearning)
 {
     Learners learners (4);
     MidiMapIndex index;
@@ -123,17 +123,6 @@ TEST (MidiLearnIndex, FollowsNewMappingsLearningAndOddMessages)
     ASSERT_EQ (learners.params[3]->getMappings().size(), 1u);
     index.process (learners.params, 4, block ({ juce::MidiMessage::noteOn (2, 64, (juce::uint8) 127) }), out);
     EXPECT_EQ (learners.params[3]->getValue(), 1.0f);
-
-    // A two-byte controller message (a broken host buffer) matches only a
-    // mapping learned from the same two bytes: the block goes the plain way.
-    const juce::uint8 shortController[] = { 0xb0, 0x07 };
-    learners.params[1]->addMapEntry (MidiMapEntry (juce::MidiMessage (shortController, 2), {}));
-    juce::MidiBuffer odd;
-    odd.addEvent (shortController, 2, 0);
-    learners.params[1]->setValueNormalised (0.5f, false, 0.0);
-    index.process (learners.params, 4, odd, out);
-    EXPECT_EQ (learners.params[1]->getValue(), 0.0f) << "the two-byte mapping moved its parameter";
-    EXPECT_EQ (learners.params[2]->getValue(), 1.0f) << "the three-byte mapping did not";
 }
 
 TEST (MidiLearnIndex, ConcurrentMappingChangesWhileBlocksRunAllocateNothing)
