@@ -7,6 +7,7 @@
 #include "plugin/PluginIdentity.h"
 #include "platform/Counters.h"
 #include "platform/VectorClones.h"
+#include "platform/RealtimeThread.h"
 
 #include <cstring>
 
@@ -274,6 +275,7 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
 void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    const ScopedRealtimeThread audioThread;
 
     if (getSampleRate() <= 0.0)
         return;

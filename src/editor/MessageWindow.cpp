@@ -1,6 +1,8 @@
 #include "editor/MessageWindow.h"
 
 #include "editor/DisplayWindow.h"
+#include "editor/PaintHelpers.h"
+#include "platform/RealtimeThread.h"
 
 #include <atomic>
 
@@ -13,6 +15,11 @@ namespace
 
 void showMessageWindow (const juce::String& text)
 {
+    // The audio thread must not wait for the message thread: it shows nothing
+    // and touches nothing here, so it neither locks nor allocates.
+    if (isRealtimeThread())
+        return;
+
     {
         const juce::ScopedLock sl (lastTextLock);
         lastText = text;
@@ -21,11 +28,12 @@ void showMessageWindow (const juce::String& text)
     if (! windowsShown.load())
         return;
 
-    const juce::MessageManagerLock messageThreadHeld;
+    // A worker waits for the message thread, and gives up when asked to stop.
+    const juce::MessageManagerLock messageThreadHeld (juce::Thread::getCurrentThread());
     if (! messageThreadHeld.lockWasGained())
         return;
 
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+    if (! findMainUserArea().isEmpty())
         new DisplayWindow (text);
 }
 
