@@ -61,6 +61,7 @@ protected:
 
         ASSERT_TRUE (input.isAvailable());
         window = std::make_unique<TestWindow> (panel);
+        pumpMessagesUntil ([this] { return ! panel.processor.isLoading(); }, 5000);
         waitForHost();
     }
 
@@ -103,7 +104,10 @@ TEST (BV_Slider, MenuResultsChangeSettingsAndMoveValuesInsideGestures)
     auto& freq = *processor.getParam (freqIndex);
     freq.setRangeForMode (ParameterValueObject::pitchMode, { 0.0f, 127.0f });
     BV_Slider slider (&freq);
-    pumpMessages (30);
+
+    // The settings job reports the loaded values first.
+    pumpMessagesUntil ([&] { return ! processor.isLoading(); }, 5000);
+    pumpMessages (60);
     host.clear();
 
     BV_Slider::menuItemChosenCallback (QuantisationMenuIds::baseKeyBase + 3, &slider);
