@@ -253,6 +253,7 @@ void MySharedData::drainMidiMonitor()
     {
         midiMonitorRing[(size_t) midiMonitorWriteIndex] = message;
         midiMonitorWriteIndex = (midiMonitorWriteIndex + 1) % midiMonitorSize;
+        midiMonitorFilled = juce::jmin (midiMonitorFilled + 1, midiMonitorSize);
     }
 }
 

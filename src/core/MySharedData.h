@@ -34,6 +34,7 @@ public:
     static constexpr int midiMonitorSize = 20;
     std::array<juce::MidiMessage, midiMonitorSize> midiMonitorRing;
     int midiMonitorWriteIndex = 0;
+    int midiMonitorFilled = 0; // slots holding a message that really arrived (0..20)
     MidiMonitorQueue midiMonitorFifo;
 
     juce::File lastDirectory;

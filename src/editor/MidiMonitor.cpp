@@ -30,6 +30,11 @@ const juce::MidiMessage& MidiMonitor::getMessageInRow (int row) const
     return sharedData->midiMonitorRing[(size_t) slot];
 }
 
+int MidiMonitor::getNumMessages() const noexcept
+{
+    return sharedData->midiMonitorFilled;
+}
+
 int MidiMonitor::rowAt (int y)
 {
     if (y < 0)
@@ -57,17 +62,28 @@ void MidiMonitor::paint (juce::Graphics& g)
 
     g.fillAll (findSkinColour (*this, SkinPalette::fieldColourId));
 
+    const auto filled = getNumMessages();
+
     if (h < oneLineLimit)
     {
-        g.setColour (text);
-        g.drawFittedText (getMessageInRow (0).getDescription(), 0, 0, w, h, juce::Justification::centred, 1);
+        if (filled > 0)
+        {
+            g.setColour (text);
+            g.drawFittedText (getMessageInRow (0).getDescription(), 0, 0, w, h, juce::Justification::centred, 1);
+        }
+    }
+    else if (filled == 0)
+    {
+        g.setColour (text.withAlpha ((juce::uint8) 128));
+        g.setFont (juce::Font (rowFontHeight, juce::Font::italic));
+        g.drawFittedText ("last message received", 0, 0, w, h, juce::Justification::centred, 1);
     }
     else
     {
         g.setFont (juce::Font (rowFontHeight, juce::Font::italic));
         const auto accent = findSkinColour (*this, SkinPalette::accentColourId);
 
-        for (int row = 0; row < numRows && row * rowHeight < h; ++row)
+        for (int row = 0; row < juce::jmin (numRows, filled) && row * rowHeight < h; ++row)
         {
             const auto& m = getMessageInRow (row);
             g.setColour (corresponds (m, selectedMessage) ? accent : text);
@@ -83,6 +99,6 @@ void MidiMonitor::paint (juce::Graphics& g)
 void MidiMonitor::mouseDown (const juce::MouseEvent& e)
 {
     const auto row = getHeight() < oneLineLimit ? 0 : rowAt (juce::roundToInt (e.position.y));
-    if (row >= 0)
+    if (row >= 0 && row < getNumMessages())
         selectedMessage = getMessageInRow (row);
 }

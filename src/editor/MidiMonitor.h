@@ -23,6 +23,10 @@ public:
     /** The message that row r shows (0 is the newest); rows are 0..9. */
     const juce::MidiMessage& getMessageInRow (int row) const;
 
+    /** How many messages have really arrived, up to the ring's size: rows
+        below that are blank and pick nothing. */
+    int getNumMessages() const noexcept;
+
     /** The row under a y position, or -1 where no row is drawn. */
     static int rowAt (int y);
 

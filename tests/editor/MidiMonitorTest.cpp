@@ -87,3 +87,56 @@ TEST (MidiMonitor, HighlightsEveryRowOfTheSelectedControllerOrNote)
     monitor.setSize (202, 25);
     saveSnapshot (renderComponent (monitor), "MidiMonitor-one-line");
 }
+
+TEST (MidiMonitor, RowsWithoutAReceivedMessageAreBlankAndPickNothing)
+{
+    ScopedDefaultSkin skin;
+    juce::SharedResourcePointer<MySharedData> shared;
+    shared->midiMonitorFilled = 0; // as at start-up: the ring's placeholders never arrived
+    MidiMonitor monitor;
+    monitor.setSize (202, 200);
+
+    // Anything drawn over the field colour inside an area.
+    const auto field = monitor.findColour (SkinPalette::fieldColourId);
+    const auto inked = [&] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += coloursNear (pixelAt (image, x, y), field, 30) ? 0 : 1;
+        return n;
+    };
+    const auto rowHasText = [&] (const juce::Image& image, int row) { return inked (image, { 4, row * 20 + 3, 190, 14 }) > 0; };
+
+    // Empty: the faint hint in the middle, no rows, and a press picks nothing.
+    auto image = renderComponent (monitor);
+    saveSnapshot (image, "MidiMonitor-empty");
+    for (int row = 0; row < 4; ++row)
+        EXPECT_FALSE (rowHasText (image, row)) << "row " << row;
+    EXPECT_GT (inked (image, { 20, 90, 160, 20 }), 0) << "the hint";
+    monitor.mouseDown (pressAt (monitor, 5));
+    EXPECT_FALSE (monitor.getSelectedMessage().isController() || monitor.getSelectedMessage().isNoteOnOrOff());
+
+    // Three messages: three rows, the rest blank; a press on a blank row picks nothing.
+    receive (*shared, { juce::MidiMessage::controllerEvent (1, 1, 10), juce::MidiMessage::controllerEvent (1, 2, 10),
+                        juce::MidiMessage::controllerEvent (1, 3, 10) });
+    EXPECT_EQ (monitor.getNumMessages(), 3);
+    image = renderComponent (monitor);
+    saveSnapshot (image, "MidiMonitor-three-messages");
+    for (int row = 0; row < MidiMonitor::numRows; ++row)
+        EXPECT_EQ (rowHasText (image, row), row < 3) << "row " << row;
+
+    monitor.mouseDown (pressAt (monitor, 5 * 20 + 5));
+    EXPECT_FALSE (monitor.getSelectedMessage().isController());
+    monitor.mouseDown (pressAt (monitor, 2 * 20 + 5));
+    EXPECT_EQ (monitor.getSelectedMessage().getControllerNumber(), 1);
+
+    // The count stops at the ring's size.
+    for (int i = 0; i < 30; ++i)
+        receive (*shared, { juce::MidiMessage::controllerEvent (1, 5, i) });
+    EXPECT_EQ (monitor.getNumMessages(), MySharedData::midiMonitorSize);
+
+    // A one-line monitor shows the newest.
+    monitor.setSize (202, 25);
+    saveSnapshot (renderComponent (monitor), "MidiMonitor-one-line-newest");
+}
