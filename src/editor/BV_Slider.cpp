@@ -1,7 +1,9 @@
 #include "editor/BV_Slider.h"
 
 #include "editor/PaintHelpers.h"
+#include "editor/ParameterEditor.h"
 #include "editor/QuantisationMenus.h"
+#include "editor/SettingsWindow.h"
 #include "editor/SkinIcons.h"
 #include "editor/SkinPalette.h"
 #include "editor/StyleSheet.h"
@@ -358,6 +360,8 @@ juce::PopupMenu BV_Slider::createContextMenu()
     else
         menu.addItem (invertItemId, "Invert", true, inverted, skinIcon (SkinIcons::swap));
 
+    menu.addItem (parameterEditorItemId, "Edit Range and Mappings...", true, false, skinIcon (SkinIcons::knob));
+
     return menu;
 }
 
@@ -410,6 +414,12 @@ void BV_Slider::menuItemChosenCallback (int result, BV_Slider* slider)
     {
         if (vo != nullptr)
             vo->setBaseKey ((result - baseKeyBase) % 12);
+    }
+    else if (result == parameterEditorItemId)
+    {
+        // The panel's window belongs to the processor this slider's editor or
+        // window belongs to, and closes when that processor goes.
+        SettingsWindow::open ("Parameter", new ParameterEditor (p), SettingsWindow::findOwnerFor (*slider));
     }
     else if (result == invertItemId)
     {

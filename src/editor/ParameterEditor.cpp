@@ -8,6 +8,8 @@ namespace
 {
     const juce::Colour coarseColour { 0xffffffff }, fineColour { 0xff008000 };
 
+    constexpr int margin = 10;
+
     // The thumbs keep a span: the start stays below 0.99, the end above 0.1.
     constexpr double highestStart = 0.99, lowestEnd = 0.1, minimumSpan = 0.01;
 }
@@ -60,14 +62,14 @@ void ParameterEditor::paint (juce::Graphics& g)
         };
 
         g.drawText (p->getName (10) + ":  " + format (current.start) + "  to  " + format (current.end),
-                    120, 10, w - 130, 20, juce::Justification::centredLeft, true);
+                    margin, 6, w - 2 * margin, 20, juce::Justification::centredLeft, true);
     }
 
     g.setColour (text.withMultipliedAlpha (0.6f));
     g.setFont (juce::Font (12.0f));
     g.drawFittedText ("Pick a message in the list below, then press learn. "
                       "A click on a mapping switches it between coarse and fine (green).",
-                      10, 44, w - 20, 40, juce::Justification::topLeft, 3);
+                      margin, 62, w - 2 * margin, 32, juce::Justification::topLeft, 2);
 
     g.setColour (text);
     g.drawText ("Last received", 80, 100, half - 84, 20, juce::Justification::centredLeft, true);
@@ -77,7 +79,8 @@ void ParameterEditor::paint (juce::Graphics& g)
 void ParameterEditor::resized()
 {
     const auto half = getWidth() / 2;
-    rangeSlider.setBounds (10, 10, 100, 20);
+    // The range spans the panel under its caption, so a drag has room.
+    rangeSlider.setBounds (margin, 28, getWidth() - 2 * margin, 26);
     learnButton.setBounds (10, 100, 60, 20);
     monitor.setBounds (4, 120, half - 8, 200);
     mapList.setBounds (half, 120, half - 8, 200);

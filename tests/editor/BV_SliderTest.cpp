@@ -75,19 +75,19 @@ TEST (BV_Slider, MenuOffersLearnQuantisationBaseKeyAndInversion)
     ScopedDefaultSkin skin;
     MidiParam plain ("Gain", juce::NormalisableRange<float> (0.0f, 1.0f));
     BV_Slider slider (&plain);
-    EXPECT_EQ (topLevelItems (slider.createContextMenu()).joinIntoString ("|"), "Midi Learn|Invert");
+    EXPECT_EQ (topLevelItems (slider.createContextMenu()).joinIntoString ("|"), "Midi Learn|Invert|Edit Range and Mappings...");
 
     MidiParam both ("Tune", juce::NormalisableRange<float> (0.0f, 1.0f));
     both.setRangeForMode (ParameterValueObject::beatMode, { 1.0f / 64.0f, 4.0f });
     both.setRangeForMode (ParameterValueObject::pitchMode, { -24.0f, 24.0f });
     BV_Slider tune (&both);
     EXPECT_EQ (topLevelItems (tune.createContextMenu()).joinIntoString ("|"),
-               "Midi Learn|Beat Quantization|Pitch Quantization|Base Key|Invert");
+               "Midi Learn|Beat Quantization|Pitch Quantization|Base Key|Invert|Edit Range and Mappings...");
 
     MidiParam beatOnly ("Rate", juce::NormalisableRange<float> (0.0f, 1.0f));
     beatOnly.setRangeForMode (ParameterValueObject::beatMode, { 1.0f / 64.0f, 4.0f });
     BV_Slider rate (&beatOnly);
-    EXPECT_EQ (topLevelItems (rate.createContextMenu()).joinIntoString ("|"), "Midi Learn|Quantization|Invert");
+    EXPECT_EQ (topLevelItems (rate.createContextMenu()).joinIntoString ("|"), "Midi Learn|Quantization|Invert|Edit Range and Mappings...");
 
     slider.setSliderName ("crossFADE");
     EXPECT_TRUE (topLevelItems (slider.createContextMenu()).contains ("Hamster Style (inverted)"));

@@ -1,5 +1,9 @@
 #include "dsp/FendrilProcessor.h"
+#include "core/MySharedData.h"
+#include "editor/BV_Slider.h"
 #include "editor/ParameterEditor.h"
+#include "editor/Screen.h"
+#include "editor/SettingsWindow.h"
 #include "support/DesktopInput.h"
 #include "support/GuiTestSupport.h"
 #include "support/HostHarness.h"
@@ -18,6 +22,19 @@ namespace
         midi.addEvent (m, 0);
         p.processBlock (block, midi);
     }
+
+    /** The smallest editor of a processor that holds one "Freq" slider. */
+    struct SliderEditor : juce::AudioProcessorEditor
+    {
+        explicit SliderEditor (FendrilProcessor& p) : juce::AudioProcessorEditor (p), slider (p.getParam (freqIndex))
+        {
+            addAndMakeVisible (slider);
+            setSize (200, 40);
+            slider.setBounds (getLocalBounds());
+        }
+
+        BV_Slider slider;
+    };
 
     juce::MouseEvent pressAt (juce::Component& c, int y)
     {
@@ -62,7 +79,7 @@ TEST (ParameterEditorMouse, DraggingAThumbNarrowsTheRangeWhereItWasDropped)
     TestWindow window (editor);
 
     const auto& slider = editor.rangeSlider;
-    input.drag (DesktopInput::at (slider, { 2, 10 }), DesktopInput::at (slider, { 25, 10 }));
+    input.drag (DesktopInput::at (slider, { 2, 13 }), DesktopInput::at (slider, { 100, 13 }));
 
     const auto lo = slider.getMinValue();
     EXPECT_GT (lo, 0.05);
@@ -133,4 +150,55 @@ TEST (ParameterEditor, OutlivesItsParameterSafely)
     editor.learnButton.onClick();
     editor.mapList.mouseDown (pressAt (editor.mapList, 5));
     EXPECT_GT (countPaintedPixels (renderComponent (editor)), 0);
+}
+
+// The panel's window belongs to the processor of the slider it was opened
+// from: deleting that processor deletes it, the other instance's stays (ASan).
+TEST (ParameterEditorWindow, OpensFromTheSliderMenuAndClosesWithItsProcessor)
+{
+    const DesktopInput displayHeld; // the windows go on the shared test display
+    if (! hasDisplay() || ! displayHeld.isAvailable())
+        GTEST_SKIP() << "needs the test display";
+
+    juce::SharedResourcePointer<MySharedData> shared;
+    ScopedDefaultSkin skin;
+    auto first = std::make_unique<FendrilProcessor>();
+    FendrilProcessor second;
+    first->getParam (freqIndex)->setRange (200.0f, 12000.0f);
+
+    {
+        SliderEditor firstEditor (*first), secondEditor (second);
+        BV_Slider::menuItemChosenCallback (BV_Slider::parameterEditorItemId, &firstEditor.slider);
+        BV_Slider::menuItemChosenCallback (BV_Slider::parameterEditorItemId, &secondEditor.slider);
+    }
+
+    const auto windows = SettingsWindow::getOpenWindows();
+    ASSERT_EQ (windows.size(), 2);
+    for (auto* w : windows)
+        EXPECT_EQ (w->getWindowTitle(), "Parameter");
+    EXPECT_EQ (windows[0]->getOwner(), first.get());
+    EXPECT_EQ (windows[1]->getOwner(), &second);
+    auto* firstPanel = dynamic_cast<ParameterEditor*> (windows[0]->getContent());
+    auto* secondPanel = dynamic_cast<ParameterEditor*> (windows[1]->getContent());
+    ASSERT_NE (firstPanel, nullptr);
+    ASSERT_NE (secondPanel, nullptr);
+    EXPECT_EQ (firstPanel->getParam(), first->getParam (freqIndex));
+    EXPECT_EQ (windows[0]->getBounds().getWidth(), ParameterEditor::width + 2 * SettingsWindow::border);
+
+    pumpMessages (150);
+    saveSnapshot (renderComponent (*windows[0]), "ParameterEditor-window");
+
+    windows[0]->moveToDesktop();
+    juce::Component::SafePointer<SettingsWindow> firstWindow (windows[0]), secondWindow (windows[1]);
+    first.reset();
+    pumpMessages (250); // the survivor's monitor keeps refreshing
+
+    EXPECT_EQ (firstWindow, nullptr);
+    ASSERT_NE (secondWindow, nullptr);
+    EXPECT_EQ (SettingsWindow::getOpenWindows(), juce::Array<SettingsWindow*> { secondWindow.getComponent() });
+    EXPECT_EQ (secondPanel->getParam(), second.getParam (freqIndex));
+    EXPECT_GT (countPaintedPixels (renderComponent (*secondWindow)), 0);
+
+    secondWindow->close();
+    EXPECT_TRUE (Screen::getOpenScreens().isEmpty());
 }
