@@ -157,6 +157,8 @@ void BV_Button::paint (juce::Graphics& g)
     if (vo == nullptr)
         return;
 
+    shiftColours();
+
     const auto v = vo->getValue();
     const auto& icon = (v > 0.0f && ! vo->icons[1].shape.isEmpty()) ? vo->icons[1] : vo->icons[0];
     const auto hasIcon = ! icon.shape.isEmpty();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ColorShiftingComponent.h"
 #include "editor/ParamLinkableComponent.h"
 #include "editor/PolledParameterAttachment.h"
 #include "params/MidiParam.h"
@@ -13,7 +14,7 @@
     pressed; every press is one host gesture. The right button opens the
     parameter's MIDI-learn menu. Draws a lit body with the value object's icon
     or the parameter's name, and a learn or automation glow. Message thread. */
-class BV_Button : public juce::Component,
+class BV_Button : public ColorShiftingComponent,
                   public juce::ChangeListener,
                   public juce::SettableTooltipClient,
                   public juce::KeyListener,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ColorShiftingComponent.h"
 #include "editor/NameAndValueLabel.h"
 #include "editor/ParamLinkableComponent.h"
 #include "editor/PolledParameterAttachment.h"
@@ -17,8 +18,9 @@
     click resets to the default; a ctrl-click lets the user type a value in
     parameter units; the right button opens the parameter's menu (MIDI learn,
     quantisation, base key, inversion, the parameter editor). Learning and
-    automation show as a glow. Message thread only. */
-class BV_Slider : public juce::Component,
+    automation show as a glow. Its colours drift in hue with its place on the
+    screen (ColorShiftingComponent). Message thread only. */
+class BV_Slider : public ColorShiftingComponent,
                   public juce::ChangeListener,
                   public juce::SettableTooltipClient,
                   public juce::Timer,

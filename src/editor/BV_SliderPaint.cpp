@@ -90,6 +90,8 @@ void BV_Slider::paint (juce::Graphics& g)
         return;
     }
 
+    shiftColours();
+
     const auto w = getWidth(), h = getHeight();
     if (w < minimumSize || h < minimumSize)
         return;
