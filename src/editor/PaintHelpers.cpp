@@ -130,6 +130,26 @@ juce::Rectangle<int> findMainUserArea()
     return {};
 }
 
+juce::Colour legibleOn (juce::Colour text, juce::Colour background, float minimumDifference)
+{
+    const auto behind = background.getPerceivedBrightness();
+    const auto farEnough = [&] (juce::Colour c) { return std::abs (c.getPerceivedBrightness() - behind) >= minimumDifference; };
+
+    if (farEnough (text))
+        return text;
+
+    const auto target = behind < 0.5f ? juce::Colours::white : juce::Colours::black;
+    constexpr int steps = 20;
+    for (int i = 1; i < steps; ++i)
+    {
+        const auto candidate = text.interpolatedWith (target, (float) i / (float) steps).withAlpha (text.getAlpha());
+        if (farEnough (candidate))
+            return candidate;
+    }
+
+    return target.withAlpha (text.getAlpha());
+}
+
 void drawRoundedBox (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour c)
 {
     constexpr float corner = 4.0f, line = 1.5f;

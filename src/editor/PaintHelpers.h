@@ -42,6 +42,12 @@ juce::Rectangle<int> findUserArea (const juce::Component&);
     main display (no X server, for example). */
 juce::Rectangle<int> findMainUserArea();
 
+/** The text colour moved toward white (over a dark background) or black (over
+    a light one) just far enough that its perceived brightness differs from
+    the background's by `minimumDifference`; unchanged when it already does.
+    Alpha kept. */
+juce::Colour legibleOn (juce::Colour text, juce::Colour background, float minimumDifference = 0.4f);
+
 /** The body of the floating windows: the rounded area filled with the colour
     and framed twice in a radial gradient between a lighter and a darker,
     slightly hue-turned form of it. */

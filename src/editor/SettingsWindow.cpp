@@ -151,10 +151,14 @@ void SettingsWindow::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     drawRoundedBox (g, getLocalBounds().toFloat(), findSkinColour (*this, P::raisedColourId));
 
-    g.setColour (findSkinColour (*this, P::controlColourId).withAlpha (titleStripAlpha));
+    const auto body = findSkinColour (*this, P::raisedColourId);
+    const auto strip = findSkinColour (*this, P::controlColourId).withAlpha (titleStripAlpha);
+    g.setColour (strip);
     g.fillRoundedRectangle (0.0f, 0.0f, w, (float) titleHeight, titleCorner);
 
-    g.setColour (findSkinColour (*this, P::accentColourId));
+    // The title in the accent colour, lightened or darkened where the scheme
+    // puts it too close to the strip to read.
+    g.setColour (legibleOn (findSkinColour (*this, P::accentColourId), body.overlaidWith (strip)));
     g.setFont (juce::Font (titleFontHeight));
     g.drawText (title, juce::Rectangle<int> (0, 0, getWidth(), titleHeight), juce::Justification::centred, true);
 }

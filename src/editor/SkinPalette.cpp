@@ -132,6 +132,9 @@ std::vector<SkinPalette::Entry> SkinPalette::getWidgetColours() const
                text = p[textColourId];
     const auto none = Colours::transparentBlack;
 
+    // Light text a little dimmed on a dark scheme; dark text on a light one.
+    const auto dimText = text.withBrightness (p.light ? 0.2f : 0.8f);
+
     auto alpha = [] (Colour c, int a) { return c.withAlpha ((uint8) a); };
 
     return {
@@ -158,12 +161,12 @@ std::vector<SkinPalette::Entry> SkinPalette::getWidgetColours() const
         { TreeView::oddItemsColourId,                                  raised.withRotatedHue (0.02f) },
         { TreeView::evenItemsColourId,                                 raised.withRotatedHue (-0.02f) },
         { DirectoryContentsDisplayComponent::highlightColourId,        raised },
-        { DirectoryContentsDisplayComponent::textColourId,             text.withBrightness (0.8f) },
+        { DirectoryContentsDisplayComponent::textColourId,             dimText },
         { ScrollBar::backgroundColourId,                               none },
         { ScrollBar::thumbColourId,                                    control },
         { ScrollBar::trackColourId,                                    none },
         { ComboBox::backgroundColourId,                                field },
-        { ComboBox::textColourId,                                      text.withBrightness (0.8f) },
+        { ComboBox::textColourId,                                      dimText },
         { ComboBox::outlineColourId,                                   contrast },
         { ComboBox::buttonColourId,                                    contrast },
         { ComboBox::arrowColourId,                                     control },

@@ -1,4 +1,5 @@
 #include "core/MySharedData.h"
+#include "editor/PaintHelpers.h"
 #include "editor/StyleSheet.h"
 #include "support/EditorWidgetSheet.h"
 #include "support/GuiTestSupport.h"
@@ -24,14 +25,18 @@ TEST (SkinEditorWidgets, TheSheetShowsEveryWidgetAndWindowInTheScheme)
 
     EXPECT_EQ (hex (pixelAt (image, 190, 175)), hex (p[SkinPalette::raisedColourId])) << "the sheet";
 
-    // The window: its title strip over the panel colour, the title in the accent.
+    // The window: its title strip over the panel colour, the title in the
+    // accent, moved away from the strip's brightness enough to read.
     const auto title = sheet.window->getBounds().withHeight (SettingsWindow::titleHeight);
     EXPECT_GT (countPaintedPixels (image, title.reduced (4)), 0);
-    int accentPixels = 0;
+    const auto strip = p[SkinPalette::raisedColourId].overlaidWith (p[SkinPalette::controlColourId].withAlpha ((juce::uint8) 0x99));
+    const auto titleColour = legibleOn (p[SkinPalette::accentColourId], strip);
+    EXPECT_GE (std::abs (titleColour.getPerceivedBrightness() - strip.getPerceivedBrightness()), 0.4f - 1.0e-3f);
+    int titlePixels = 0;
     for (int y = title.getY(); y < title.getBottom(); ++y)
         for (int x = title.getX(); x < title.getRight(); ++x)
-            accentPixels += coloursNear (pixelAt (image, x, y), p[SkinPalette::accentColourId], 24) ? 1 : 0;
-    EXPECT_GT (accentPixels, 20) << "the title text";
+            titlePixels += coloursNear (pixelAt (image, x, y), titleColour, 24) ? 1 : 0;
+    EXPECT_GT (titlePixels, 20) << "the title text";
 
     // The nested panels drift in hue from the outside in.
     auto* content = sheet.window->getContent();

@@ -82,3 +82,27 @@ TEST (SkinHelpers, UserAreaFallsBackToTheTopLevelWithoutADisplay)
 
     EXPECT_FALSE (area.isEmpty());
 }
+
+TEST (PaintHelpers, LegibleOnMovesTextAwayFromItsBackgroundOnlyWhenTooClose)
+{
+    struct Case { juce::uint32 text, background; bool changes; };
+    const Case cases[] = {
+        { 0xffffffff, 0xff101010, false },  // already far apart
+        { 0xff202020, 0xffe8e0d0, false },
+        { 0xffd09020, 0xff707880, true },   // accent on a mid grey strip: lightened
+        { 0xffb0a040, 0xffd8d0b8, true },   // gold on beige: darkened
+        { 0x80d09020, 0xff707880, true },   // alpha kept
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::Colour text (c.text), background (c.background);
+        const auto result = legibleOn (text, background);
+        EXPECT_EQ (result != text, c.changes) << hex (text);
+        EXPECT_GE (std::abs (result.getPerceivedBrightness() - background.getPerceivedBrightness()), 0.4f - 1.0e-3f) << hex (text);
+        EXPECT_EQ (result.getAlpha(), text.getAlpha());
+        if (c.changes)
+            EXPECT_EQ (result.getPerceivedBrightness() > text.getPerceivedBrightness(), background.getPerceivedBrightness() < 0.5f)
+                << "moves away from the background: " << hex (text);
+    }
+}

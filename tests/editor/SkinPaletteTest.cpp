@@ -209,7 +209,7 @@ TEST (SkinPalette, JuceWidgetsReceiveThePaletteThroughTheDefaultSkin)
         { &slider, juce::Slider::trackColourId, p[P::backgroundColourId].withBrightness (0.66f) },
         { &slider, juce::Slider::textBoxTextColourId, alpha (p[P::textColourId].darker (0.4f), 0xd9) },
         { &combo, juce::ComboBox::backgroundColourId, p[P::fieldColourId] },
-        { &combo, juce::ComboBox::textColourId, p[P::textColourId].withBrightness (0.8f) },
+        { &combo, juce::ComboBox::textColourId, p[P::textColourId].withBrightness (p.isLight() ? 0.2f : 0.8f) },
         { &combo, juce::ComboBox::arrowColourId, p[P::controlColourId] },
         { &combo, juce::PopupMenu::backgroundColourId, juce::Colours::transparentBlack },
         { &combo, juce::PopupMenu::highlightedBackgroundColourId, alpha (p[P::contrastColourId], 0x80) },
