@@ -19,6 +19,20 @@ namespace
         void lookAndFeelChanged() override { ++count; }
         int count = 0;
     };
+
+    /** A plain desktop window that can take the keyboard focus. */
+    struct FocusWindow : juce::Component
+    {
+        explicit FocusWindow (juce::Rectangle<int> bounds)
+        {
+            setWantsKeyboardFocus (true);
+            setBounds (bounds);
+            addToDesktop (0);
+            setVisible (true);
+        }
+        ~FocusWindow() override { removeFromDesktop(); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+    };
 }
 
 TEST (ColourEditor, OpensFromTheSeedWithinTheSliderRanges)
@@ -96,4 +110,36 @@ TEST (ColourEditor, MovingTheHueAppliesAFullySaturatedSeedAndReskinsEveryOpenWin
     delete editor;
     for (auto* w : SettingsWindow::getOpenWindows())
         w->close();
+}
+
+// The keyboard focus is one per X server: this runs on a server of its own
+// (ctest "FocusTestsOnOwnDisplay"), never beside other test processes.
+TEST (ColourEditorOnOwnDisplay, StaysOpenWhileTheFocusIsInsideAndClosesWhenItLeaves)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("FENDRIL_OWN_DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "runs on a display of its own (ctest FocusTestsOnOwnDisplay)";
+
+    DesktopInput mouse;
+    ASSERT_TRUE (hasDisplay() && mouse.isAvailable());
+
+    ScopedDefaultSkin skin;
+    FocusWindow layout ({ 100, 100, 500, 300 }), elsewhere ({ 700, 100, 200, 200 });
+    juce::Component::SafePointer<ColorShifter> editor (new ColorShifter (skin->getPalette()[P::themeColourId]));
+    layout.addAndMakeVisible (editor.getComponent());
+    editor->setBounds (500 / 2 - 75, 0, 150, 150);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return layout.isShowing() && elsewhere.isShowing(); }, 2000));
+
+    // It opens with the focus, as its opener gives it; a click into a slider keeps it inside.
+    editor->grabKeyboardFocus();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor != nullptr && editor->hasKeyboardFocus (true); }, 1000));
+    mouse.click (editor->saturationSlider.getScreenBounds().getCentre());
+    pumpMessages (3 * ColorShifter::checkFocusMs);
+    ASSERT_NE (editor, nullptr) << "closed with the focus inside";
+    EXPECT_TRUE (editor->hasKeyboardFocus (true));
+    saveSnapshot (renderComponent (layout), "colour-editor-open");
+
+    // A click into another window takes the focus away: closed within a check.
+    mouse.click (elsewhere.getScreenBounds().getCentre());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor == nullptr; }, 2 * ColorShifter::checkFocusMs + 500));
+    EXPECT_EQ (layout.getNumChildComponents(), 0);
 }
