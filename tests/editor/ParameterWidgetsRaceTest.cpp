@@ -1,6 +1,7 @@
 #include "dsp/FendrilProcessor.h"
 #include "editor/BV_Button.h"
 #include "editor/BV_Slider.h"
+#include "editor/ParameterEditor.h"
 #include "support/GuiTestSupport.h"
 #include "support/HostHarness.h"
 #include "support/RealtimeProbe.h"
@@ -125,4 +126,59 @@ TEST (ParameterWidgetsRace, SlidersDraggedWhileTheAudioThreadAutomatesAddNoAlloc
     EXPECT_EQ (audio.hostWriteAllocations, 0) << "host automation reaches the widgets without allocating";
     EXPECT_LE (audio.blockAllocations, baseline) << "the widgets add no allocation to the audio blocks";
     EXPECT_FALSE (bar.isDragging());
+}
+
+// Controllers arrive on the audio thread while the slider learns: the audio
+// thread maps the first and feeds the monitor's queue, while the message
+// thread repaints the slider's glow, the monitor and the mapping list.
+TEST (ParameterWidgetsRace, LearningOnTheAudioThreadWhileTheSliderAndMonitorRepaint)
+{
+    ScopedDefaultSkin skin;
+    FendrilProcessor p;
+    HostHarness::TestPlayHead playHead;
+    p.setPlayHead (&playHead);
+    p.prepareToPlay (48000.0, blockSize);
+    auto& freq = *p.getParam (freqIndex);
+    freq.clearMappings();
+
+    juce::Component panel;
+    BV_Slider bar (&freq);
+    ParameterEditor editor (&freq);
+    panel.addAndMakeVisible (bar);
+    panel.addAndMakeVisible (editor);
+    bar.setBounds (0, 0, 200, 30);
+    editor.setTopLeftPosition (0, 40);
+    panel.setSize (ParameterEditor::width, ParameterEditor::height + 40);
+
+    BV_Slider::menuItemChosenCallback (MidiLearner::learnItemId, &bar);
+    ASSERT_TRUE (freq.isLearning());
+
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int i = 0; i < 200; ++i)
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, i % 128), 0);
+            block.clear();
+            p.processBlock (block, midi);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        done = true;
+    });
+
+    while (! done.load())
+    {
+        renderComponent (panel);
+        pumpMessages (5);
+    }
+    audio.join();
+    pumpMessages (2 * MidiMonitor::refreshMs);
+
+    EXPECT_FALSE (freq.isLearning());
+    ASSERT_TRUE (freq.hasMappings());
+    EXPECT_EQ (freq.getMappings()[0].message.getControllerNumber(), 21);
+    EXPECT_TRUE (editor.monitor.getMessageInRow (0).isController());
+    EXPECT_EQ (bar.getComponentEffect(), nullptr) << "the learn glow is gone";
 }
