@@ -91,7 +91,7 @@ TEST (MidiLearnIndex, MovesTheParametersExactlyAsEveryLearnerWalkingTheBlock)
     }
 }
 
-TEST (MidiLearnIndex, FollowsNewMappingsAndLearning)
+TEST (MidiLearnIndex, FollowsNewMappingsLearningAndCrowdedBlocks)
 {
     Learners learners (4);
     MidiMapIndex index;
@@ -123,6 +123,13 @@ TEST (MidiLearnIndex, FollowsNewMappingsAndLearning)
     ASSERT_EQ (learners.params[3]->getMappings().size(), 1u);
     index.process (learners.params, 4, block ({ juce::MidiMessage::noteOn (2, 64, (juce::uint8) 127) }), out);
     EXPECT_EQ (learners.params[3]->getValue(), 1.0f);
+
+    // A block with more events than the index holds goes the plain way, to the same end.
+    juce::MidiBuffer crowded;
+    for (int e = 0; e < MidiMapIndex::maxEvents + 100; ++e)
+        crowded.addEvent (juce::MidiMessage::controllerEvent (1, 7, e == MidiMapIndex::maxEvents + 99 ? 0 : 100), e);
+    index.process (learners.params, 4, crowded, out);
+    EXPECT_EQ (learners.params[2]->getValue(), 0.0f);
 }
 
 TEST (MidiLearnIndex, ConcurrentMappingChangesWhileBlocksRunAllocateNothing)
