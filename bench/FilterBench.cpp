@@ -105,9 +105,11 @@ namespace
         while (p.isBusy())
             juce::Thread::sleep (1);
         p.getParam (4)->setRealValue (8.0f); // a fast LFO, full amount
+        p.getAnalyser().addReader();         // fed, as while the panel shows it
 
         runBlocks (state, p, channels, samples);
         reportPerStereoSample (state, samples);
+        p.getAnalyser().removeReader();
     }
 }
 

@@ -5,7 +5,7 @@
 #include "editor/SkinIcons.h"
 #include "editor/StyleSheet.h"
 #include "plugin/PluginIdentity.h"
-#include "platform/Counters.h"
+#include "platform/BlockClock.h"
 #include "platform/VectorClones.h"
 #include "platform/RealtimeThread.h"
 
@@ -129,6 +129,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
     MySharedData::installStyleSheet();
     configureBaseParameters();
     enabledValues = intPlugEnabled.getValueObject();
+    mixValues = mix.getValueObject();
 
     loadSaveThread = std::make_unique<PlugLoadSave> (*this);
 
@@ -280,8 +281,8 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (getSampleRate() <= 0.0)
         return;
 
-    const auto startTicks = Counters::highResolutionTicks();
     const auto numSamples = buffer.getNumSamples();
+    const auto start = numSamples > loadMeasureMinSamples ? BlockClock::now() : BlockClock::Stamp {};
 
     if (numSamples == 0)
         return;
@@ -352,9 +353,11 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (! workingMidi.isEmpty())
         midi.addEvents (workingMidi, 0, numSamples, 0);
 
-    const auto elapsed = Counters::secondsBetween (startTicks, Counters::highResolutionTicks());
     if (numSamples > loadMeasureMinSamples)
+    {
+        const auto elapsed = BlockClock::secondsSince (start);
         processorLoad.store ((float) (elapsed / ((double) numSamples / getSampleRate())), std::memory_order_relaxed);
+    }
 }
 
 bool InternalPlugin::guardOutput (juce::AudioBuffer<float>& buffer) noexcept
@@ -409,7 +412,17 @@ float InternalPlugin::getWetAmount() const noexcept
         return 0.0f;
 
     const auto on = enabled == enabledValues.get() ? enabledValues->getValue() : intPlugEnabled.getRealValue();
-    return on == 0.0f ? 0.0f : mix.getNormalisedValue();
+    if (on == 0.0f)
+        return 0.0f;
+
+    // Likewise "Mix", as MidiParam::getNormalisedValue computes it.
+    if (const auto* values = mix.getValueObject(); values == mixValues.get())
+    {
+        const auto& full = values->getFullRange();
+        return full.convertTo0to1 (full.snapToLegalValue (values->getValue()));
+    }
+
+    return mix.getNormalisedValue();
 }
 
 void InternalPlugin::applyDryWetMix (juce::AudioBuffer<float>& buffer) noexcept

@@ -247,7 +247,7 @@ protected:
 private:
     juce::AudioBuffer<float> dryBuffer;
     float previousWet = 0.0f;
-    ParameterValueObject::Ptr enabledValues;
+    ParameterValueObject::Ptr enabledValues, mixValues;
     juce::MidiBuffer workingMidi, learnOutput;
     MidiMapIndex midiMapIndex; // audio thread
 

@@ -54,6 +54,14 @@ public:
     /** Samples queued for the next spectrum: at most 2 x fftSize - 1. */
     int getNumQueued() const noexcept { return sampleFifo.getNumReady(); }
 
+    /** Views that show the analyser count themselves in while they exist.
+        With none counted in, the product's audio road skips the analyser:
+        nothing would read the level, the time or the queued samples. Any
+        thread; real-time safe. */
+    void addReader() noexcept { readers.fetch_add (1, std::memory_order_acq_rel); }
+    void removeReader() noexcept { readers.fetch_sub (1, std::memory_order_acq_rel); }
+    bool hasReaders() const noexcept { return readers.load (std::memory_order_acquire) > 0; }
+
     bool isSignalPresent() const noexcept { return signalPresent.load (std::memory_order_relaxed); }
     juce::uint32 getLastBlockTime() const noexcept { return lastBlockTime.load (std::memory_order_relaxed); }
 
@@ -68,6 +76,7 @@ private:
     std::atomic<int> fftSize { 0 };
     std::atomic<bool> signalPresent { false };
     std::atomic<juce::uint32> lastBlockTime { 0 };
+    std::atomic<int> readers { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFTProcessor)
 };

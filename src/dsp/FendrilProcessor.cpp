@@ -329,9 +329,14 @@ void FendrilProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::Mid
 
     filter->process (n, channelData, channels);
 
-    // The analyser runs its own road on the filtered signal and leaves it unchanged.
-    juce::AudioBuffer<float> filtered (channelData, 2, n);
-    analyser.processBlock (filtered, midi);
+    // The analyser runs its own road on the filtered signal and leaves it
+    // unchanged, along with the block's MIDI: while no view reads it, it is
+    // not run at all.
+    if (analyser.hasReaders())
+    {
+        juce::AudioBuffer<float> filtered (channelData, 2, n);
+        analyser.processBlock (filtered, midi);
+    }
 
     publishDesign();
 }

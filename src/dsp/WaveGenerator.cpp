@@ -209,13 +209,24 @@ void WaveGenerator::advance (int numSamples) noexcept
     const auto start = phase.load (std::memory_order_relaxed);
 
     // One display value every displayInterval samples of the running count.
+    // A full queue means that no display reads it: the values, which it would
+    // drop, are not worked out. The smoothed random wave still takes its
+    // steps, on which the LFO's own value goes on.
     std::array<float, 64> values;
     int queued = 0;
     const auto first = (float) displayCounter * r + start;
+    const auto displayed = displayFifo.getFreeSpace() > 0;
     int index = displayCounter;
 
     for (int k = 0; index < numSamples; ++k, index += displayInterval)
     {
+        if (! displayed)
+        {
+            if (getWaveType() == smoothedRandom)
+                getWaveValue (0.0f);
+            continue;
+        }
+
         values[(size_t) queued++] = getWaveValue (warpPhase (modulo ((float) (k * displayInterval) * r + first, twoPi)));
         if (queued == (int) values.size())
         {
@@ -405,6 +416,15 @@ void WaveGenerator::feedDisplayFromBlock (int n) noexcept
     std::array<float, 64> values;
     int queued = 0;
     int index = displayCounter;
+
+    // Nothing to pick while the queue is full (no display reads it).
+    if (displayFifo.getFreeSpace() == 0)
+    {
+        while (index < n)
+            index += displayInterval;
+        displayCounter = index - n;
+        return;
+    }
 
     for (; index < n; index += displayInterval)
     {

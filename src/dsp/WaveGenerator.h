@@ -68,6 +68,10 @@ public:
         wave takes one random step per call. */
     float getWaveValue (float x) noexcept;
 
+    /** Starts the smoothed random wave's steps from a given seed, for runs
+        that must repeat. Call while nothing renders. */
+    void seedRandom (juce::int64 seed) noexcept { random.setSeed (seed); }
+
     /** x bent by the warp amount, wrapped into 0 .. 2 pi. */
     float warpPhase (float x) const noexcept;
 

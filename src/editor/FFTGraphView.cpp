@@ -15,6 +15,7 @@ namespace
 FFTGraphView::FFTGraphView (FFTProcessor& p)
     : processor (p)
 {
+    processor.addReader();
     imageGraphics = std::make_unique<juce::Graphics> (image);
     setInterceptsMouseClicks (false, false);
     setSize (300, 300);
@@ -25,6 +26,7 @@ FFTGraphView::~FFTGraphView()
 {
     stopTimer();
     imageGraphics.reset();
+    processor.removeReader();
 }
 
 int FFTGraphView::bandCountForWidth (int width) noexcept

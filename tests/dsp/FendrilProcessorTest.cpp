@@ -186,6 +186,7 @@ TEST (FendrilProcessor, MonoBlocksFilterChannelZeroOnly)
 TEST (FendrilProcessor, TypeChangesAndAutomationAllocateNothingOnTheAudioThread)
 {
     Fixture f;
+    f.p.getAnalyser().addReader(); // the analyser's road too
     auto block = f.sine (2, 440.0);
     long allocations = -1;
     std::atomic<bool> done { false };
@@ -285,4 +286,80 @@ TEST (FendrilProcessor, TheNestedLfoStateTravelsWithTheHostState)
 
     EXPECT_FLOAT_EQ (restored.getParam (4)->getRealValue(), 3.5f);
     EXPECT_FLOAT_EQ (restored.getParam (7)->getRealValue(), 90.0f);
+}
+
+namespace
+{
+    /** Runs a block with MIDI (a note inside the block and one beyond its end)
+        and checks that what leaves is the same on both processors. */
+    void expectSameBlock (Fixture& a, Fixture& b, int block)
+    {
+        auto inA = a.sine (2, 440.0), inB = b.sine (2, 440.0);
+        juce::MidiBuffer midiA, midiB;
+        for (auto* m : { &midiA, &midiB })
+        {
+            m->addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 10);
+            m->addEvent (juce::MidiMessage::noteOff (1, 60), 600);
+        }
+
+        a.p.processBlock (inA, midiA);
+        b.p.processBlock (inB, midiB);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (inA.getSample (c, i), inB.getSample (c, i)) << "block " << block << ", channel " << c << ", sample " << i;
+
+        ASSERT_EQ (midiA.getNumEvents(), midiB.getNumEvents()) << "block " << block;
+        ASSERT_EQ (midiA.getNumEvents(), 1) << "block " << block;
+    }
+}
+
+TEST (FendrilProcessor, TheAnalyserIsFedOnlyWhileAViewReadsItAndTheBlocksStayTheSame)
+{
+    Fixture read, unread;
+    for (auto* f : { &read, &unread })
+        f->p.getParam (4)->setRealValue (8.0f);
+
+    read.p.getAnalyser().addReader();
+    EXPECT_TRUE (read.p.getAnalyser().hasReaders());
+
+    for (int b = 0; b < 20; ++b)
+        expectSameBlock (read, unread, b);
+
+    EXPECT_EQ (read.p.getAnalyser().getNumQueued(), 20 * 512);
+    EXPECT_TRUE (read.p.getAnalyser().isSignalPresent());
+    EXPECT_NE (read.p.getAnalyser().getLastBlockTime(), 0u);
+
+    EXPECT_FALSE (unread.p.getAnalyser().hasReaders());
+    EXPECT_EQ (unread.p.getAnalyser().getNumQueued(), 0);
+    EXPECT_FALSE (unread.p.getAnalyser().isSignalPresent());
+    EXPECT_EQ (unread.p.getAnalyser().getLastBlockTime(), 0u);
+
+    // The last view going stops the feed.
+    read.p.getAnalyser().removeReader();
+    expectSameBlock (read, unread, 20);
+    EXPECT_EQ (read.p.getAnalyser().getNumQueued(), 20 * 512);
+}
+
+TEST (FendrilProcessor, AnalyserViewsComingAndGoingOnAnotherThreadChangeNoBlock)
+{
+    Fixture read, unread;
+    std::atomic<bool> done { false };
+
+    std::thread views ([&]
+    {
+        while (! done.load())
+        {
+            read.p.getAnalyser().addReader();
+            std::this_thread::yield();
+            read.p.getAnalyser().removeReader();
+        }
+    });
+
+    for (int b = 0; b < 200; ++b)
+        expectSameBlock (read, unread, b);
+
+    done = true;
+    views.join();
+    EXPECT_FALSE (read.p.getAnalyser().hasReaders());
 }

@@ -432,3 +432,45 @@ TEST (WaveGenerator, RenderingAndAdvancingAllocateNothing)
         }
     }
 }
+
+TEST (WaveGenerator, DisplayValuesNoOneReadsAreSkippedAndTheWaveGoesOnTheSame)
+{
+    // One generator's display is read after every block; the other's is left
+    // to fill up, then read again. The waves, and the display values once
+    // the second one is read again, stay the same.
+    for (int type = WaveGenerator::sine; type <= WaveGenerator::smoothedRandom; ++type)
+    {
+        WaveGenerator read, unread;
+        for (auto* g : { &read, &unread })
+        {
+            setUp (*g, type, WaveGenerator::plain, 7.0f);
+            g->seedRandom (42);
+        }
+
+        std::vector<float> readValues (WaveGenerator::displayFifoCapacity), unreadValues (WaveGenerator::displayFifoCapacity);
+        const auto blocksToFill = WaveGenerator::displayFifoCapacity * WaveGenerator::displayInterval / 512 + 20;
+
+        for (int b = 0; b < blocksToFill + 10; ++b)
+        {
+            const auto readingAgain = b >= blocksToFill;
+            if (b == blocksToFill)
+                while (unread.displayFifo.read (unreadValues.data(), (int) unreadValues.size()) > 0) {}
+
+            read.advance (512);
+            unread.advance (512);
+            ASSERT_EQ (read.phase.load(), unread.phase.load()) << "type " << type << ", block " << b;
+            ASSERT_EQ (read.getWaveValue (read.warpPhase (read.phase)), unread.getWaveValue (unread.warpPhase (unread.phase)))
+                << "type " << type << ", block " << b;
+
+            const auto n = read.displayFifo.read (readValues.data(), (int) readValues.size());
+            if (! readingAgain)
+                continue;
+
+            ASSERT_EQ (unread.displayFifo.read (unreadValues.data(), (int) unreadValues.size()), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (readValues[(size_t) i], unreadValues[(size_t) i]) << "type " << type << ", block " << b;
+        }
+
+        EXPECT_EQ (unread.displayFifo.getNumReady(), 0);
+    }
+}

@@ -69,6 +69,21 @@ TEST (FFTGraphView, SizesBandsAndDrift)
     EXPECT_EQ (FFTGraphView::driftForSize (300, 200), juce::Point<int> (2, 3));
 }
 
+TEST (FFTGraphView, EachViewCountsItselfInAsAReaderWhileItExists)
+{
+    Scene s;
+    EXPECT_FALSE (s.processor.hasReaders());
+    {
+        FFTGraphView first (s.processor);
+        {
+            FFTGraphView second (s.processor);
+            EXPECT_TRUE (s.processor.hasReaders());
+        }
+        EXPECT_TRUE (s.processor.hasReaders()) << "one view is still there";
+    }
+    EXPECT_FALSE (s.processor.hasReaders());
+}
+
 TEST (FFTGraphView, FadeRisesInTenTicksAndFallsInTwenty)
 {
     Scene s;
