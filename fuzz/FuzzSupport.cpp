@@ -58,6 +58,10 @@ void FuzzSupport::initialise()
     static AssertionsAbort logger;
     juce::Logger::setCurrentLogger (&logger);
 
+    // libFuzzer leaves through exit(): the logger must be unset before its
+    // static destructor runs, which JUCE asserts on.
+    std::atexit ([] { juce::Logger::setCurrentLogger (nullptr); });
+
     // libFuzzer never returns to a place where it could be destroyed in order.
     gui = new juce::ScopedJuceInitialiser_GUI();
 }
@@ -88,7 +92,9 @@ juce::File FuzzSupport::freshFolder (const juce::String& name)
 
 juce::String FuzzSupport::toText (const uint8_t* data, size_t size)
 {
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+    // The same conversion the web client and file readers use (MemoryBlock and
+    // stream toString): invalid UTF-8 falls back to a single-byte code page.
+    return juce::String::createStringFromData (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
 }
 
 void FuzzSupport::require (bool condition, const char* what)

@@ -36,4 +36,7 @@ set -- -max_total_time="$seconds" -timeout=1 -rss_limit_mb=4096 -print_final_sta
 
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The temporary home lives in memory where there is a tmpfs: targets that save
+# files would otherwise time out on a busy disk's fsync, not on their input.
+[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
 exec "$root/tests/support/isolated-home" "$build/fuzz/fuzz_$target" "$@" "$work" "$root/fuzz/corpus/$target"

@@ -90,7 +90,9 @@ void InternalPlugin::setStateFromData (const void* data, int sizeInBytes, bool k
     if (isLegacyHeader (data, sizeInBytes, textLength))
     {
         const auto available = juce::jmin (textLength, sizeInBytes - legacyHeaderBytes);
-        const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + legacyHeaderBytes, available);
+        // Not necessarily valid UTF-8 (a length may even end inside a character):
+        // read it the lenient way, which falls back to a single-byte code page.
+        const auto text = juce::String::createStringFromData (static_cast<const char*> (data) + legacyHeaderBytes, available);
 
         if (const auto xml = BoundedXml::parse (text))
         {

@@ -6,6 +6,8 @@
 #include "core/MySharedData.h"
 #include "support/HostileServer.h"
 
+#include <memory>
+
 namespace
 {
     /** Starts a download into target and waits for its stored reply. */
@@ -156,15 +158,18 @@ TEST_F (WebClientTest, DownloadsAreCappedByKindAndLeaveNothingBehind)
 
 TEST_F (WebClientTest, TheCrashLogUploadDoesNotHoldTheMessageThread)
 {
-    fake.script ("crashlogs/report_crash/", FakeService::Reply::json ("{}", 2500));
+    // The service holds its answer for four seconds: while the upload waits
+    // for it, posted messages still run and the log is still there.
+    fake.script ("crashlogs/report_crash/", FakeService::Reply::json ("{}", 4000));
     const auto log = MySharedData::getCrashLogFile();
     log.replaceWithText ("frame 0");
 
     API_Adaptor client;
-    const auto start = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.count() >= 1; }, 5000));
-    pumpMessages (100);
-    EXPECT_LT (msSince (start), 1500u) << "the message loop kept running while the service took its time";
+    auto posted = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([posted] { *posted = true; });
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return *posted; }, 1000));
+    EXPECT_TRUE (log.exists()) << "the message loop kept running while the service took its time";
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! log.exists(); }, 10000));
     EXPECT_EQ (fake.requestsTo ("crashlogs/report_crash/").size(), 1u);

@@ -93,6 +93,7 @@ TEST (HostState, HostileDataKeepsTheCurrentState)
         hugeCount, deep, noise,
         legacyBlock (deepXml, deepXml.length()),
         legacyBlock ("<not xml", 8),
+        legacyBlock (juce::String::fromUTF8 ("<a b=\"\xc3\xa9\"/>"), 7), // length ends inside a character
     };
 
     for (const auto& blob : blobs)
