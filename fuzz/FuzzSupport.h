@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 
 /** What every fuzz target shares: one JUCE initialisation for the process
@@ -32,8 +33,8 @@ namespace FuzzSupport
     void initialise();
 
     /** After the last input and the target's tear-down: shuts JUCE down in
-        order. (libFuzzer ends the process without either; its build has no
-        leak counters, and LeakSanitizer checks every input instead.) */
+        order. (Under libFuzzer both run at exit when the run ends by its
+        count or time; after a finding the process ends at once.) */
     void finish();
 
     /** Delivers every message posted so far (bounded), as a host's message loop would. */
@@ -62,6 +63,9 @@ namespace FuzzSupport
     {                                                                                                \
         FuzzSupport::initialise();                                                                   \
         setUpFunction();                                                                             \
+        /* A run that ends by its count or time leaves through exit(): shut */                      \
+        /* down in order first, while JUCE's threads can still be joined. */                        \
+        std::atexit ([] { tearDownFunction(); FuzzSupport::finish(); });                             \
         return 0;                                                                                    \
     }                                                                                                \
     extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size) { return runFunction (data, size); }

@@ -16,10 +16,38 @@ namespace
         return index < 0 ? juce::String() : url.getParameterValues()[index];
     }
 
+    /** Percent escapes decoded as juce::URL does, but leniently: the bytes they
+        stand for need not be UTF-8 (a reply may escape Latin-1 names), and
+        are then read as a single-byte code page. */
+    juce::String removeEscapeChars (const juce::String& text)
+    {
+        const auto spaced = text.replaceCharacter ('+', ' ');
+        const auto* raw = spaced.toRawUTF8();
+        juce::MemoryOutputStream bytes;
+
+        for (auto* p = raw; *p != 0; ++p)
+        {
+            const auto high = p[0] == '%' ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) p[1]) : -1;
+            const auto low = high >= 0 ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) p[2]) : -1;
+
+            if (low >= 0)
+            {
+                bytes.writeByte ((char) ((high << 4) | low));
+                p += 2;
+            }
+            else
+            {
+                bytes.writeByte (*p);
+            }
+        }
+
+        return bytes.toString();
+    }
+
     /** A URL's last path segment as the plain file name it stands for. */
     juce::String getDecodedFileName (const juce::URL& url)
     {
-        return juce::URL::removeEscapeChars (API_Adaptor::toLocalPath (url.getFileName()));
+        return removeEscapeChars (API_Adaptor::toLocalPath (url.getFileName()));
     }
 
     /** For a preview "<name>_p.mp3", the full-quality "<name>.<ext>" already on disk. */

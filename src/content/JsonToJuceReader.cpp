@@ -357,6 +357,7 @@ namespace
 
                 if (c == 'e' || c == 'E' || c == '.')
                 {
+                    checkExponentLength();
                     juce::CharPointer_UTF8 from (first);
                     const auto asDouble = juce::CharacterFunctions::readDoubleValue (from);
                     p = from.getAddress();
@@ -372,6 +373,30 @@ namespace
             const auto magnitude = (juce::int64) value;
             const auto signedValue = negative ? (juce::int64) (0 - value) : magnitude;
             return (magnitude >> 31) != 0 ? juce::var (signedValue) : juce::var ((int) signedValue);
+        }
+
+        /** From the fraction or exponent of the number at p: refuses an exponent
+            with more significant digits than JUCE's reader can accumulate. */
+        void checkExponentLength() const
+        {
+            auto* q = p;
+            while (*q == '.' || (*q >= '0' && *q <= '9'))
+                ++q;
+
+            if (*q != 'e' && *q != 'E')
+                return;
+
+            ++q;
+            if (*q == '+' || *q == '-')
+                ++q;
+
+            while (*q == '0')
+                ++q;
+
+            int digits = 0;
+            for (; *q >= '0' && *q <= '9'; ++q)
+                if (++digits > JsonToJuceReader::maxExponentDigits)
+                    refuse();
         }
 
         static int hexDigit (char c) noexcept

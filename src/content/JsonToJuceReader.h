@@ -25,7 +25,8 @@
     Refused as not JSON, before anything is written: nesting deeper than
     maxNestingDepth, an empty member name, a number whose integer part has
     more than maxIntegerDigits significant digits (JUCE's reader would
-    overflow on it, and reads must agree with it), an object or array of more than
+    overflow on it, and reads must agree with it) or an exponent of more
+    than maxExponentDigits (JUCE's double reader overflows on those), an object or array of more than
     maxEntries entries, more than maxEntries objects and arrays or distinct
     member names in all, or more than maxTotalEntries entries in all. This
     keeps a hostile reply from taking more than a bounded time and memory.
@@ -61,6 +62,9 @@ public:
 
     /** Numbers whose integer part has more significant digits are refused. */
     static constexpr int maxIntegerDigits = 18;
+
+    /** Numbers whose exponent has more significant digits are refused. */
+    static constexpr int maxExponentDigits = 9;
     static constexpr int maxEntries = 1 << 17;
     static constexpr int maxTotalEntries = 1 << 20;
 

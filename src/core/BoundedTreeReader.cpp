@@ -1,5 +1,6 @@
 #include "core/BoundedTreeReader.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -187,7 +188,7 @@ namespace
                 case markerInt64:     { juce::int64 v = 0; ok = readLittleEndian (v); value = v; break; }
                 case markerBoolTrue:  value = true; break;
                 case markerBoolFalse: value = false; break;
-                case markerDouble:    { double v = 0; ok = readLittleEndian (v); value = v; break; }
+                case markerDouble:    { double v = 0; ok = readLittleEndian (v) && std::isfinite (v); value = v; break; }
                 case markerUndefined: value = juce::var::undefined(); break;
 
                 case markerString:

@@ -1,5 +1,7 @@
 #include "core/BoundedXml.h"
 
+#include <cstring>
+
 int BoundedXml::nestingDepth (const juce::String& text)
 {
     int depth = 0, deepest = 0;
@@ -35,9 +37,98 @@ int BoundedXml::nestingDepth (const juce::String& text)
     return deepest;
 }
 
+namespace
+{
+    /** The characters JUCE's parser takes into an element or attribute name. */
+    bool isNameCharacter (juce::juce_wchar c)
+    {
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    juce::String readName (juce::String::CharPointerType& p)
+    {
+        const auto start = p;
+        while (! p.isEmpty() && isNameCharacter (*p))
+            ++p;
+
+        return { start, p };
+    }
+
+    bool skipPast (juce::String::CharPointerType& p, const char* end)
+    {
+        const auto found = p.indexOf (juce::CharPointer_ASCII (end));
+        if (found < 0)
+            return false;
+
+        p += found + (int) std::strlen (end);
+        return true;
+    }
+}
+
+bool BoundedXml::namesAreValid (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty())
+    {
+        if (p.getAndAdvance() != '<')
+            continue;
+
+        // Comments, sections and declarations hold no element names.
+        if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
+        {
+            if (! skipPast (p, "-->"))
+                return true;
+            continue;
+        }
+
+        if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
+        {
+            if (! skipPast (p, "]]>"))
+                return true;
+            continue;
+        }
+
+        if (*p == '/' || *p == '?' || *p == '!')
+            continue;
+
+        p.incrementToEndOfWhitespace();
+        if (const auto tag = readName (p); tag.isNotEmpty() && ! juce::XmlElement::isValidXmlName (tag))
+            return false;
+
+        // The attributes, up to the end of the tag: a name counts when '=' follows.
+        while (! p.isEmpty() && *p != '>' && *p != '<')
+        {
+            const auto c = *p;
+
+            if (c == '"' || c == '\'')
+            {
+                ++p;
+                while (! p.isEmpty() && *p != c)
+                    ++p;
+                if (! p.isEmpty())
+                    ++p;
+            }
+            else if (isNameCharacter (c))
+            {
+                const auto name = readName (p);
+                p.incrementToEndOfWhitespace();
+                if (*p == '=' && ! juce::XmlElement::isValidXmlName (name))
+                    return false;
+            }
+            else
+            {
+                ++p;
+            }
+        }
+    }
+
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> BoundedXml::parse (const juce::String& text)
 {
-    if (text.getNumBytesAsUTF8() > maxBytes || nestingDepth (text) > maxDepth)
+    if (text.getNumBytesAsUTF8() > maxBytes || nestingDepth (text) > maxDepth || ! namesAreValid (text))
         return nullptr;
 
     return juce::parseXML (text);

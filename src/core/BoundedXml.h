@@ -10,8 +10,8 @@ namespace BoundedXml
     constexpr size_t maxBytes = 16u * 1024u * 1024u;
     constexpr int maxDepth = 64;
 
-    /** The parsed root element, or null for text that is too large, too deep
-        or not well-formed. */
+    /** The parsed root element, or null for text that is too large, too deep,
+        not well-formed or with names that are not XML names. */
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
@@ -21,4 +21,8 @@ namespace BoundedXml
 
     /** The deepest element nesting in the text (a quick scan, no parsing). */
     int nestingDepth (const juce::String& text);
+
+    /** False when an element or attribute name is not an XML name ("1a",
+        "-b"): JUCE's parser reads such names, then its elements refuse them. */
+    bool namesAreValid (const juce::String& text);
 }

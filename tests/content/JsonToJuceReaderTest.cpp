@@ -75,6 +75,10 @@ TEST (JsonToJuceReader, ConversionRules)
         { R"([12345678901234567890.5])", false, "response{}" },
         { R"({"f": 0.12345678901234567890123, "e": 1e999, "z": 0000000000000000000007, "s": "123456789012345678901234"})", true,
           "response{s=123456789012345678901234:text,z=7:int,e=inf:double,f=0.1234567890123457:double}" },
+        // Exponents beyond what JUCE's double reader can accumulate (it overflows) are refused.
+        { R"({"e": 2.5e-00000000000000000001, "f": 1E+999999999})", true, "response{f=inf:double,e=0.25:double}" },
+        { R"({"e": 1e2147483648})", false, "response{}" },
+        { R"([0.5E-1234567890])", false, "response{}" },
         // Strings may hold anything, brackets and empty texts included.
         { R"({"s": "[{\"\":1}]", "e": ""})", true, "response{e=:text,s=[{\"\":1}]:text}" },
         // A name given twice keeps its first place and its last value, as juce::JSON reads it.

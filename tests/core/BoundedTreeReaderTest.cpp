@@ -84,6 +84,13 @@ TEST (BoundedTreeReader, RefusesHostileBlobsQuickly)
         out.writeCompressedInt (std::numeric_limits<int>::max());
     }
 
+    const auto withValue = [] (double v)
+    {
+        juce::ValueTree tree ("t");
+        tree.setProperty ("p", v, nullptr);
+        return toBlock (tree);
+    };
+
     juce::Random random (1234);
     juce::MemoryBlock noise (4096);
     for (size_t i = 0; i < noise.getSize(); ++i)
@@ -99,6 +106,8 @@ TEST (BoundedTreeReader, RefusesHostileBlobsQuickly)
         { "string longer than the data", hugeString },
         { "array of 2^31-1", hugeArray },
         { "random bytes", noise },
+        { "not a number", withValue (std::numeric_limits<double>::quiet_NaN()) },   // JUCE's text conversion of it is undefined
+        { "infinite", withValue (-std::numeric_limits<double>::infinity()) },
     };
 
     for (const auto& c : cases)
