@@ -1,5 +1,6 @@
 #include "core/InternalPlugin.h"
 
+#include "content/PresetSearcher.h"
 #include "editor/AP_Editor.h"
 #include "editor/SettingsWindow.h"
 #include "editor/SkinIcons.h"
@@ -18,6 +19,7 @@ namespace
     constexpr int midiBytesPerBlock = 32 * 1024;
     constexpr int messageTaskIntervalMs = 20;
     constexpr int threadStopWaitMs = 3000;
+    constexpr int searcherStopWaitMs = 3000;
     constexpr int threadDestructionWaitMs = 10000;
 
     constexpr juce::uint32 enabledColour = 0xffffd700, enabledColourDimmed = 0x80ffd700, liveColour = 0xffadd8e6;
@@ -132,6 +134,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
     mixValues = mix.getValueObject();
 
     loadSaveThread = std::make_unique<PlugLoadSave> (*this);
+    presetSearcher = std::make_unique<PresetSearcher> (*this);
 
     loadBroadcaster.addChangeListener (this);
     saveBroadcaster.addChangeListener (this);
@@ -148,6 +151,9 @@ InternalPlugin::~InternalPlugin()
     closeWindows();
     messageThreadTasks.stopTimer();
     stopLoadSaveThread();
+
+    presetSearcher->stopThread (searcherStopWaitMs);
+    presetSearcher.reset();
 
     masterReference.clear();
 

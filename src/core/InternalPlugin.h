@@ -216,6 +216,10 @@ public:
         std::atomic<bool> refusing { false };
     };
 
+    /** The background sync of the library's preset entries with the preset files. */
+    class PresetSearcher;
+    PresetSearcher& getPresetSearcher() noexcept { return *presetSearcher; }
+
     //==============================================================================
     AudioNode audioNode;
     juce::SharedResourcePointer<MySharedData> sharedData;
@@ -252,6 +256,7 @@ private:
     MidiMapIndex midiMapIndex; // audio thread
 
     std::unique_ptr<PlugLoadSave> loadSaveThread;
+    std::unique_ptr<PresetSearcher> presetSearcher;
 
     /** Host indices of the parameters whose change gesture is in progress;
         written from the message and audio threads without locking. */
@@ -291,6 +296,7 @@ private:
     void configureBaseParameters();
 
     friend class PlugLoadSave;
+    friend class PresetSearcher;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (InternalPlugin)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)

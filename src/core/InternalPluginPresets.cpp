@@ -2,6 +2,8 @@
 
 #include "core/InternalPlugin.h"
 
+#include "content/LibraryManager.h"
+#include "content/PresetSearcher.h"
 #include "core/PresetFile.h"
 #include "core/PresetNames.h"
 #include "core/Shared.h"
@@ -211,8 +213,12 @@ juce::StringArray InternalPlugin::getPackNames() const
     for (const auto& f : getPluginPresetFolder().findChildFiles (juce::File::findDirectories, false))
         names.add (f.getFileName());
 
-    for (const auto& pack : packs)
-        names.addIfNotAlreadyThere (pack[nameId].toString());
+    {
+        // The packs tree may belong to the library, which other threads change under its lock.
+        const juce::ScopedLock sl (sharedData->getLibraryManager()->getLock());
+        for (const auto& pack : packs)
+            names.addIfNotAlreadyThere (pack[nameId].toString());
+    }
 
     names.removeEmptyStrings();
     names.sortNatural();
@@ -232,8 +238,11 @@ juce::StringArray InternalPlugin::getPresetNames (const juce::String& pack) cons
     return names;
 }
 
-void InternalPlugin::refreshPresets (bool)
+void InternalPlugin::refreshPresets (bool skipSearcher)
 {
+    if (! skipSearcher)
+        presetSearcher->startLibrarySync();
+
     presets = sharedData->getLibraryManager()->getSection (getName());
 
     if (presetsFolder.existsAsFile())
@@ -420,8 +429,11 @@ void InternalPlugin::setPresets (juce::ValueTree tree)
 
 juce::ValueTree InternalPlugin::scanPresetFolders()
 {
+    auto* library = sharedData->getLibraryManager();
+    const juce::ScopedLock sl (library->getLock());
+
     if (! packs.isValid() || packs.getNumChildren() == 0)
-        packs = juce::ValueTree ("packs");
+        packs = library->getChildTree (getName());
 
     for (const auto& folder : getPluginPresetFolder().findChildFiles (juce::File::findDirectories, false))
     {

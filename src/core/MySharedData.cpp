@@ -1,6 +1,7 @@
 #include "core/MySharedData.h"
 
 #include "content/API_Adaptor.h"
+#include "content/LibraryManager.h"
 #include "core/BoundedTreeReader.h"
 #include "core/Shared.h"
 #include "core/ZipUnpacker.h"
@@ -288,9 +289,7 @@ void MySharedData::installStyleSheet()
 
 void MySharedData::unpackZips()
 {
-    ZipUnpacker (userSupportFolder,
-                 { settingsFolder, midiMapsFolder, libraryFolder, getConfigFile(), getCrashLogFile() })
-        .unpackAll();
+    ZipUnpacker::forMakerFolder().unpackAll();
 }
 
 void MySharedData::writeCrashLog (void*)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "content/AutoUpdater.h"
-#include "content/LibraryManager.h"
 #include "core/MidiMonitorQueue.h"
 #include "params/CustomPlayHead.h"
 #include "platform/AppConfig.h"
@@ -11,6 +10,8 @@
 #include <array>
 #include <atomic>
 #include <memory>
+
+class LibraryManager;
 
 /** Everything that exists once per process: the main instance's sample rate and
     block size, the internal transport, the MIDI monitor, the signed-in user's

@@ -46,41 +46,116 @@ namespace
 
         zip.replaceWithData (data.getData(), data.getSize());
     }
+
+    /** Every file below a folder with its contents, for "nothing changed" checks. */
+    std::map<juce::String, juce::String> snapshot (const juce::File& folder)
+    {
+        std::map<juce::String, juce::String> files;
+        for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            files[e.getFile().getRelativePathFrom (folder)] = e.isDirectory() ? "<dir>" : e.getFile().loadFileAsString();
+        return files;
+    }
+
+    class ZipInstall : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            root = juce::File::createTempFile ("maker");
+            root.createDirectory();
+            root.getChildFile ("Settings").createDirectory();
+            root.getChildFile ("Settings/user").replaceWithText ("precious");
+            root.getChildFile ("Presets/Fendril/Core").createDirectory();
+            root.getChildFile ("Presets/Fendril/Core/old.fx").replaceWithText ("old");
+        }
+
+        void TearDown() override
+        {
+            root.deleteRecursively();
+            root.getSiblingFile (root.getFileName() + "-outside").deleteRecursively();
+        }
+
+        ZipUnpacker unpacker() const { return { root, { "Presets", "Samples", "Downloads", "SampleBanks" } }; }
+
+        juce::File zipWith (const std::vector<Entry>& entries) const
+        {
+            const auto zip = root.getSiblingFile (root.getFileName() + ".zip");
+            writeZip (zip, entries);
+            return zip;
+        }
+
+        juce::File root;
+    };
 }
 
-TEST (ZipUnpacker, ExtractsRegularFilesAndRefusesHostileEntries)
+TEST_F (ZipInstall, InstallsTheContentFoldersPacksCarry)
 {
-    const auto root = juce::File::createTempFile ("maker");
-    root.createDirectory();
-    const auto protectedFolder = root.getChildFile ("Settings");
-    protectedFolder.createDirectory();
-    protectedFolder.getChildFile ("user").replaceWithText ("precious");
+    const auto zip = zipWith ({ { "Presets/Fendril/Core/old.fx", "new" },
+                                { "Presets\\Fendril\\Bass\\deep.fx", "<Preset/>" },
+                                { "Samples/Downloads/Kit/", "" },
+                                { "Samples/Downloads/Kit/kick.wav", "RIFF" },
+                                { "Downloads/API/clip.mp3", "ID3" },
+                                { "SampleBanks/Piano/piano.sfz", "<region>" } });
 
+    ASSERT_TRUE (unpacker().install (zip));
+    EXPECT_EQ (root.getChildFile ("Presets/Fendril/Core/old.fx").loadFileAsString(), "new");
+    EXPECT_EQ (root.getChildFile ("Presets/Fendril/Bass/deep.fx").loadFileAsString(), "<Preset/>");
+    EXPECT_EQ (root.getChildFile ("Samples/Downloads/Kit/kick.wav").loadFileAsString(), "RIFF");
+    EXPECT_EQ (root.getChildFile ("Downloads/API/clip.mp3").loadFileAsString(), "ID3");
+    EXPECT_EQ (root.getChildFile ("SampleBanks/Piano/piano.sfz").loadFileAsString(), "<region>");
+
+    for (const auto& f : root.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
+        ADD_FAILURE() << "staging left behind: " << f.getFileName();
+}
+
+TEST_F (ZipInstall, AnyRefusedEntryRefusesTheWholeArchive)
+{
     const auto outside = root.getSiblingFile (root.getFileName() + "-outside");
 
-    writeZip (root.getChildFile ("pack.zip"), {
-        { "Presets/Fendril/Pack/good.fx", "<Preset/>" },
+    const std::vector<Entry> hostile {
         { "../" + outside.getFileName() + "/escaped.txt", "x" },
         { "/tmp/absolute.txt", "x" },
         { "Presets/../../up.txt", "x" },
-        { "link", "/etc/passwd", true },
+        { "Presets/link", "/etc/passwd", true },
         { "Settings/user", "overwritten" },
-        { "second.txt", "still extracted" },
-    });
+        { "Library/Presets", "garbage" },
+        { "Updates/setup.exe", "MZ" },
+        { "config.json", "{}" },
+        { "crashLog", "x" },
+        { "~/home.txt", "x" },
+        { "C:/windows.txt", "x" },
+    };
 
-    ZipUnpacker (root, { protectedFolder }).unpackAll();
+    const auto before = snapshot (root);
 
-    EXPECT_EQ (root.getChildFile ("Presets/Fendril/Pack/good.fx").loadFileAsString(), "<Preset/>");
-    EXPECT_EQ (root.getChildFile ("second.txt").loadFileAsString(), "still extracted");
+    for (const auto& bad : hostile)
+    {
+        const auto zip = zipWith ({ { "Presets/Fendril/Core/fine.fx", "fine" }, bad });
+        EXPECT_FALSE (unpacker().install (zip)) << bad.name;
+        EXPECT_EQ (snapshot (root), before) << bad.name;
+    }
+
     EXPECT_FALSE (outside.exists());
-    EXPECT_FALSE (juce::File ("/tmp/absolute.txt").existsAsFile() && juce::File ("/tmp/absolute.txt").loadFileAsString() == "x");
-    EXPECT_FALSE (root.getParentDirectory().getChildFile ("up.txt").exists());
-    EXPECT_FALSE (root.getChildFile ("link").exists());
-    EXPECT_FALSE (root.getChildFile ("link").isSymbolicLink());
-    EXPECT_EQ (protectedFolder.getChildFile ("user").loadFileAsString(), "precious");
-    EXPECT_FALSE (root.getChildFile ("pack.zip").exists()) << "the zip is deleted after unpacking";
+    EXPECT_FALSE (unpacker().install (zipWith ({})));
+    const auto notAZip = root.getSiblingFile ("not.zip");
+    notAZip.replaceWithText ("PK but not really");
+    EXPECT_FALSE (unpacker().install (notAZip));
+    notAZip.deleteFile();
+}
 
-    root.deleteRecursively();
+TEST_F (ZipInstall, AFailureWhilePlacingPutsEverythingBack)
+{
+    // "Presets/Fendril/Zed" is a file, so the last entry cannot be placed
+    // after the earlier ones have been.
+    root.getChildFile ("Presets/Fendril/Zed").replaceWithText ("a file");
+    const auto before = snapshot (root);
+
+    const auto zip = zipWith ({ { "Presets/Fendril/Core/old.fx", "replaced" },
+                                { "Presets/Fendril/New/a.fx", "a" },
+                                { "Presets/Fendril/Zed/z.fx", "z" } });
+
+    EXPECT_FALSE (unpacker().install (zip));
+    EXPECT_EQ (snapshot (root), before);
 }
 
 TEST (ZipUnpacker, OnlyLowerCaseZipsDirectlyInTheFolder)
@@ -104,15 +179,15 @@ TEST (ZipUnpacker, OnlyLowerCaseZipsDirectlyInTheFolder)
     root.deleteRecursively();
 }
 
-TEST (ZipUnpacker, SharedDataUnpacksIntoTheMakerFolderButNeverOverTheUserFile)
+TEST (ZipUnpacker, SharedDataInstallsPacksButNeverOverTheUserFile)
 {
     settingsFolder.createDirectory();
     settingsFolder.getChildFile ("user").deleteFile();
 
-    writeZip (userSupportFolder.getChildFile ("pack.zip"), {
-        { "Presets/Fendril/Core/x.fx", "<Preset/>" },
+    writeZip (userSupportFolder.getChildFile ("good.zip"), { { "Presets/Fendril/Core/x.fx", "<Preset/>" } });
+    writeZip (userSupportFolder.getChildFile ("bad.zip"), {
+        { "Presets/Fendril/Core/y.fx", "<Preset/>" },
         { "Settings/user", "garbage" },
-        { "Library/Presets", "garbage" },
     });
 
     {
@@ -121,7 +196,8 @@ TEST (ZipUnpacker, SharedDataUnpacksIntoTheMakerFolderButNeverOverTheUserFile)
     }
 
     EXPECT_TRUE (presetsFolder.getChildFile ("Fendril/Core/x.fx").existsAsFile());
-    EXPECT_FALSE (libraryFolder.getChildFile ("Presets").exists());
+    EXPECT_FALSE (presetsFolder.getChildFile ("Fendril/Core/y.fx").exists());
     EXPECT_NE (settingsFolder.getChildFile ("user").loadFileAsString(), "garbage");
-    EXPECT_FALSE (userSupportFolder.getChildFile ("pack.zip").exists());
+    EXPECT_FALSE (userSupportFolder.getChildFile ("good.zip").exists());
+    EXPECT_FALSE (userSupportFolder.getChildFile ("bad.zip").exists());
 }

@@ -1,0 +1,231 @@
+// LibraryManager: store packs, the library's web replies and pack installation.
+
+#include "content/LibraryManager.h"
+
+#include "core/Shared.h"
+#include "core/ZipUnpacker.h"
+#include "editor/MessageWindow.h"
+#include "platform/FileOps.h"
+#include "platform/UrlPolicy.h"
+
+#include <unordered_map>
+
+namespace
+{
+    const juce::Identifier idId ("id"), nameId ("name"), packsId ("packs"), clipIdId ("clip_id"), ownedId ("owned"),
+                           packType ("pack");
+
+    const juce::String siblingProduct ("Ondrell");
+
+    /** The first pack of a product by id and by name, for storing many records in linear time. */
+    struct PackIndex
+    {
+        explicit PackIndex (const juce::ValueTree& productTree)
+        {
+            for (const auto& pack : productTree)
+            {
+                byId.emplace (TreeIndex::keyOf (pack[idId]), pack);
+                byName.emplace (TreeIndex::keyOf (pack[nameId]), pack);
+            }
+        }
+
+        void forget (const juce::ValueTree& pack)
+        {
+            for (auto* map : { &byId, &byName })
+                for (auto it = map->begin(); it != map->end();)
+                    it = it->second == pack ? map->erase (it) : std::next (it);
+        }
+
+        std::unordered_map<juce::String, juce::ValueTree> byId, byName;
+    };
+
+    void storeInto (juce::ValueTree& productTree, const juce::ValueTree& record, PackIndex& index)
+    {
+        if (! record.hasProperty (idId) || ! record.hasProperty (nameId))
+            return;
+
+        const auto idKey = TreeIndex::keyOf (record[idId]);
+        const auto nameKey = TreeIndex::keyOf (record[nameId]);
+
+        auto node = index.byId.count (idKey) != 0 ? index.byId[idKey] : juce::ValueTree();
+
+        if (! node.isValid())
+        {
+            // A new id under a known name replaces that pack.
+            if (index.byName.count (nameKey) != 0)
+            {
+                const auto old = index.byName[nameKey];
+                index.forget (old);
+                productTree.removeChild (old, nullptr);
+            }
+
+            node = juce::ValueTree (packType);
+            productTree.appendChild (node, nullptr);
+        }
+
+        if (node != record)
+            node.copyPropertiesFrom (record, nullptr);
+
+        index.byId.emplace (idKey, node);
+        index.byName.emplace (nameKey, node);
+    }
+
+    juce::String addressAfterBase (const juce::URL& url)
+    {
+        const auto address = url.toString (false);
+        const auto base = API_Adaptor::getBaseAddress();
+        return base.isNotEmpty() && address.startsWith (base) ? address.substring (base.length()) : address;
+    }
+
+    juce::String fieldOf (const juce::URL& url, const juce::String& name)
+    {
+        const auto index = url.getParameterNames().indexOf (name);
+        return index >= 0 ? url.getParameterValues()[index] : juce::String();
+    }
+}
+
+//==============================================================================
+void LibraryManager::storePack (const juce::String& product, const juce::ValueTree& pack)
+{
+    storeRecords (product, { pack });
+}
+
+void LibraryManager::storePacks (const juce::String& product, const juce::ValueTree& list)
+{
+    juce::Array<juce::ValueTree> records;
+    for (const auto& pack : list)
+        records.add (pack);
+
+    storeRecords (product, records);
+}
+
+void LibraryManager::storeRecords (const juce::String& product, const juce::Array<juce::ValueTree>& records)
+{
+    const juce::ScopedLock sl (lock);
+
+    auto productTree = getChildTree (product);
+    if (! productTree.isValid())
+        return;
+
+    PackIndex index (productTree);
+    for (const auto& pack : records)
+        storeInto (productTree, pack, index);
+}
+
+juce::ValueTree LibraryManager::getPackByName (const juce::String& product, const juce::String& name)
+{
+    juce::ValueTree result;
+    {
+        const juce::ScopedLock sl (lock);
+        result = getChildTree (product).getChildWithProperty (nameId, name);
+    }
+
+    if (! result.isValid())
+        requestPack (product, name, -1);
+
+    return result;
+}
+
+juce::ValueTree LibraryManager::getPackById (const juce::String& product, int id)
+{
+    juce::ValueTree result;
+    {
+        const juce::ScopedLock sl (lock);
+        result = getChildTree (product).getChildWithProperty (idId, id);
+    }
+
+    if (! result.isValid())
+        requestPack (product, {}, id);
+
+    return result;
+}
+
+void LibraryManager::downloadFile (const juce::URL& url)
+{
+    // Links come from the service's replies: only addresses of the service policy are fetched.
+    if (UrlPolicy::isAllowedServiceAddress (url))
+        webClient.downloadFile (url);
+}
+
+//==============================================================================
+void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &webClient && ! handleReplies())
+        return;
+
+    sendChangeMessage();
+}
+
+bool LibraryManager::handleReplies()
+{
+    if (webClient.getNumResults() > 9)
+        webClient.purgeOldResults();
+
+    const API_Adaptor::ResultList replies (webClient.results);
+
+    for (int i = replies.size(); --i >= 0;)
+    {
+        const auto reply = API_Adaptor::getResultAt (replies, i);
+        const auto address = addressAfterBase (reply.url);
+
+        if (address == "pack/get_pack_info/")
+        {
+            storePack (siblingProduct, reply.tree);
+        }
+        else if (reply.url.toString (false).startsWith ("file"))
+        {
+            installDownloadedZip (reply);
+            webClient.purgeOldResults();
+        }
+        else if (address == "presets/list_packs/")
+        {
+            const auto product = fieldOf (reply.url, "product");
+            if (product.isEmpty())
+                return false;
+
+            storePacks (product, reply.tree.getChildWithName (packsId));
+        }
+        else if (address == "clips/purchase")
+        {
+            if (reply.tree.hasProperty (clipIdId))
+            {
+                auto clip = findClip ((int) reply.tree[clipIdId]);
+                const juce::ScopedLock sl (lock);
+                clip.setProperty (ownedId, 1, nullptr);
+            }
+        }
+    }
+
+    return true;
+}
+
+void LibraryManager::installDownloadedZip (const API_Adaptor::Result& reply)
+{
+    const auto path = reply.text;
+    if (! juce::File::isAbsolutePath (path))
+        return;
+
+    const juce::File file (path);
+    if (file.getFileExtension() != ".zip" || ! file.existsAsFile() || ! FileOps::isInsideFolder (file, userSupportFolder))
+        return;
+
+    const auto installed = ZipUnpacker::forMakerFolder().install (file);
+    showMessageWindow (installed ? "New Presets Installed" : "Install Failed");
+    file.deleteFile();
+    webClient.removeResult (reply);
+}
+
+//==============================================================================
+// Requests to the store
+
+void LibraryManager::requestPackList()
+{
+}
+
+void LibraryManager::requestClipInfo (int)
+{
+}
+
+void LibraryManager::requestPack (const juce::String&, const juce::String&, int)
+{
+}

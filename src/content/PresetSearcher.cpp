@@ -1,0 +1,352 @@
+#include "content/PresetSearcher.h"
+
+#include "content/LibraryManager.h"
+#include "core/BoundedXml.h"
+#include "core/Shared.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace
+{
+    const juce::Identifier nameId ("name"), presetNameId ("preset_name"), pathId ("path"), packId ("pack"),
+                           idId ("id"), stateId ("state"), assetId ("asset"), presetType ("Preset");
+
+    bool isExistingFile (const juce::String& path)
+    {
+        return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+    }
+
+    /** The keys a pass may change on an entry that has them; others it only adds. */
+    bool isRewritten (const juce::Identifier& key)
+    {
+        return key == nameId || key == presetNameId || key == pathId || key == packId;
+    }
+
+    void applyEntry (juce::ValueTree& entry, const juce::ValueTree& work)
+    {
+        entry.removeProperty (stateId, nullptr);
+
+        for (int i = 0; i < work.getNumProperties(); ++i)
+        {
+            const auto key = work.getPropertyName (i);
+            if (! entry.hasProperty (key) || (isRewritten (key) && entry[key] != work[key]))
+                entry.setProperty (key, work[key], nullptr);
+        }
+
+        const auto workAsset = work.getChildWithName (assetId);
+        if (! workAsset.isValid())
+            return;
+
+        auto asset = entry.getOrCreateChildWithName (assetId, nullptr);
+        for (int i = 0; i < workAsset.getNumProperties(); ++i)
+        {
+            const auto key = workAsset.getPropertyName (i);
+            if (asset[key] != workAsset[key])
+                asset.setProperty (key, workAsset[key], nullptr);
+        }
+    }
+}
+
+//==============================================================================
+InternalPlugin::PresetSearcher::PresetSearcher (InternalPlugin& owner)
+    : juce::Thread ("Preset Searching"), processor (&owner)
+{
+}
+
+InternalPlugin::PresetSearcher::~PresetSearcher()
+{
+    stopThread (ownStopWaitMs);
+}
+
+void InternalPlugin::PresetSearcher::startLibrarySync()
+{
+    if (juce::Thread::getCurrentThread() == this || syncRequested.exchange (true))
+        return;
+
+    // The pass starts on the message thread, once the library has loaded its files.
+    auto whenLoaded = [target = processor]
+    {
+        if (auto* p = target.get(); p != nullptr && p->presetSearcher != nullptr)
+            p->presetSearcher->beginPass();
+    };
+
+    auto request = [target = processor, whenLoaded]
+    {
+        if (auto* p = target.get(); p != nullptr && p->presetSearcher != nullptr)
+            p->getSharedData().getLibraryManager()->callWhenLoaded (whenLoaded);
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        request();
+    else
+        juce::MessageManager::callAsync (request);
+}
+
+void InternalPlugin::PresetSearcher::beginPass()
+{
+    auto* p = processor.get();
+    if (p == nullptr)
+        return;
+
+    // A finished pass may still be leaving its thread.
+    waitForThreadToExit (ownStopWaitMs);
+
+    product = p->getName();
+    folder = presetsFolder.getChildFile (product);
+    entries.clear();
+
+    auto* library = sharedData->getLibraryManager();
+    {
+        const juce::ScopedLock sl (library->getLock());
+        const auto section = library->getSection (product);
+        entries.reserve ((size_t) section.getNumChildren());
+        for (const auto& entry : section)
+            entries.push_back ({ entry, entry.createCopy() });
+    }
+
+    mode = librarySyncMode;
+    if (! startThread (juce::Thread::Priority::background))
+        syncRequested = false;
+}
+
+void InternalPlugin::PresetSearcher::finishPass (std::vector<Entry> result)
+{
+    auto* p = processor.get();
+    if (p == nullptr)
+        return;
+
+    auto* library = sharedData->getLibraryManager();
+    juce::ValueTree section;
+    {
+        const juce::ScopedLock sl (library->getLock());
+        section = library->getSection (product);
+        applyTo (section, result);
+    }
+
+    syncRequested = false;
+    p->setPresets (section);
+}
+
+void InternalPlugin::PresetSearcher::run()
+{
+    if (mode.load() == wordSearchMode)
+        searchText();
+    else
+        syncLibrary();
+}
+
+void InternalPlugin::PresetSearcher::syncLibrary()
+{
+    const auto exitRequested = [this] { return threadShouldExit(); };
+
+    if (exitRequested())
+        return;
+
+    if (presetsFolder.existsAsFile())
+        presetsFolder.deleteFile();
+    presetsFolder.createDirectory();
+
+    if (! reconcile (entries, folder, exitRequested))
+    {
+        syncRequested = false;
+        return;
+    }
+
+    juce::MessageManager::callAsync ([target = processor, result = std::move (entries)]() mutable
+    {
+        if (auto* p = target.get(); p != nullptr && p->presetSearcher != nullptr)
+            p->presetSearcher->finishPass (std::move (result));
+    });
+}
+
+void InternalPlugin::PresetSearcher::searchText()
+{
+    const auto found = findWords (searchedPresets, query, [this] { return threadShouldExit(); });
+
+    if (results.isValid())
+        for (const auto& preset : found)
+            results.appendChild (preset.createCopy(), nullptr);
+}
+
+//==============================================================================
+bool InternalPlugin::PresetSearcher::reconcile (std::vector<Entry>& entries, const juce::File& folder,
+                                                const std::function<bool()>& exitRequested)
+{
+    // Clean the entries, last to first; of two with the same name and pack the earlier one goes.
+    std::unordered_set<juce::String> seen;
+    seen.reserve (entries.size());
+
+    for (auto i = entries.size(); i-- > 0;)
+    {
+        if (exitRequested())
+            return false;
+
+        auto& e = entries[i];
+        const auto name = e.work[nameId].toString();
+        if (name.isEmpty())
+        {
+            e.removed = true;
+            continue;
+        }
+
+        e.work.removeProperty (stateId, nullptr);
+
+        if (! e.work.hasProperty (idId) && ! e.work.hasProperty (pathId))
+            e.removed = true;
+        else if (e.work.hasProperty (pathId) && ! isExistingFile (e.work[pathId].toString()))
+            e.removed = true;
+
+        if (! seen.insert (name + "\n" + e.work[packId].toString()).second)
+            e.removed = true;
+    }
+
+    std::unordered_map<juce::String, size_t> byName;
+    byName.reserve (entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (! entries[i].removed)
+            byName.emplace (entries[i].work[nameId].toString(), i);
+
+    // Every preset file below the folder gets an entry.
+    for (const auto& item : juce::RangedDirectoryIterator (folder, true, "*.fx", juce::File::findFiles))
+    {
+        if (exitRequested())
+            return false;
+
+        const auto file = item.getFile();
+        if (! file.existsAsFile())
+            continue;
+
+        const auto xml = BoundedXml::parseFile (file);
+        if (xml == nullptr)
+            continue;
+
+        auto tree = BoundedXml::toValueTree (*xml);
+        const auto name = file.getFileNameWithoutExtension();
+
+        auto found = byName.find (name);
+        if (found == byName.end())
+        {
+            entries.push_back ({ {}, juce::ValueTree (presetType) });
+            found = byName.emplace (name, entries.size() - 1).first;
+        }
+
+        auto& work = entries[found->second].work;
+
+        if (work[nameId].toString().isEmpty() || work[presetNameId].toString().isEmpty())
+        {
+            work.setProperty (nameId, name, nullptr);
+            work.setProperty (presetNameId, name, nullptr);
+            work.setProperty (pathId, file.getFullPathName(), nullptr);
+        }
+
+        const auto pack = file.getParentDirectory().getFileName();
+        work.setProperty (packId, pack, nullptr);
+        tree.setProperty (packId, pack, nullptr);
+        work.removeProperty (stateId, nullptr);
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto key = tree.getPropertyName (i);
+            if (key != stateId && ! work.hasProperty (key))
+                work.setProperty (key, tree[key].toString(), nullptr);
+        }
+
+        if (const auto asset = tree.getChildWithName (assetId); asset.isValid())
+            work.getOrCreateChildWithName (assetId, nullptr).copyPropertiesFrom (asset, nullptr);
+    }
+
+    return ! exitRequested();
+}
+
+void InternalPlugin::PresetSearcher::applyTo (juce::ValueTree& section, const std::vector<Entry>& entries)
+{
+    // Removals: by position when the section still has the order the pass saw, else one by one.
+    std::vector<const Entry*> known;
+    known.reserve (entries.size());
+    for (const auto& e : entries)
+        if (e.original.isValid())
+            known.push_back (&e);
+
+    bool sameOrder = (int) known.size() == section.getNumChildren();
+    for (size_t i = 0; sameOrder && i < known.size(); ++i)
+        sameOrder = section.getChild ((int) i) == known[i]->original;
+
+    if (sameOrder)
+    {
+        for (auto i = known.size(); i-- > 0;)
+            if (known[i]->removed)
+                section.removeChild ((int) i, nullptr);
+    }
+    else
+    {
+        for (const auto* e : known)
+            if (e->removed)
+                section.removeChild (e->original, nullptr);
+    }
+
+    std::unordered_map<juce::String, juce::ValueTree> byName;
+    byName.reserve ((size_t) section.getNumChildren());
+    for (const auto& entry : section)
+        byName.emplace (entry[nameId].toString(), entry);
+
+    for (const auto& e : entries)
+    {
+        if (e.removed)
+            continue;
+
+        if (e.original.isValid())
+        {
+            if (e.original.getParent() == section)
+            {
+                auto entry = e.original;
+                applyEntry (entry, e.work);
+            }
+            continue;
+        }
+
+        // New: unless the message thread has made an entry of that name meanwhile.
+        const auto name = e.work[nameId].toString();
+        if (auto existing = byName.find (name); existing != byName.end())
+        {
+            applyEntry (existing->second, e.work);
+            continue;
+        }
+
+        auto entry = e.work;
+        section.appendChild (entry, nullptr);
+        byName.emplace (name, entry);
+    }
+}
+
+juce::Array<juce::ValueTree> InternalPlugin::PresetSearcher::findWords (const juce::ValueTree& presets, const juce::String& text,
+                                                                         const std::function<bool()>& exitRequested)
+{
+    static const juce::Identifier fields[] { "name", "group", "comments", "tags", "title", "preset_name", "pack_name" };
+
+    juce::Array<juce::ValueTree> found;
+    const auto words = juce::StringArray::fromTokens (text, " \t\r\n", "\"");
+    if (words.isEmpty())
+        return found;
+
+    for (const auto& preset : presets)
+    {
+        if (exitRequested())
+            break;
+
+        const auto matches = [&]
+        {
+            for (const auto& field : fields)
+                if (preset.hasProperty (field))
+                    for (const auto& word : words)
+                        if (word.isEmpty() || preset[field].toString().containsIgnoreCase (word))
+                            return true;
+            return false;
+        };
+
+        if (matches())
+            found.add (preset);
+    }
+
+    return found;
+}

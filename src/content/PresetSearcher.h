@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/InternalPlugin.h"
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+/** The processor's background thread "Preset Searching".
+
+    Its library sync brings the library's preset entries of the plug-in into
+    line with the ".fx" files below the plug-in's preset folder: entries
+    without a name, duplicates of name and pack, and entries whose file is gone
+    are dropped; every preset file gets an entry with its folder as pack. The
+    pass works on a copy of the entries taken on the message thread (after the
+    library's load), reads the files on its own thread, and hands the result
+    back on the message thread, where it is applied to the library's entries in
+    place under the library's lock and given to the processor. */
+class InternalPlugin::PresetSearcher : public juce::Thread
+{
+public:
+    explicit PresetSearcher (InternalPlugin& owner);
+    ~PresetSearcher() override;
+
+    /** Any thread but this one: asks for a library sync; nothing happens while
+        one waits or runs. */
+    void startLibrarySync();
+
+    /** True from a sync's request until its result has been handed over. */
+    bool isSyncRequested() const noexcept { return syncRequested.load(); }
+
+    void run() override;
+
+    /** One library entry during a pass: the entry itself (invalid for a new
+        one) and the copy the pass works on. */
+    struct Entry
+    {
+        juce::ValueTree original, work;
+        bool removed = false;
+    };
+
+    /** The cleaning and the file walk of a pass, on the copies; false when
+        exitRequested said so before the end. */
+    static bool reconcile (std::vector<Entry>& entries, const juce::File& folder, const std::function<bool()>& exitRequested);
+
+    /** Applies a pass to the library's entries; the caller holds the library's lock. */
+    static void applyTo (juce::ValueTree& section, const std::vector<Entry>& entries);
+
+    /** The word search: entries whose name, group, comments, tags, title,
+        preset or pack name contains a word of the text (ignoring case). */
+    static juce::Array<juce::ValueTree> findWords (const juce::ValueTree& presets, const juce::String& text,
+                                                   const std::function<bool()>& exitRequested);
+
+    enum Mode { wordSearchMode = 0, librarySyncMode = 1 };
+
+    juce::String query;     ///< the word search's text
+    juce::ValueTree results; ///< receives the word search's finds when valid
+    std::atomic<int> mode { wordSearchMode };
+
+    static constexpr int ownStopWaitMs = 1000;
+
+private:
+    juce::WeakReference<InternalPlugin> processor;
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    std::atomic<bool> syncRequested { false };
+
+    // The input of the pass; set on the message thread before the thread starts.
+    juce::String product;
+    juce::File folder;
+    std::vector<Entry> entries;
+    juce::ValueTree searchedPresets;
+
+    void beginPass();
+    void finishPass (std::vector<Entry> result);
+    void syncLibrary();
+    void searchText();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetSearcher)
+};

@@ -1,0 +1,140 @@
+#include "content/LibraryFixture.h"
+#include "editor/MessageWindow.h"
+#include "support/FakeService.h"
+
+namespace
+{
+    juce::ValueTree pack (int id, const juce::String& name, std::initializer_list<std::pair<const char*, juce::var>> more = {})
+    {
+        juce::ValueTree t ("object");
+        t.setProperty ("id", id, nullptr).setProperty ("name", name, nullptr);
+        for (const auto& [key, value] : more)
+            t.setProperty (key, value, nullptr);
+        return t;
+    }
+
+    std::string zipOf (std::initializer_list<std::pair<const char*, const char*>> entries)
+    {
+        juce::ZipFile::Builder builder;
+        for (const auto& [name, content] : entries)
+            builder.addEntry (new juce::MemoryInputStream (content, std::strlen (content), true), 0, name, juce::Time::getCurrentTime());
+        juce::MemoryOutputStream out;
+        builder.writeToStream (out, nullptr);
+        return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
+    }
+
+    class LibraryReplies : public LibraryTest
+    {
+    protected:
+        void SetUp() override
+        {
+            LibraryTest::SetUp();
+            fake.becomeTheService();
+            API_Adaptor::setUserTree (juce::ValueTree ("userData"));
+        }
+
+        void TearDown() override
+        {
+            API_Adaptor::setServiceConfig (AppConfig());
+            LibraryTest::TearDown();
+        }
+
+        /** Stores a reply in the library's client and lets the library handle it. */
+        void reply (LibraryManager& library, const juce::URL& url, const juce::String& json)
+        {
+            library.webClient.storeResult (url, json);
+            library.webClient.sendChangeMessage();
+            pumpMessages (30);
+        }
+
+        juce::URL at (const juce::String& path) const { return juce::URL (fake.baseUrl() + path); }
+
+        FakeService fake;
+    };
+}
+
+TEST_F (LibraryReplies, StoringPackRecords)
+{
+    LibraryManager library;
+    ASSERT_TRUE (waitUntilLoaded (library));
+
+    library.storePack ("Fendril", pack (1, "Bass", { { "price", 5 } }));
+    library.storePack ("Fendril", pack (2, "Keys"));
+    library.storePack ("Fendril", pack (1, "Bass Renamed"));          // same id: updated in place
+    library.storePack ("Fendril", pack (3, "Keys"));                  // new id, known name: replaced
+    library.storePack ("Fendril", juce::ValueTree ("object").setProperty ("name", "No Id", nullptr));
+    library.storePack ("Fendril", juce::ValueTree ("object").setProperty ("id", 9, nullptr));
+
+    const juce::ScopedLock sl (library.getLock());
+    const auto packs = library.getChildTree ("Fendril");
+    ASSERT_EQ (packs.getNumChildren(), 2);
+    EXPECT_EQ (packs.getChild (0)["name"].toString(), "Bass Renamed");
+    EXPECT_FALSE (packs.getChild (0).hasProperty ("price")) << "properties the record lacks are dropped";
+    EXPECT_EQ ((int) packs.getChild (1)["id"], 3);
+    EXPECT_TRUE (packs.getChild (1).hasType ("pack"));
+}
+
+TEST_F (LibraryReplies, PackListsClipPurchasesAndTheSiblingsPackInfo)
+{
+    LibraryManager library;
+    ASSERT_TRUE (waitUntilLoaded (library));
+
+    const auto list = at ("presets/list_packs/").withParameter ("product", "Fendril");
+    reply (library, list, R"({"packs":[{"id":1,"name":"A"},{"id":2,"name":"B"}]})");
+    library.webClient.sendChangeMessage(); // handled again within the reply's life: no duplicates
+    pumpMessages (30);
+
+    reply (library, at ("pack/get_pack_info/").withParameter ("name", "Drums"), R"({"id":40,"name":"Drums"})");
+    reply (library, at ("clips/purchase").withParameter ("clip_id", "77"), R"({"clip_id":77})");
+
+    const juce::ScopedLock sl (library.getLock());
+    EXPECT_EQ (library.getChildTree ("Fendril").getNumChildren(), 2);
+    EXPECT_EQ (library.getChildTree ("Ondrell").getChildWithProperty ("id", 40)["name"].toString(), "Drums");
+    EXPECT_TRUE ((bool) library.samples.getChildWithProperty ("id", 77)["owned"]);
+}
+
+TEST_F (LibraryReplies, AListReplyWithoutItsProductEndsTheHandling)
+{
+    LibraryManager library;
+    ASSERT_TRUE (waitUntilLoaded (library));
+
+    library.webClient.storeResult (at ("pack/get_pack_info/"), R"({"id":40,"name":"Drums"})");
+    reply (library, at ("presets/list_packs/"), R"({"packs":[{"id":1,"name":"A"}]})");
+
+    const juce::ScopedLock sl (library.getLock());
+    EXPECT_FALSE (library.getChildTree ("Ondrell").getChildWithProperty ("id", 40).isValid());
+}
+
+TEST_F (LibraryReplies, ADownloadedPackIsInstalledAndABadOneChangesNothing)
+{
+    fake.script ("files/pack.zip", FakeService::Reply::file (zipOf ({ { "Presets/Fendril/Store/Warm.fx", "<Preset name=\"Warm\"/>" } })));
+    fake.script ("files/bad.zip", FakeService::Reply::file (zipOf ({ { "Presets/Fendril/Store/Cold.fx", "x" }, { "Settings/user", "x" } })));
+    fake.script ("files/PACK.ZIP", FakeService::Reply::file (zipOf ({ { "Presets/Fendril/Store/Loud.fx", "x" } })));
+
+    LibraryManager library;
+    ASSERT_TRUE (waitUntilLoaded (library));
+
+    library.downloadFile (at ("files/pack.zip"));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return getLastMessageWindowText() == "New Presets Installed"; }, 10000));
+    EXPECT_TRUE (presetsFolder.getChildFile ("Fendril/Store/Warm.fx").existsAsFile());
+    EXPECT_FALSE (downloadsFolder.getChildFile ("pack.zip").exists());
+
+    library.downloadFile (at ("files/bad.zip"));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return getLastMessageWindowText() == "Install Failed"; }, 10000));
+    EXPECT_FALSE (presetsFolder.getChildFile ("Fendril/Store/Cold.fx").exists());
+    EXPECT_FALSE (settingsFolder.getChildFile ("user").existsAsFile());
+
+    // Upper case is no pack installer: it stays where it was downloaded.
+    library.downloadFile (at ("files/PACK.ZIP"));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return downloadsFolder.getChildFile ("PACK.ZIP").existsAsFile(); }, 10000));
+    pumpMessages (100);
+    EXPECT_FALSE (presetsFolder.getChildFile ("Fendril/Store/Loud.fx").exists());
+    EXPECT_TRUE (downloadsFolder.getChildFile ("PACK.ZIP").existsAsFile());
+
+    // Links outside the address policy are never fetched.
+    const auto before = fake.count();
+    library.downloadFile (juce::URL ("http://example.com/files/pack.zip"));
+    library.downloadFile (juce::URL ("file:///etc/passwd"));
+    pumpMessages (200);
+    EXPECT_EQ (fake.count(), before);
+}

@@ -1,0 +1,141 @@
+#include "content/LibraryFixture.h"
+#include "content/PresetSearcher.h"
+#include "core/PresetFile.h"
+#include "support/TestProcessor.h"
+
+namespace
+{
+    using Searcher = InternalPlugin::PresetSearcher;
+
+    std::vector<Searcher::Entry> entriesOf (const juce::ValueTree& section)
+    {
+        std::vector<Searcher::Entry> entries;
+        for (const auto& e : section)
+            entries.push_back ({ e, e.createCopy() });
+        return entries;
+    }
+
+    juce::ValueTree preset (const juce::String& name, std::initializer_list<std::pair<const char*, juce::var>> properties = {})
+    {
+        juce::ValueTree t ("Preset");
+        t.setProperty ("name", name, nullptr);
+        for (const auto& [key, value] : properties)
+            t.setProperty (key, value, nullptr);
+        return t;
+    }
+
+    void writePreset (const juce::File& file, std::initializer_list<std::pair<const char*, juce::var>> properties)
+    {
+        juce::ValueTree t ("Preset");
+        for (const auto& [key, value] : properties)
+            t.setProperty (key, value, nullptr);
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (PresetFile::write (file, t));
+    }
+
+    const auto never = [] { return false; };
+}
+
+TEST_F (LibraryTest, PresetSyncCleansTheLibraryEntries)
+{
+    const auto folder = presetsFolder.getChildFile ("Test");
+    folder.createDirectory();
+
+    juce::ValueTree section ("Test");
+    for (auto p : { preset ("Dup", { { "pack", "P" }, { "id", 1 } }),
+                    preset ("", { { "id", 2 } }),
+                    preset ("User"),
+                    preset ("Store", { { "id", 9 } }),
+                    preset ("Gone", { { "path", folder.getChildFile ("P/Gone.fx").getFullPathName() } }),
+                    preset ("Relative", { { "path", "P/Relative.fx" } }),
+                    preset ("Dup", { { "pack", "P" }, { "id", 1 }, { "state", "00 11" } }) })
+        section.appendChild (p, nullptr);
+
+    auto entries = entriesOf (section);
+    ASSERT_TRUE (Searcher::reconcile (entries, folder, never));
+
+    std::vector<bool> removed;
+    for (const auto& e : entries)
+        removed.push_back (e.removed);
+    EXPECT_EQ (removed, (std::vector<bool> { true, true, true, false, true, true, false }));
+    EXPECT_FALSE (entries.back().work.hasProperty ("state"));
+
+    Searcher::applyTo (section, entries);
+    ASSERT_EQ (section.getNumChildren(), 2);
+    EXPECT_EQ (section.getChild (0)["name"].toString(), "Store");
+    EXPECT_FALSE (section.getChild (1).hasProperty ("state"));
+}
+
+TEST_F (LibraryTest, PresetSyncListsEveryPresetFileWithItsFolderAsPack)
+{
+    const auto folder = presetsFolder.getChildFile ("Test");
+    writePreset (folder.getChildFile ("PackA/New.fx"), { { "name", "New" }, { "author", "me" }, { "state", "00" } });
+    writePreset (folder.getChildFile ("PackA/Known.fx"), { { "name", "Other" }, { "extra", "x" }, { "pack", "Wrong" } });
+    writePreset (folder.getChildFile ("Loose.fx"), { { "name", "Loose" } });
+    folder.getChildFile ("PackB").createDirectory();
+    folder.getChildFile ("PackB/Broken.fx").replaceWithText ("<Preset name=");
+
+    juce::ValueTree section ("Test");
+    auto known = preset ("Known", { { "preset_name", "Known" }, { "id", 4 }, { "owned", true } });
+    section.appendChild (known, nullptr);
+
+    auto entries = entriesOf (section);
+    ASSERT_TRUE (Searcher::reconcile (entries, folder, never));
+
+    // The message thread changes an entry while the pass runs: the change stays.
+    known.setProperty ("owned", false, nullptr);
+    Searcher::applyTo (section, entries);
+
+    ASSERT_EQ (section.getNumChildren(), 3);
+    EXPECT_EQ (section.getChild (0), known) << "entries are updated in place";
+    EXPECT_EQ (known["extra"].toString(), "x");
+    EXPECT_EQ (known["pack"].toString(), "PackA");
+    EXPECT_EQ (known["owned"], juce::var (false));
+    EXPECT_FALSE (known.hasProperty ("path")) << "an entry with both names keeps its keys";
+
+    const auto added = section.getChildWithProperty ("name", "New");
+    EXPECT_EQ (added["preset_name"].toString(), "New");
+    EXPECT_EQ (added["path"].toString(), folder.getChildFile ("PackA/New.fx").getFullPathName());
+    EXPECT_EQ (added["pack"].toString(), "PackA");
+    EXPECT_EQ (added["author"].toString(), "me");
+    EXPECT_FALSE (added.hasProperty ("state"));
+
+    EXPECT_EQ (section.getChildWithProperty ("name", "Loose")["pack"].toString(), "Test");
+    EXPECT_FALSE (section.getChildWithProperty ("name", "Broken").isValid());
+
+    auto stopped = entriesOf (section);
+    EXPECT_FALSE (Searcher::reconcile (stopped, folder, [] { return true; }));
+}
+
+TEST_F (LibraryTest, PresetSearcherThreadFollowsTheDiskAcrossARestart)
+{
+    const auto file = presetsFolder.getChildFile ("Test/PackA/Dropped.fx");
+    const auto synced = [] (TestProcessor& p)
+    {
+        return pumpMessagesUntil ([&] { return ! p.getPresetSearcher().isSyncRequested(); }, 10000);
+    };
+
+    {
+        TestProcessor p;
+        writePreset (file, { { "name", "Dropped" } });
+        p.refreshPresets (false);
+        p.refreshPresets (false); // no second pass while one runs
+        ASSERT_TRUE (synced (p));
+
+        EXPECT_EQ (p.presets, p.getSharedData().getLibraryManager()->getSection ("Test"));
+        EXPECT_TRUE (p.presets.getChildWithProperty ("name", "Dropped").isValid());
+        EXPECT_TRUE (p.getPresetList().contains ("Dropped"));
+
+        file.deleteFile();
+        p.refreshPresets (false);
+        ASSERT_TRUE (synced (p));
+        EXPECT_FALSE (p.presets.getChildWithProperty ("name", "Dropped").isValid());
+
+        p.presets.appendChild (preset ("Bought", { { "id", 12 } }), nullptr);
+    }
+
+    TestProcessor p;
+    p.refreshPresets (false);
+    ASSERT_TRUE (synced (p));
+    EXPECT_TRUE (p.presets.getChildWithProperty ("name", "Bought").isValid()) << "a store entry survives the restart";
+}
