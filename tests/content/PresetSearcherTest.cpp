@@ -73,7 +73,7 @@ TEST_F (LibraryTest, PresetSyncListsEveryPresetFileWithItsFolderAsPack)
     writePreset (folder.getChildFile ("PackA/Known.fx"), { { "name", "Other" }, { "extra", "x" }, { "pack", "Wrong" } });
     writePreset (folder.getChildFile ("Loose.fx"), { { "name", "Loose" } });
     folder.getChildFile ("PackB").createDirectory();
-    folder.getChildFile ("PackB/Broken.fx").replaceWithText ("<Preset name=");
+    folder.getChildFile ("PackB/Broken.fx").replaceWithText ("not a preset at all");
 
     juce::ValueTree section ("Test");
     auto known = preset ("Known", { { "preset_name", "Known" }, { "id", 4 }, { "owned", true } });
@@ -117,6 +117,9 @@ TEST_F (LibraryTest, PresetSearcherThreadFollowsTheDiskAcrossARestart)
 
     {
         TestProcessor p;
+        p.getPresetList(); // its first call asks for a sync of its own
+        ASSERT_TRUE (synced (p));
+
         writePreset (file, { { "name", "Dropped" } });
         p.refreshPresets (false);
         p.refreshPresets (false); // no second pass while one runs
