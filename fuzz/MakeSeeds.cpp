@@ -5,9 +5,11 @@
 
 #include "FuzzSupport.h"
 
+#include "content/LibraryManager.h"
 #include "core/InternalPlugin.h"
 #include "core/Shared.h"
 #include "params/MidiLearner.h"
+#include "support/AudioFiles.h"
 
 #include <cstdio>
 
@@ -98,6 +100,40 @@ namespace
         writeSeed ("names_and_addresses", "escape.txt", "https://service.example/files/..%2F..%2Fuser");
     }
 
+    /** The section files as the library writes them when it closes. */
+    void makeLibrarySeeds()
+    {
+        const auto samples = userSupportFolder.getChildFile ("Samples/Downloads/Seed Kit");
+        writeSilentWav (samples.getChildFile ("hit.wav"), 4000);
+        writeSilentWav (samples.getChildFile ("song.wav"), 61 * 8000);
+
+        {
+            LibraryManager library;
+            while (! library.isLoaded())
+            {
+                FuzzSupport::drainMessages();
+                juce::Thread::sleep (5);
+            }
+
+            library.addAudioFile (samples.getChildFile ("hit.wav"));
+            library.addAudioFile (samples.getChildFile ("song.wav"));
+            library.findClip (77).setProperty ("owned", 1, nullptr);
+
+            auto presets = library.getSection ("Fendril");
+            presets.appendChild (juce::ValueTree ("Preset").setProperty ("name", "Seed", nullptr)
+                                                           .setProperty ("pack", "Seed Pack", nullptr)
+                                                           .setProperty ("id", 12, nullptr),
+                                 nullptr);
+            library.storePack ("Fendril", juce::ValueTree ("pack").setProperty ("id", 3, nullptr)
+                                                                  .setProperty ("name", "Seed Pack", nullptr)
+                                                                  .setProperty ("price", 4.5, nullptr));
+            FuzzSupport::drainMessages();
+        }
+
+        for (const auto* name : { "Samples", "Tracks", "Presets", "Packs" })
+            writeSeed ("library_sections", name, libraryFolder.getChildFile (name));
+    }
+
     void makeZipSeed()
     {
         juce::MemoryOutputStream zipBytes;
@@ -130,6 +166,7 @@ int main (int argc, char** argv)
     makeUserDataSeed();
     makeReplySeeds();
     makeZipSeed();
+    makeLibrarySeeds();
 
     FuzzSupport::finish();
     std::printf ("seeds written to %s\n", corpus.getFullPathName().toRawUTF8());

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <unordered_set>
 
 namespace
@@ -83,6 +84,17 @@ namespace
             if (key.isEmpty() || keys.insert (key).second)
                 target.appendChild (child, nullptr);
         }
+    }
+
+    /** The UID counter a section file stored; the first UID when it holds no whole number in range. */
+    int storedCounter (const juce::var& value)
+    {
+        if (value.isInt())
+            return (int) value;
+
+        const auto number = (double) value;
+        const auto inRange = std::isfinite (number) && number >= (double) INT_MIN && number <= (double) INT_MAX;
+        return (value.isInt64() || value.isDouble()) && inRange ? (int) number : LibraryManager::initialUID;
     }
 
     juce::String audioKey (const juce::ValueTree& node)
@@ -242,7 +254,7 @@ void LibraryManager::handOverLoadedSections (LoadedSections content)
 
             if (section == samples)
             {
-                const auto stored = (int) loadedTree.getProperty (uidId, initialUID);
+                const auto stored = storedCounter (loadedTree.getProperty (uidId, initialUID));
                 nextUID = uidHandedOut ? std::max (nextUID, stored) : stored;
             }
         }

@@ -179,7 +179,8 @@ private:
     void handOutUID (juce::ValueTree& node);
     void requestClipInfo (int id);
     void requestPackList();
-    void requestPack (const juce::String& product, const juce::String& name, int id);
+    /** Asks the store for a pack by name (a text) or id (a number). */
+    void requestPack (const juce::String& product, const juce::var& nameOrId);
 
     /** False when a pack list without its product ends the handling early. */
     bool handleReplies();

@@ -2,6 +2,7 @@
 
 #include "content/LibraryManager.h"
 
+#include "core/MySharedData.h"
 #include "core/Shared.h"
 #include "core/ZipUnpacker.h"
 #include "editor/MessageWindow.h"
@@ -121,7 +122,7 @@ juce::ValueTree LibraryManager::getPackByName (const juce::String& product, cons
     }
 
     if (! result.isValid())
-        requestPack (product, name, -1);
+        requestPack (product, name);
 
     return result;
 }
@@ -135,7 +136,7 @@ juce::ValueTree LibraryManager::getPackById (const juce::String& product, int id
     }
 
     if (! result.isValid())
-        requestPack (product, {}, id);
+        requestPack (product, id);
 
     return result;
 }
@@ -220,12 +221,33 @@ void LibraryManager::installDownloadedZip (const API_Adaptor::Result& reply)
 
 void LibraryManager::requestPackList()
 {
+    webClient.listPacks (MySharedData::getProductName());
 }
 
-void LibraryManager::requestClipInfo (int)
+void LibraryManager::requestClipInfo (int id)
 {
+    webClient.requestAudioInfoById (id, false, false);
 }
 
-void LibraryManager::requestPack (const juce::String&, const juce::String&, int)
+void LibraryManager::requestPack (const juce::String& product, const juce::var& nameOrId)
 {
+    const auto byName = nameOrId.isString();
+    const auto name = nameOrId.toString();
+    const auto id = (int) nameOrId;
+
+    if (product == siblingProduct)
+    {
+        if (byName)
+            webClient.requestPackInfoByName (name);
+        else
+            webClient.requestPackInfoById (id);
+    }
+    else if (byName)
+    {
+        webClient.requestPackByName (product, name);
+    }
+    else
+    {
+        webClient.requestPackById (id);
+    }
 }

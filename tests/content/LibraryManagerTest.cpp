@@ -216,10 +216,10 @@ TEST_F (LibraryTest, ListingAFileAgainKeepsOneNodeWithANewUID)
 TEST_F (LibraryTest, ScanRules)
 {
     const auto root = samplesDownloads();
-    const juce::StringArray listed { "a.wav", "loranth/b.wav", "Loranth/deeper/c.wav" };
+    const juce::StringArray listed { "a.wav", "loranth/b.wav", "Loranth/deeper/c.wav", "g.flac", "h.aiff" };
     const juce::StringArray skipped { "Loranth/d.wav", "e_p.wav", "f.txt" };
     for (const auto& name : listed)
-        ASSERT_TRUE (writeSilentWav (root.getChildFile (name), 100));
+        ASSERT_TRUE (name.endsWith (".wav") ? writeSilentWav (root.getChildFile (name), 100) : writeSilentAudio (root.getChildFile (name), 100)) << name;
     for (const auto& name : skipped)
         ASSERT_TRUE (writeSilentWav (root.getChildFile (name), 100));
 
@@ -337,6 +337,7 @@ TEST_F (LibraryTest, ScannerThreadAndMessageThreadReadConcurrently)
                 reads += (int) sample["UID"] > 0;
             library.findClip (424242);
         }
+        juce::Thread::sleep (1); // a screen's timer, not a spin
         auto* scanner = library.getScanner();
         return library.isLoaded() && scanner != nullptr && ! scanner->isThreadRunning();
     }, 20000));

@@ -2,6 +2,9 @@
 #include "editor/MessageWindow.h"
 #include "support/FakeService.h"
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
     juce::ValueTree pack (int id, const juce::String& name, std::initializer_list<std::pair<const char*, juce::var>> more = {})
@@ -72,6 +75,43 @@ TEST_F (LibraryReplies, StoringPackRecords)
     EXPECT_FALSE (packs.getChild (0).hasProperty ("price")) << "properties the record lacks are dropped";
     EXPECT_EQ ((int) packs.getChild (1)["id"], 3);
     EXPECT_TRUE (packs.getChild (1).hasType ("pack"));
+}
+
+TEST_F (LibraryTest, PacksStoredAndLookedUpWhileAnotherThreadExtendsThemConcurrently)
+{
+    LibraryManager library;
+    ASSERT_TRUE (waitUntilLoaded (library));
+
+    // What the content rescanner does through its processor: read and extend
+    // the product's packs under the library's lock.
+    std::atomic<bool> done { false };
+    std::thread rescanner ([&]
+    {
+        while (! done)
+        {
+            const juce::ScopedLock sl (library.getLock());
+            auto packs = library.getChildTree ("Fendril");
+            int length = 0;
+            for (const auto& p : packs)
+                length += p["name"].toString().length();
+            packs.getOrCreateChildWithName ("Folder", nullptr).setProperty ("name", length > 0 ? "Folder" : "", nullptr);
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        library.storePack ("Fendril", pack (i % 20, "P" + juce::String (i % 20)));
+        juce::ignoreUnused (library.getPackByName ("Fendril", "P3"), library.getPackById ("Fendril", i % 40));
+    }
+
+    done = true;
+    rescanner.join();
+
+    const juce::ScopedLock sl (library.getLock());
+    int stored = 0;
+    for (const auto& p : library.getChildTree ("Fendril"))
+        stored += p.hasType ("pack") ? 1 : 0;
+    EXPECT_EQ (stored, 20);
 }
 
 TEST_F (LibraryReplies, PackListsClipPurchasesAndTheSiblingsPackInfo)
