@@ -2,6 +2,7 @@
 #include "editor/MessageWindow.h"
 #include "support/FakeService.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -61,15 +62,15 @@ TEST_F (LibraryReplies, StoringPackRecords)
     LibraryManager library;
     ASSERT_TRUE (waitUntilLoaded (library));
 
-    library.storePack ("Fendril", pack (1, "Bass", { { "price", 5 } }));
-    library.storePack ("Fendril", pack (2, "Keys"));
-    library.storePack ("Fendril", pack (1, "Bass Renamed"));          // same id: updated in place
-    library.storePack ("Fendril", pack (3, "Keys"));                  // new id, known name: replaced
-    library.storePack ("Fendril", juce::ValueTree ("object").setProperty ("name", "No Id", nullptr));
-    library.storePack ("Fendril", juce::ValueTree ("object").setProperty ("id", 9, nullptr));
+    library.storePack ("Ondrell", pack (1, "Bass", { { "price", 5 } }));
+    library.storePack ("Ondrell", pack (2, "Keys"));
+    library.storePack ("Ondrell", pack (1, "Bass Renamed"));          // same id: updated in place
+    library.storePack ("Ondrell", pack (3, "Keys"));                  // new id, known name: replaced
+    library.storePack ("Ondrell", juce::ValueTree ("object").setProperty ("name", "No Id", nullptr));
+    library.storePack ("Ondrell", juce::ValueTree ("object").setProperty ("id", 9, nullptr));
 
     const juce::ScopedLock sl (library.getLock());
-    const auto packs = library.getChildTree ("Fendril");
+    const auto packs = library.getChildTree ("Ondrell");
     ASSERT_EQ (packs.getNumChildren(), 2);
     EXPECT_EQ (packs.getChild (0)["name"].toString(), "Bass Renamed");
     EXPECT_FALSE (packs.getChild (0).hasProperty ("price")) << "properties the record lacks are dropped";
@@ -119,6 +120,16 @@ TEST_F (LibraryReplies, PackListsClipPurchasesAndTheSiblingsPackInfo)
     LibraryManager library;
     ASSERT_TRUE (waitUntilLoaded (library));
 
+    // At start the library asks for its product's packs and stores the answer.
+    const auto packsOf = [&library] (const juce::String& product)
+    {
+        const juce::ScopedLock sl (library.getLock());
+        return library.getChildTree (product).getNumChildren();
+    };
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return packsOf ("Fendril") == 2; }, 10000));
+    ASSERT_EQ (fake.requestsTo ("presets/list_packs/").size(), 1u);
+    EXPECT_EQ (fake.requestsTo ("presets/list_packs/")[0].field ("product"), "Fendril");
+
     const auto list = at ("presets/list_packs/").withParameter ("product", "Fendril");
     reply (library, list, R"({"packs":[{"id":1,"name":"A"},{"id":2,"name":"B"}]})");
     library.webClient.sendChangeMessage(); // handled again within the reply's life: no duplicates
@@ -127,16 +138,41 @@ TEST_F (LibraryReplies, PackListsClipPurchasesAndTheSiblingsPackInfo)
     reply (library, at ("pack/get_pack_info/").withParameter ("name", "Drums"), R"({"id":40,"name":"Drums"})");
     reply (library, at ("clips/purchase").withParameter ("clip_id", "77"), R"({"clip_id":77})");
 
-    const juce::ScopedLock sl (library.getLock());
-    EXPECT_EQ (library.getChildTree ("Fendril").getNumChildren(), 2);
-    EXPECT_EQ (library.getChildTree ("Ondrell").getChildWithProperty ("id", 40)["name"].toString(), "Drums");
-    EXPECT_TRUE ((bool) library.samples.getChildWithProperty ("id", 77)["owned"]);
+    {
+        const juce::ScopedLock sl (library.getLock());
+        EXPECT_EQ (library.getChildTree ("Fendril").getNumChildren(), 4);
+        EXPECT_EQ (library.getChildTree ("Ondrell").getChildWithProperty ("id", 40)["name"].toString(), "Drums");
+        EXPECT_TRUE ((bool) library.samples.getChildWithProperty ("id", 77)["owned"]);
+    }
+
+    // Missing packs and clips are asked of the store: the sibling's records
+    // by pack information, any other product's by its pack.
+    EXPECT_FALSE (library.getPackByName ("Ondrell", "Keys").isValid());
+    EXPECT_FALSE (library.getPackById ("Fendril", 99).isValid());
+    EXPECT_TRUE (library.getPackByName ("Fendril", "A").isValid());
+    library.findClip (555);
+    const auto clipAsked = [this] (const char* id)
+    {
+        const auto asked = fake.requestsTo ("audioclip/get_audio_info/");
+        return std::count_if (asked.begin(), asked.end(), [id] (const auto& r) { return r.field ("id") == id; });
+    };
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+    {
+        return ! fake.requestsTo ("pack/get_pack_info/").empty() && ! fake.requestsTo ("presets/get_pack/").empty()
+            && clipAsked ("555") > 0;
+    }, 10000));
+    EXPECT_EQ (fake.requestsTo ("pack/get_pack_info/")[0].field ("name"), "Keys");
+    EXPECT_EQ (fake.requestsTo ("presets/get_pack/")[0].field ("pack_id"), "99");
+    EXPECT_EQ (clipAsked ("77"), 1) << "the clip bought but not held is looked up once";
+    EXPECT_EQ (fake.requestsTo ("presets/get_pack/").size(), 1u) << "a pack that is stored is not asked for";
 }
 
 TEST_F (LibraryReplies, AListReplyWithoutItsProductEndsTheHandling)
 {
     LibraryManager library;
     ASSERT_TRUE (waitUntilLoaded (library));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("presets/list_packs/").size() == 1 && library.webClient.getNumResults() > 0; }, 10000));
+    pumpMessages (30); // the library's own pack list has arrived and been handled
 
     library.webClient.storeResult (at ("pack/get_pack_info/"), R"({"id":40,"name":"Drums"})");
     reply (library, at ("presets/list_packs/"), R"({"packs":[{"id":1,"name":"A"}]})");
