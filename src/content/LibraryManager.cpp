@@ -155,12 +155,13 @@ LibraryManager::LibraryManager()
 
 LibraryManager::~LibraryManager()
 {
-    masterReference.clear();
-
     // Nothing may change the trees while they are written.
     reader->stopThread (readerStopWaitMs);
     if (scanner != nullptr)
         scanner->stopThread (AudioScanner::ownStopWaitMs);
+
+    // A hand-over the reader posted finds no library any more.
+    masterReference.clear();
 
     webClient.removeChangeListener (this);
     writeSections();

@@ -5,7 +5,7 @@
 #include "core/Shared.h"
 
 LibraryReader::LibraryReader (LibraryManager& owner)
-    : juce::Thread ("Library Reader"), manager (owner)
+    : juce::Thread ("Library Reader"), manager (&owner)
 {
 }
 
@@ -50,7 +50,7 @@ void LibraryReader::run()
     if (threadShouldExit())
         return;
 
-    juce::MessageManager::callAsync ([library = juce::WeakReference<LibraryManager> (&manager), content]() mutable
+    juce::MessageManager::callAsync ([library = manager, content]() mutable
     {
         if (auto* m = library.get())
             m->handOverLoadedSections (std::move (content));

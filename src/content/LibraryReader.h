@@ -25,7 +25,8 @@ public:
     static constexpr int ownStopWaitMs = 2000;
 
 private:
-    LibraryManager& manager;
+    // Made on the constructing thread; the reader only copies it.
+    juce::WeakReference<LibraryManager> manager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryReader)
 };

@@ -11,6 +11,8 @@
 
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -429,23 +431,32 @@ void InternalPlugin::setPresets (juce::ValueTree tree)
 
 juce::ValueTree InternalPlugin::scanPresetFolders()
 {
+    // The folders are read first; the library's lock is held only to fill the tree.
+    std::vector<std::pair<juce::String, juce::StringArray>> folders;
+    for (const auto& folder : getPluginPresetFolder().findChildFiles (juce::File::findDirectories, false))
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.fx"))
+            names.add (nameOf (f));
+        folders.emplace_back (folder.getFileName(), std::move (names));
+    }
+
     auto* library = sharedData->getLibraryManager();
     const juce::ScopedLock sl (library->getLock());
 
     if (! packs.isValid() || packs.getNumChildren() == 0)
         packs = library->getChildTree (getName());
 
-    for (const auto& folder : getPluginPresetFolder().findChildFiles (juce::File::findDirectories, false))
+    for (const auto& [folderName, names] : folders)
     {
-        const auto folderName = folder.getFileName();
         auto pack = packs.getOrCreateChildWithName (juce::Identifier (folderName), nullptr);
         pack.setProperty (nameId, folderName, nullptr);
         auto list = pack.getOrCreateChildWithName (presetsId, nullptr);
 
-        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.fx"))
+        for (const auto& name : names)
         {
             juce::ValueTree preset (presetId);
-            preset.setProperty (nameId, nameOf (f), nullptr);
+            preset.setProperty (nameId, name, nullptr);
             list.appendChild (preset, nullptr);
         }
     }

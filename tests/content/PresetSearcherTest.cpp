@@ -142,3 +142,19 @@ TEST_F (LibraryTest, PresetSearcherThreadFollowsTheDiskAcrossARestart)
     ASSERT_TRUE (synced (p));
     EXPECT_TRUE (p.presets.getChildWithProperty ("name", "Bought").isValid()) << "a store entry survives the restart";
 }
+
+TEST_F (LibraryTest, PresetFoldersAreListedInTheLibrarysPacks)
+{
+    writePreset (presetsFolder.getChildFile ("Test/PackA/One.fx"), { { "name", "One" } });
+    writePreset (presetsFolder.getChildFile ("Test/PackA/Two.fx"), { { "name", "Two" } });
+    presetsFolder.getChildFile ("Test/Empty").createDirectory();
+
+    TestProcessor p;
+    const auto packs = p.scanPresetFolders();
+    auto* library = p.getSharedData().getLibraryManager();
+
+    const juce::ScopedLock sl (library->getLock());
+    EXPECT_EQ (packs, library->getChildTree ("Test")) << "the processor's packs are the library's";
+    EXPECT_EQ (packs.getChildWithName ("PackA").getChildWithName ("presets").getNumChildren(), 2);
+    EXPECT_EQ (packs.getChildWithName ("Empty")["name"].toString(), "Empty");
+}
