@@ -20,12 +20,13 @@ namespace
         int count = 0;
     };
 
-    /** A plain desktop window that can take the keyboard focus. */
+    /** A plain desktop window; one that wants the keyboard focus takes it
+        itself, else it passes it to the first child that wants it. */
     struct FocusWindow : juce::Component
     {
-        explicit FocusWindow (juce::Rectangle<int> bounds)
+        FocusWindow (juce::Rectangle<int> bounds, bool wantsFocus)
         {
-            setWantsKeyboardFocus (true);
+            setWantsKeyboardFocus (wantsFocus);
             setBounds (bounds);
             addToDesktop (0);
             setVisible (true);
@@ -123,15 +124,26 @@ TEST (ColourEditorOnOwnDisplay, StaysOpenWhileTheFocusIsInsideAndClosesWhenItLea
     ASSERT_TRUE (hasDisplay() && mouse.isAvailable());
 
     ScopedDefaultSkin skin;
-    FocusWindow layout ({ 100, 100, 500, 300 }), elsewhere ({ 700, 100, 200, 200 });
+    FocusWindow layout ({ 100, 100, 500, 300 }, false), elsewhere ({ 700, 100, 200, 200 }, true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return layout.isShowing() && elsewhere.isShowing() && layout.getPeer() != nullptr; }, 2000));
+    mouse.moveTo (layout.getScreenBounds().getCentre());
+    pumpMessages (300); // the server's mapping and focus events of the new windows arrive first
+
+    // It opens with the focus, as its opener gives it: wait until the X server
+    // has given the focus to its window too (events travel through the server).
     juce::Component::SafePointer<ColorShifter> editor (new ColorShifter (skin->getPalette()[P::themeColourId]));
     layout.addAndMakeVisible (editor.getComponent());
     editor->setBounds (500 / 2 - 75, 0, 150, 150);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return layout.isShowing() && elsewhere.isShowing(); }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+    {
+        if (editor == nullptr)
+            return false;
+        if (! editor->hasKeyboardFocus (true) || ! layout.getPeer()->isFocused())
+            editor->grabKeyboardFocus();
+        return editor->hasKeyboardFocus (true) && layout.getPeer()->isFocused();
+    }, 2000));
 
-    // It opens with the focus, as its opener gives it; a click into a slider keeps it inside.
-    editor->grabKeyboardFocus();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor != nullptr && editor->hasKeyboardFocus (true); }, 1000));
+    // A click into a slider keeps the focus inside: the checks leave it open.
     mouse.click (editor->saturationSlider.getScreenBounds().getCentre());
     pumpMessages (3 * ColorShifter::checkFocusMs);
     ASSERT_NE (editor, nullptr) << "closed with the focus inside";
