@@ -181,6 +181,10 @@ void FendrilProcessor::publishDesign() noexcept
     published.type.store (runningType, std::memory_order_relaxed);
     for (int i = 0; i < RbjFilter::maxParams; ++i)
         published.params[(size_t) i].store (filter->getParam (i), std::memory_order_relaxed);
+    published.freq.store (lastFreq, std::memory_order_relaxed);
+    published.res.store (lastRes, std::memory_order_relaxed);
+    published.lfo.store (lastLfo, std::memory_order_relaxed);
+    published.lfoRunning.store (lfoRan, std::memory_order_relaxed);
     published.sequence.fetch_add (1, std::memory_order_acq_rel);
 }
 
@@ -196,23 +200,39 @@ RbjFilter FendrilProcessor::getFilterCopy() const
         RbjFilter::Params values {};
         for (int i = 0; i < RbjFilter::maxParams; ++i)
             values[(size_t) i] = published.params[(size_t) i].load (std::memory_order_relaxed);
+        const auto seenFreq = published.freq.load (std::memory_order_relaxed);
+        const auto seenRes = published.res.load (std::memory_order_relaxed);
+        const auto lfo = published.lfo.load (std::memory_order_relaxed);
+        const auto lfoRunning = published.lfoRunning.load (std::memory_order_relaxed);
 
         if (published.sequence.load (std::memory_order_acquire) != before)
             continue;
 
         running.setParams (values);
-        running.reset();
 
         // A type change not yet carried out by the audio road: what it will run.
-        const auto type = requestedType.load();
-        if (type == (int) running.getType())
-            return running;
+        if (const auto type = requestedType.load(); type != (int) running.getType())
+        {
+            RbjFilter next ((RbjType) type, smoothingSamples);
+            next.copyParamsFrom (running);
+            applyFreqAndResTo (next);
+            next.reset();
+            return next;
+        }
 
-        RbjFilter next ((RbjType) type, smoothingSamples);
-        next.copyParamsFrom (running);
-        applyFreqAndResTo (next);
-        next.reset();
-        return next;
+        // "Freq" and "Res" as the next block will take them.
+        if (const auto freq = params[freqIndex]->getNormalisedValue(); freq != seenFreq)
+        {
+            const auto hz = params[freqIndex]->getRealValue();
+            if (hz != 0.0f)
+                running.setParam (1, (double) (lfoRunning ? cutoffFor (hz, lfo) : hz));
+        }
+
+        if (const auto res = params[resIndex]->getNormalisedValue(); res != seenRes)
+            running.setParam (2, running.getParamInfo (2).controlToNative ((double) res));
+
+        running.reset();
+        return running;
     }
 }
 
@@ -270,7 +290,8 @@ void FendrilProcessor::prepareAudio (double sampleRate, int maximumBlockSize)
 void FendrilProcessor::sweepCutoff (int numSamples) noexcept
 {
     auto* lfoEnabled = lfoProcessor.intPlugEnabled.getValueObject();
-    if (lfoEnabled == nullptr || lfoEnabled->getValue() == 0.0f)
+    lfoRan = lfoEnabled != nullptr && lfoEnabled->getValue() != 0.0f;
+    if (! lfoRan)
         return;
 
     const auto tempo = sharedData->playHead.getBpm();
@@ -285,6 +306,7 @@ void FendrilProcessor::sweepCutoff (int numSamples) noexcept
 
     const auto lfo = generator.getWaveValue (generator.warpPhase (generator.phase)) * params[lfoAmountIndex]->getNormalisedValue();
     const auto cutoff = cutoffFor (params[freqIndex]->getRealValue(), lfo);
+    lastLfo = lfo;
 
     if (std::abs (lastCutoff - cutoff) > cutoffTolerance)
     {
