@@ -209,30 +209,35 @@ RbjFilter FendrilProcessor::getFilterCopy() const
             continue;
 
         running.setParams (values);
+        auto design = running;
+        auto lastFreqSeen = seenFreq, lastResSeen = seenRes;
 
-        // A type change not yet carried out by the audio road: what it will run.
+        // A type change not yet carried out by the audio road: the design it
+        // will switch to, keeping what the switch itself applies.
         if (const auto type = requestedType.load(); type != (int) running.getType())
         {
-            RbjFilter next ((RbjType) type, smoothingSamples);
-            next.copyParamsFrom (running);
-            applyFreqAndResTo (next);
-            next.reset();
-            return next;
+            design = RbjFilter ((RbjType) type, smoothingSamples);
+            design.copyParamsFrom (running);
+            applyFreqAndResTo (design);
+            if (params[freqIndex]->getNormalisedValue() == freqAtTypeRequest.load())
+                lastFreqSeen = freqAtTypeRequest.load();
+            if (params[resIndex]->getNormalisedValue() == resAtTypeRequest.load())
+                lastResSeen = resAtTypeRequest.load();
         }
 
         // "Freq" and "Res" as the next block will take them.
-        if (const auto freq = params[freqIndex]->getNormalisedValue(); freq != seenFreq)
+        if (const auto freq = params[freqIndex]->getNormalisedValue(); freq != lastFreqSeen)
         {
             const auto hz = params[freqIndex]->getRealValue();
             if (hz != 0.0f)
-                running.setParam (1, (double) (lfoRunning ? cutoffFor (hz, lfo) : hz));
+                design.setParam (1, (double) (lfoRunning ? cutoffFor (hz, lfo) : hz));
         }
 
-        if (const auto res = params[resIndex]->getNormalisedValue(); res != seenRes)
-            running.setParam (2, running.getParamInfo (2).controlToNative ((double) res));
+        if (const auto res = params[resIndex]->getNormalisedValue(); res != lastResSeen)
+            design.setParam (2, design.getParamInfo (2).controlToNative ((double) res));
 
-        running.reset();
-        return running;
+        design.reset();
+        return design;
     }
 }
 

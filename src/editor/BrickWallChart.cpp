@@ -1,6 +1,7 @@
 #include "editor/BrickWallChart.h"
 
 #include "dsp/FendrilProcessor.h"
+#include "editor/FFTGraphView.h"
 #include "editor/PaintHelpers.h"
 #include "editor/SkinIcons.h"
 #include "editor/SkinPalette.h"
@@ -24,6 +25,9 @@ BrickWallChart::BrickWallChart (FendrilProcessor& p)
 {
     analyserView.reset (processor.getAnalyser().createUIComponent());
     addAndMakeVisible (analyserView.get());
+    analyser = dynamic_cast<FFTGraphView*> (analyserView.get());
+    if (analyser != nullptr)
+        analyser->stopTimer();
 
     startTimer (timerIntervalMs);
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
@@ -243,10 +247,20 @@ void BrickWallChart::resized()
 
 void BrickWallChart::timerCallback()
 {
+    if (! isShowing())
+        return;
+
+    // The analyser ticks with the chart: it lies over the whole chart, so a
+    // tick of its own between two of the chart's would paint the chart twice.
+    if (analyser != nullptr)
+        analyser->advanceFade (juce::Time::getMillisecondCounter());
+
     auto* enabled = processor.getParamOrNull (enabledIndex);
     auto* object = enabled != nullptr ? enabled->getValueObject() : nullptr;
     if (object != nullptr && object->getValue() != 0.0f)
         repaint();
+    else if (analyserView != nullptr)
+        analyserView->repaint();
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class FFTGraphView;
 class FendrilProcessor;
 class MidiParam;
 
@@ -72,6 +73,7 @@ private:
     juce::Path responsePath;
     juce::AffineTransform pathTransform;
     std::unique_ptr<juce::Component> analyserView;
+    FFTGraphView* analyser = nullptr; // the analyser view, when it is one
     FendrilProcessor& processor;
     MidiParam* cutoffParam = nullptr;
     MidiParam* resonanceParam = nullptr;

@@ -9,6 +9,7 @@ namespace
     enum SliderIndex { enabled = 0, mix, freq, res, lfoFreq, lfoAmount, lfoWarp, lfoPhase };
 
     constexpr int sliderThickness = 15, chartLeft = 15, chartGap = 19, nameLength = 10;
+    constexpr float nameFontHeight = 20.0f;
 }
 
 FendrilUI::FendrilUI (FendrilProcessor& p)
@@ -71,6 +72,19 @@ void FendrilUI::paint (juce::Graphics& g)
     // The editor around the panel draws nothing of its own: the places
     // between the charts and sliders take the skin's background.
     g.fillAll (findSkinColour (*this, SkinPalette::backgroundColourId));
+
+    // The product's name, quietly, in the free place under the LFO's sliders.
+    const auto top = lfoGraph->getBottom() + 2 * sliderThickness;
+    const auto bottom = chart->getBottom();
+    const juce::Rectangle<int> free (lfoGraph->getX() - sliderThickness, top, getWidth() - lfoGraph->getX() + sliderThickness,
+                                     bottom - top);
+    if (free.getHeight() < 3 * nameFontHeight || free.getWidth() < 6 * nameFontHeight)
+        return;
+
+    const auto text = findSkinColour (*this, SkinPalette::textColourId);
+    g.setFont (juce::Font (nameFontHeight));
+    g.setColour (text.withMultipliedAlpha (0.3f));
+    g.drawText ("BV Fendril", free.withSizeKeepingCentre (free.getWidth(), (int) nameFontHeight * 2), juce::Justification::centred);
 }
 
 void FendrilUI::resized()

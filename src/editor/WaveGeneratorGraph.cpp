@@ -33,6 +33,7 @@ WaveGeneratorGraph::~WaveGeneratorGraph()
 {
     stopTimer();
     waveChooser.removeChangeListener (this);
+    endGestures();
 }
 
 void WaveGeneratorGraph::showGeneratorWave()
@@ -73,6 +74,7 @@ void WaveGeneratorGraph::mouseDown (const juce::MouseEvent& e)
 {
     if (xParameter != nullptr)
     {
+        endGestures();
         gestureOpen = true;
         xParameter->beginGesture();
         if (yParameter != nullptr)
@@ -93,13 +95,18 @@ void WaveGeneratorGraph::mouseUp (const juce::MouseEvent&)
 {
     fader.released();
 
-    if (xParameter != nullptr && gestureOpen)
-    {
-        gestureOpen = false;
-        xParameter->endGesture();
-        if (yParameter != nullptr)
-            yParameter->endGesture();
-    }
+    endGestures();
+}
+
+void WaveGeneratorGraph::endGestures()
+{
+    if (xParameter == nullptr || ! gestureOpen)
+        return;
+
+    gestureOpen = false;
+    xParameter->endGesture();
+    if (yParameter != nullptr)
+        yParameter->endGesture();
 }
 
 //==============================================================================

@@ -67,6 +67,7 @@ private:
     bool gestureOpen = false;
 
     void appendNewValues();
+    void endGestures();
     void setParametersFromMouse (juce::Point<float> position, bool clampFirst);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGeneratorGraph)

@@ -13,7 +13,7 @@
 
 namespace
 {
-    constexpr int freqIndex = 2, resIndex = 3;
+    constexpr int freqIndex = 2, resIndex = 3, lfoAmountIndex = 5;
 
     /** Pixels of the image that differ from the colour by more than a little. */
     int countOtherThan (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area)
@@ -152,6 +152,41 @@ TEST (BrickWallChart, CurveFollowsTheRunningDesignAndFlatResponsesSitInTheMiddle
     chart.updateResponsePath();
     EXPECT_NE (chart.getResponsePath().getBounds(), low.getBounds()) << "the curve follows Freq without audio";
     EXPECT_LT (s.processor.getFilterCopy().getParam (1), 1000.0);
+}
+
+// What the chart draws before a block runs is what the block then runs.
+TEST (BrickWallChart, TheCopyForTheChartIsTheDesignOfTheNextBlock)
+{
+    PanelScene s;
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    const auto play = [&] { block.clear(); s.processor.processBlock (block, midi); };
+    s.param (lfoAmountIndex).setValueNormalised (0.0f, false, 0.0); // the LFO holds the cutoff still
+    play();
+
+    struct Step { int type; float freq, res; };
+    const Step steps[] = {
+        { 0, 0.3f, -1.0f }, { 0, -1.0f, 0.9f }, { 6, -1.0f, -1.0f }, { 0, -1.0f, 1.0f },
+        { 2, 0.7f, 0.2f }, { 8, -1.0f, 0.6f }, { 1, 0.1f, -1.0f }, { 9, -1.0f, -1.0f },
+    };
+
+    for (const auto& step : steps)
+    {
+        if (step.type > 0)
+            s.processor.setFilterType (step.type);
+        if (step.freq >= 0.0f)
+            s.param (freqIndex).setValueNormalised (step.freq, false, 0.0);
+        if (step.res >= 0.0f)
+            s.param (resIndex).setValueNormalised (step.res, false, 0.0);
+
+        const auto drawn = s.processor.getFilterCopy();
+        play();
+        const auto ran = s.processor.getFilterCopy();
+        EXPECT_EQ (drawn.getType(), ran.getType());
+        for (int i = 0; i < RbjFilter::maxParams; ++i)
+            EXPECT_NEAR (drawn.getParam (i), ran.getParam (i), 1.0e-3 * std::abs (ran.getParam (i)) + 1.0e-6)
+                << "type " << step.type << " freq " << step.freq << " res " << step.res << " param " << i;
+    }
 }
 
 // No sample rate yet, an empty path, or magnitudes that are not numbers:

@@ -12,6 +12,10 @@
 
 namespace
 {
+    // Windows without pointer input stay clear of where the input tests of
+    // other test processes on the same display click.
+    const juce::Point<int> quietCorner { 1380, 700 };
+
     enum { enabledIndex = 0, mixIndex, freqIndex, resIndex, lfoFreqIndex, lfoAmountIndex, warpIndex, phaseIndex };
 
     /** Plays a 48 kHz stereo signal (a chord of three sines and a little
@@ -143,7 +147,7 @@ TEST (FendrilUI, PanelFollowsTheAudioThreadWhileItPlays)
     auto& panel = *s.panel;
     std::unique_ptr<TestWindow> window;
     if (hasDisplay())
-        window = std::make_unique<TestWindow> (panel);
+        window = std::make_unique<TestWindow> (panel, quietCorner);
 
     s.param (freqIndex).setRealValue (1200.0f);
     s.param (resIndex).setValueNormalised (0.8f, true, 0.0);
@@ -249,7 +253,7 @@ TEST (LFOUI, ShowsTheWaveAndSevenSlidersInATestWindow)
 
     std::unique_ptr<TestWindow> window;
     if (hasDisplay())
-        window = std::make_unique<TestWindow> (*editor);
+        window = std::make_unique<TestWindow> (*editor, quietCorner);
 
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;

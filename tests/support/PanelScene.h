@@ -51,7 +51,7 @@ protected:
         if (! hasDisplay() || ! input.isAvailable())
             GTEST_SKIP() << "needs the test display";
 
-        window = std::make_unique<TestWindow> (*scene.panel);
+        window = std::make_unique<TestWindow> (*scene.panel, juce::Point<int> (700, 250)); // clear of the hosted editor window at 0, 0
         pumpMessages (60);
     }
 
