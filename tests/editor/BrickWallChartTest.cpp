@@ -264,11 +264,7 @@ TEST_F (BrickWallChartMouse, PressAndDragMoveFreqAndResInOneGestureEach)
     input.release();
     waitForHost();
 
-    const auto events = scene.host.events.joinIntoString (",");
-    EXPECT_TRUE (events.startsWith ("begin 2,begin 3")) << events;
-    EXPECT_TRUE (events.endsWith ("end 2,end 3")) << events;
-    EXPECT_EQ (events.indexOf (16, "begin"), -1) << "one gesture each: " << events;
-    EXPECT_TRUE (events.contains ("value 2") && events.contains ("value 3")) << events;
+    EXPECT_TRUE (oneGestureEach (scene.host, { 2, 3 })) << scene.host.events.joinIntoString (",");
     EXPECT_FALSE (scene.host.offMessageThread);
 }
 

@@ -160,9 +160,7 @@ TEST_F (WaveGeneratorGraphMouse, DragSetsRateAndDepthWithHostGesturesAndTheChoos
     EXPECT_NEAR (scene.param (lfoFreqIndex).getValue(), 0.5f, 0.01f);
     EXPECT_NEAR (scene.param (lfoAmountIndex).getValue(), 0.75f, 0.015f);
     EXPECT_NEAR (scene.processor.getLfoProcessor().getParam (1)->getValue(), 0.75f, 0.015f) << "the LFO's own depth moves too";
-    const auto events = scene.host.events.joinIntoString (",");
-    EXPECT_TRUE (events.startsWith ("begin 4,begin 5")) << events;
-    EXPECT_TRUE (events.endsWith ("end 4,end 5")) << events;
+    EXPECT_TRUE (oneGestureEach (scene.host, { 4, 5 })) << scene.host.events.joinIntoString (",");
     EXPECT_FALSE (scene.host.offMessageThread);
 
     // Hover shows the chooser; picking the fourth icon gives a triangle.

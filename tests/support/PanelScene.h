@@ -42,6 +42,28 @@ struct PanelScene
     std::unique_ptr<FendrilUI> panel;
 };
 
+/** True when the host heard, for each of the parameters, one gesture that
+    began before and ended after every value it reported for it. */
+inline bool oneGestureEach (const HostRecorder& host, std::initializer_list<int> indices)
+{
+    for (auto index : indices)
+    {
+        const auto n = juce::String (index);
+        const auto begin = host.events.indexOf ("begin " + n), end = host.events.indexOf ("end " + n);
+        if (begin < 0 || end < begin || host.events.indexOf ("begin " + n, false, begin + 1) >= 0
+            || host.events.indexOf ("end " + n, false, end + 1) >= 0)
+            return false;
+
+        for (int i = 0; i < host.events.size(); ++i)
+            if (host.events[i] == "value " + n && (i < begin || i > end))
+                return false;
+
+        if (host.events.indexOf ("value " + n) < 0)
+            return false;
+    }
+    return true;
+}
+
 /** The scene's panel in a window on the test display, with real input. */
 class PanelMouse : public ::testing::Test
 {
