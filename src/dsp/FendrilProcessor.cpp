@@ -181,6 +181,10 @@ void FendrilProcessor::publishDesign() noexcept
     published.type.store (runningType, std::memory_order_relaxed);
     for (int i = 0; i < RbjFilter::maxParams; ++i)
         published.params[(size_t) i].store (filter->getParam (i), std::memory_order_relaxed);
+    published.freq.store (lastFreq, std::memory_order_relaxed);
+    published.res.store (lastRes, std::memory_order_relaxed);
+    published.lfo.store (lastLfo, std::memory_order_relaxed);
+    published.lfoRunning.store (lfoRan, std::memory_order_relaxed);
     published.sequence.fetch_add (1, std::memory_order_acq_rel);
 }
 
@@ -196,23 +200,44 @@ RbjFilter FendrilProcessor::getFilterCopy() const
         RbjFilter::Params values {};
         for (int i = 0; i < RbjFilter::maxParams; ++i)
             values[(size_t) i] = published.params[(size_t) i].load (std::memory_order_relaxed);
+        const auto seenFreq = published.freq.load (std::memory_order_relaxed);
+        const auto seenRes = published.res.load (std::memory_order_relaxed);
+        const auto lfo = published.lfo.load (std::memory_order_relaxed);
+        const auto lfoRunning = published.lfoRunning.load (std::memory_order_relaxed);
 
         if (published.sequence.load (std::memory_order_acquire) != before)
             continue;
 
         running.setParams (values);
-        running.reset();
+        auto design = running;
+        auto lastFreqSeen = seenFreq, lastResSeen = seenRes;
 
-        // A type change not yet carried out by the audio road: what it will run.
-        const auto type = requestedType.load();
-        if (type == (int) running.getType())
-            return running;
+        // A type change not yet carried out by the audio road: the design it
+        // will switch to, keeping what the switch itself applies.
+        if (const auto type = requestedType.load(); type != (int) running.getType())
+        {
+            design = RbjFilter ((RbjType) type, smoothingSamples);
+            design.copyParamsFrom (running);
+            applyFreqAndResTo (design);
+            if (params[freqIndex]->getNormalisedValue() == freqAtTypeRequest.load())
+                lastFreqSeen = freqAtTypeRequest.load();
+            if (params[resIndex]->getNormalisedValue() == resAtTypeRequest.load())
+                lastResSeen = resAtTypeRequest.load();
+        }
 
-        RbjFilter next ((RbjType) type, smoothingSamples);
-        next.copyParamsFrom (running);
-        applyFreqAndResTo (next);
-        next.reset();
-        return next;
+        // "Freq" and "Res" as the next block will take them.
+        if (const auto freq = params[freqIndex]->getNormalisedValue(); freq != lastFreqSeen)
+        {
+            const auto hz = params[freqIndex]->getRealValue();
+            if (hz != 0.0f)
+                design.setParam (1, (double) (lfoRunning ? cutoffFor (hz, lfo) : hz));
+        }
+
+        if (const auto res = params[resIndex]->getNormalisedValue(); res != lastResSeen)
+            design.setParam (2, design.getParamInfo (2).controlToNative ((double) res));
+
+        design.reset();
+        return design;
     }
 }
 
@@ -270,7 +295,8 @@ void FendrilProcessor::prepareAudio (double sampleRate, int maximumBlockSize)
 void FendrilProcessor::sweepCutoff (int numSamples) noexcept
 {
     auto* lfoEnabled = lfoProcessor.intPlugEnabled.getValueObject();
-    if (lfoEnabled == nullptr || lfoEnabled->getValue() == 0.0f)
+    lfoRan = lfoEnabled != nullptr && lfoEnabled->getValue() != 0.0f;
+    if (! lfoRan)
         return;
 
     const auto tempo = sharedData->playHead.getBpm();
@@ -285,6 +311,7 @@ void FendrilProcessor::sweepCutoff (int numSamples) noexcept
 
     const auto lfo = generator.getWaveValue (generator.warpPhase (generator.phase)) * params[lfoAmountIndex]->getNormalisedValue();
     const auto cutoff = cutoffFor (params[freqIndex]->getRealValue(), lfo);
+    lastLfo = lfo;
 
     if (std::abs (lastCutoff - cutoff) > cutoffTolerance)
     {

@@ -43,8 +43,11 @@ public:
 
     int getFilterType() const noexcept { return filterType.load(); }
 
-    /** A copy of the design that the audio road runs (or will run from its
-        next block): for the chart, and for tests. Message thread. */
+    /** A copy of the design that the audio road runs, or will run from its
+        next block: a type, "Freq" or "Res" changed since the last block is
+        applied as that block will (the cutoff at the LFO's last position), so
+        the chart follows the handle while the host plays nothing. For the
+        chart and for tests; takes no lock. Any thread but the audio thread. */
     RbjFilter getFilterCopy() const;
 
     static constexpr int smoothingSamples = 1024;
@@ -86,7 +89,12 @@ private:
         std::atomic<juce::uint32> sequence { 0 };
         std::atomic<int> type { 1 };
         std::array<std::atomic<double>, RbjFilter::maxParams> params {};
+        std::atomic<float> freq { -1.0f }, res { -1.0f }, lfo { 0.0f };
+        std::atomic<bool> lfoRunning { false };
     } published;
+
+    float lastLfo = 0.0f;
+    bool lfoRan = false;
 
     void createParameters();
     void switchDesign (int type) noexcept;

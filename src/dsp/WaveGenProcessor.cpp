@@ -1,5 +1,7 @@
 #include "dsp/WaveGenProcessor.h"
 
+#include "editor/LFOUI.h"
+
 #include <cmath>
 
 namespace
@@ -131,11 +133,12 @@ void WaveGenProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::Mid
 
 juce::Component* WaveGenProcessor::createUIComponent()
 {
-    // The LFO's own panel comes with the widget set; until then an empty
-    // component of its size stands in.
-    auto* placeholder = new juce::Component ("LFO");
-    placeholder->setSize (300, 200);
-    return placeholder;
+    return new LFOUI (*this);
+}
+
+juce::AudioProcessorEditor* WaveGenProcessor::createEditor()
+{
+    return new LFOUI (*this);
 }
 
 //==============================================================================

@@ -30,6 +30,7 @@ public:
     void prepareAudio (double sampleRate, int samplesPerBlock) override;
     void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     juce::Component* createUIComponent() override;
+    juce::AudioProcessorEditor* createEditor() override;
     void releaseResources() override {}
 
     void saveExtraState (juce::ValueTree tree) override;

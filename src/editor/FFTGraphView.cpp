@@ -8,7 +8,7 @@ namespace
 {
     constexpr juce::uint32 activeWindowMs = 101;
     constexpr float riseStep = 10.0f, fallStep = 5.0f;
-    constexpr int minimumImageSize = 20, minimumPaintSize = 50;
+    constexpr int minimumImageSize = 20, minimumPaintSize = 50, imageInset = 2;
     constexpr float fillOpacity = 0.125f, strokeWidth = 1.2f;
 }
 
@@ -67,7 +67,9 @@ void FFTGraphView::advanceFade (juce::uint32 nowMs)
 //==============================================================================
 void FFTGraphView::resized()
 {
-    const auto w = getWidth(), h = getHeight();
+    // The trails are drawn 2 pixels inside the view: the image has the size of
+    // that area, so painting is a plain blend without resampling.
+    const auto w = getWidth() - 2 * imageInset, h = getHeight() - 2 * imageInset;
 
     if (w > minimumImageSize && h > minimumImageSize && (w != image.getWidth() || h != image.getHeight()))
     {
@@ -162,5 +164,9 @@ void FFTGraphView::paint (juce::Graphics& g)
     const auto drift = driftForSize (w, h);
     image.moveImageSection (drift.x, -drift.y, 0, 0, image.getWidth(), image.getHeight());
 
-    g.drawImage (image, juce::Rectangle<float> (2.0f, 2.0f, (float) w - 4.0f, (float) h - 4.0f));
+    if (image.getWidth() == w - 2 * imageInset && image.getHeight() == h - 2 * imageInset)
+        g.drawImageAt (image, imageInset, imageInset);
+    else
+        g.drawImage (image, juce::Rectangle<float> ((float) imageInset, (float) imageInset,
+                                                    (float) (w - 2 * imageInset), (float) (h - 2 * imageInset)));
 }

@@ -2,6 +2,8 @@
 
 #include "editor/SkinPalette.h"
 
+#include <cmath>
+
 namespace
 {
     constexpr float hueDivisor = 15000.0f;
@@ -165,4 +167,72 @@ void drawRoundedBox (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour c
     g.setGradientFill (juce::ColourGradient (light, 0.2f * w, 0.2f * h, dark, 0.9f * w, 0.9f * h, true));
     g.drawRoundedRectangle (x + 1.5f, y + 1.5f, juce::jmax (w - 3.0f, 0.0f), juce::jmax (h - 3.0f, 0.0f), corner, line);
     g.drawRoundedRectangle (x + 0.75f, y + 0.75f, juce::jmax (w - 1.5f, 0.0f), juce::jmax (h - 1.5f, 0.0f), corner, line);
+}
+
+void paintDragHandle (juce::Graphics& g, juce::Component& c, float x, float y)
+{
+    constexpr float diameter = 10.0f, outline = 1.3f;
+    const auto w = (float) c.getWidth(), h = (float) c.getHeight();
+    if (w < 10.0f || h < 10.0f)
+        return;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (1, 1, c.getWidth() - 2, c.getHeight() - 2);
+
+    const auto accent = findSkinColour (c, SkinPalette::accentColourId);
+    const juce::Rectangle<float> circle (w * x - diameter / 2.0f, h - h * y - diameter / 2.0f, diameter, diameter);
+    g.setColour (accent.withAlpha ((juce::uint8) 0x99));
+    g.fillEllipse (circle);
+    g.setColour (accent);
+    g.drawEllipse (circle, outline);
+}
+
+float litPanelThickness (int width, int height) noexcept
+{
+    const auto t = juce::jmin ((float) height / 25.0f, (float) width / 25.0f);
+    return t < 2.0f ? 2.0f : juce::jmin (5.32f, t);
+}
+
+void paintLitPanel (juce::Graphics& g, juce::Component& c, bool, juce::Colour colour)
+{
+    const auto base = colour == juce::Colour() ? findSkinColour (c, SkinPalette::controlColourId) : colour;
+    const auto W = (float) c.getWidth(), H = (float) c.getHeight();
+    const auto t = litPanelThickness (c.getWidth(), c.getHeight());
+
+    // The light stands at the top of the desktop, above the middle of the
+    // component's display.
+    const auto centre = c.getScreenBounds().getCentre().toFloat();
+    const auto lightX = (float) findUserArea (c).getCentreX();
+    const auto theta = std::atan2 (centre.x - lightX, -centre.y);
+    const auto cosine = std::cos (theta), sine = std::sin (theta);
+
+    const auto lit = [&base] (float factor)
+    {
+        return juce::Colour::fromHSV (base.getHue(), base.getSaturation(),
+                                      juce::jmin (base.getBrightness() * factor, 1.0f), base.getFloatAlpha());
+    };
+
+    const auto face = [&] (juce::Point<float> a, juce::Point<float> b, juce::Point<float> cc, juce::Point<float> d,
+                           juce::Point<float> from, juce::Point<float> to, float factor)
+    {
+        const auto shade = lit (factor);
+        juce::ColourGradient gradient (shade, from, base.withAlpha (0.0f), to, false);
+        gradient.addColour (0.6, shade);
+
+        juce::Path quad;
+        quad.startNewSubPath (a);
+        quad.lineTo (b);
+        quad.lineTo (cc);
+        quad.lineTo (d);
+        quad.closeSubPath();
+
+        g.setGradientFill (gradient);
+        g.fillPath (quad);
+    };
+
+    using P = juce::Point<float>;
+    face (P (0, 0), P (t, t), P (W - t, t), P (W, 0), P (0, 0), P (0, t), 0.6f + 0.4f * cosine);
+    face (P (0, H), P (t, H - t), P (W - t, H - t), P (W, H), P (0, H), P (0, H - t), 0.6f - 0.4f * cosine);
+    face (P (W, 0), P (W - t, t), P (W - t, H - t), P (W, H), P (W, 0), P (W - t, 0), 0.6f + 0.4f * sine);
+    face (P (0, 0), P (t, t), P (t, H - t), P (0, H), P (0, 0), P (t, 0), 0.6f - 0.4f * sine);
 }

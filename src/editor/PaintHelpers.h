@@ -52,3 +52,19 @@ juce::Colour legibleOn (juce::Colour text, juce::Colour background, float minimu
     and framed twice in a radial gradient between a lighter and a darker,
     slightly hue-turned form of it. */
 void drawRoundedBox (juce::Graphics&, juce::Rectangle<float> area, juce::Colour);
+
+/** The round handle of the charts: a 10-pixel circle in the accent colour
+    (10005), filled at 60 % and outlined, centred at (width * x, height -
+    height * y) and clipped to the component's inner area. Nothing for
+    components under 10 pixels wide or high. */
+void paintDragHandle (juce::Graphics&, juce::Component&, float x, float y);
+
+/** A bevelled frame inside the component's edges, lit from the top centre of
+    its display: each face's brightness follows the face's angle to that light.
+    The colour is the base (the control colour 10020 when it is transparent
+    black); the flag is kept for callers and changes nothing. */
+void paintLitPanel (juce::Graphics&, juce::Component&, bool flag = false, juce::Colour = {});
+
+/** The lit-panel frame's thickness for a component size: a 25th of the
+    smaller side, at least 2 and at most 5.32 pixels. */
+float litPanelThickness (int width, int height) noexcept;

@@ -34,26 +34,6 @@ namespace
                 n += pixelAt (a, x, y) != pixelAt (b, x, y) ? 1 : 0;
         return n;
     }
-
-    /** The rows of the pop-up menus open on the desktop, top to bottom. */
-    juce::Array<CustomMenuItem*> openMenuRows()
-    {
-        juce::Array<CustomMenuItem*> rows;
-        std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
-        {
-            if (auto* row = dynamic_cast<CustomMenuItem*> (&c))
-                rows.add (row);
-            for (auto* child : c.getChildren())
-                collect (*child);
-        };
-
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            collect (*desktop.getComponent (i));
-
-        std::sort (rows.begin(), rows.end(), [] (auto* a, auto* b) { return a->getScreenY() < b->getScreenY(); });
-        return rows;
-    }
 }
 
 TEST (ComboBoxes, IconChoosersKeepTheirHeightAtHalfTheirWidth)

@@ -55,7 +55,7 @@ TEST (FFTGraphView, SizesBandsAndDrift)
     FFTGraphView view (s.processor);
     EXPECT_EQ (view.getWidth(), 300);
     EXPECT_EQ (view.getHeight(), 300);
-    EXPECT_EQ (view.getImage().getWidth(), 300) << "the trail image follows the view";
+    EXPECT_EQ (view.getImage().getWidth(), 296) << "the trail image follows the view's inner area";
 
     bool self = true, children = true;
     view.getInterceptsMouseClicks (self, children);

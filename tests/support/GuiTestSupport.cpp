@@ -1,7 +1,9 @@
 #include "support/GuiTestSupport.h"
 
+#include "editor/CustomMenuItem.h"
 #include "editor/StyleSheet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -73,6 +75,25 @@ int countPaintedPixels (const juce::Image& image, juce::Rectangle<int> area, int
                 ++count;
 
     return count;
+}
+
+juce::Array<CustomMenuItem*> openMenuRows()
+{
+    juce::Array<CustomMenuItem*> rows;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (auto* row = dynamic_cast<CustomMenuItem*> (&c))
+            rows.add (row);
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        collect (*desktop.getComponent (i));
+
+    std::sort (rows.begin(), rows.end(), [] (auto* a, auto* b) { return a->getScreenY() < b->getScreenY(); });
+    return rows;
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class CustomMenuItem;
 class StyleSheet;
 
 // Helpers for tests of things that paint. They work the same without a display
@@ -38,6 +39,9 @@ std::string hex (juce::Colour);
 /** The number of pixels in the area (the whole image by default) whose alpha
     is above `minimumAlpha`. */
 int countPaintedPixels (const juce::Image&, juce::Rectangle<int> area = {}, int minimumAlpha = 0);
+
+/** The rows of the pop-up menus open on the desktop, top to bottom. */
+juce::Array<CustomMenuItem*> openMenuRows();
 
 /** Makes a new skin the default look-and-feel while it lives, then restores the
     previous default and deletes the skin. Clears JUCE's typeface cache on both

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "editor/BV_IconComboBox.h"
+#include "editor/ChooserFader.h"
+#include "editor/ColorShiftingComponent.h"
+
+#include <memory>
+
+class FFTGraphView;
+class FendrilProcessor;
+class MidiParam;
+
+/** The product's filter chart: the analyser's trail fills it, the magnitude
+    response of the design the audio road runs is drawn as a curve, a round
+    handle marks the cutoff ("Freq", x) and resonance ("Res", y) and drags
+    them, and an icon chooser in the top right corner picks the filter type.
+
+    The curve comes from a copy of the running design
+    (FendrilProcessor::getFilterCopy), so painting takes no lock that the
+    audio thread takes. While the LFO sweeps the cutoff, a ring on the curve
+    shows where the running cutoff is now. Message thread only. */
+class BrickWallChart : public ColorShiftingComponent,
+                       public juce::Timer,
+                       public juce::ChangeListener
+{
+public:
+    explicit BrickWallChart (FendrilProcessor& processor);
+    ~BrickWallChart() override;
+
+    static constexpr int timerIntervalMs = 50;
+    static constexpr int numTypeIcons = 7;
+
+    /** The filter type (1..9) that a chooser index stands for. */
+    static int typeForIndex (int index) noexcept;
+
+    /** The chooser index that shows a filter type; -1 for a type the chooser
+        does not follow (0 and below). Types 3 and 9 have no icon: 3 shows the
+        high-pass icon's index 1 and 9 the index 7, which shows no icon. */
+    static int indexForType (int type) noexcept;
+
+    /** Shows the processor's filter type in the chooser; never changes the type. */
+    void showProcessorType();
+
+    /** Rebuilds the response curve from the running design and fits it to the chart. */
+    void updateResponsePath();
+
+    /** The fit of the current path's bounds onto (4, 4, w - 8, h - 8), larger
+        magnitudes higher up; stored and returned. */
+    juce::AffineTransform getPathTransform();
+
+    /** Strokes the curve (a copy, fitted again to the chart's inner area) over
+        the chart's field colour. */
+    void drawResponse (juce::Graphics&, juce::Path path);
+
+    const juce::Path& getResponsePath() const noexcept { return responsePath; }
+    juce::Component* getAnalyserView() const noexcept { return analyserView.get(); }
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void focusLost (FocusChangeType) override;
+    void resized() override;
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    BV_IconComboBox typeCombo { {} };
+    ChooserFader fader { *this, typeCombo };
+
+private:
+    juce::Path responsePath;
+    juce::AffineTransform pathTransform;
+    std::unique_ptr<juce::Component> analyserView;
+    FFTGraphView* analyser = nullptr; // the analyser view, when it is one
+    FendrilProcessor& processor;
+    MidiParam* cutoffParam = nullptr;
+    MidiParam* resonanceParam = nullptr;
+    bool gestureOpen = false;
+    float runningCutoff = 0.0f;
+
+    void setParametersFromMouse (juce::Point<float> position);
+    void endGestures();
+    void paintRunningCutoff (juce::Graphics&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrickWallChart)
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/MySharedData.h"
+#include "editor/ChooserFader.h"
+#include "editor/ColorShiftingComponent.h"
+#include "editor/WaveformComboBox.h"
+
+class MidiParam;
+class WaveGenerator;
+
+/** The live picture of an LFO: a strip chart, scrolling right to left, of
+    the values its generator publishes on the audio thread (one every 20
+    samples), filled between the curve and the centre line and scaled by the
+    depth parameter; a round handle that drags the rate (x) and the depth (y);
+    and a wave chooser in the top right corner that fades in while the pointer
+    is over the display.
+
+    The persistent image keeps what was drawn; each paint appends only the
+    values that arrived since the previous one, so the cost of a frame follows
+    the number of new values, not the width. The generator's display queue is
+    lock-free; this display is its only reader. Message thread only. */
+class WaveGeneratorGraph : public ColorShiftingComponent,
+                           public juce::Timer,
+                           public juce::ChangeListener
+{
+public:
+    /** The generator may be null (the display then shows its background only). */
+    explicit WaveGeneratorGraph (WaveGenerator* generator);
+    ~WaveGeneratorGraph() override;
+
+    static constexpr int ringSize = 512;
+    static constexpr int timerIntervalMs = 50;
+    static constexpr int minimumQueuedValues = 11;
+
+    /** Shows the generator's current wave in the chooser (no change reaches the generator). */
+    void showGeneratorWave();
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    /** Set by the owner right after construction and whenever it rebinds. */
+    WaveGenerator* generator = nullptr;
+    MidiParam* xParameter = nullptr;
+    MidiParam* yParameter = nullptr;
+
+    WaveformComboBox waveChooser { "wave" };
+    ChooserFader fader { *this, waveChooser };
+
+    const juce::Image& getImage() const noexcept { return image; }
+    int getWritePosition() const noexcept { return writePosition; }
+    float getLastY() const noexcept { return lastY; }
+
+private:
+    juce::Image image;
+    float lastY = 0.0f;
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    juce::Array<float> displayBuffer;
+    int writePosition = 0;
+    int bufferSize = ringSize;
+    bool gestureOpen = false;
+
+    void appendNewValues();
+    void endGestures();
+    void setParametersFromMouse (juce::Point<float> position, bool clampFirst);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGeneratorGraph)
+};

@@ -1,0 +1,322 @@
+#include "core/Shared.h"
+#include "editor/CustomMenuItem.h"
+#include "editor/PaintHelpers.h"
+#include "editor/SkinPalette.h"
+#include "support/DesktopInput.h"
+#include "support/PanelScene.h"
+#include "support/SineFeeder.h"
+#include "support/WaitUntilIdle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    constexpr int freqIndex = 2, resIndex = 3, lfoAmountIndex = 5;
+
+    /** Pixels of the image that differ from the colour by more than a little. */
+    int countOtherThan (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += coloursNear (pixelAt (image, x, y), colour, 6) ? 0 : 1;
+        return n;
+    }
+
+    /** The chart's curve as drawn: the response on the chart's field colour, without frame or handle. */
+    juce::Image drawnCurve (BrickWallChart& chart, const juce::Path& path)
+    {
+        return renderWith (chart.getWidth(), chart.getHeight(), [&] (juce::Graphics& g) { chart.drawResponse (g, path); });
+    }
+
+    juce::Colour field (juce::Component& c) { return findSkinColour (c, SkinPalette::fieldColourId); }
+
+    /** Output level of a 200 Hz sine through the processor, after it settled. */
+    float levelAt200Hz (FendrilProcessor& p)
+    {
+        SineFeeder feeder;
+        feeder.feed (p, 200.0, 48000);
+        juce::AudioBuffer<float> block (2, 4800);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                block.setSample (c, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 200.0f * (float) (i + 48000) / 48000.0f));
+        p.processBlock (block, midi);
+        return block.getRMSLevel (0, 0, block.getNumSamples());
+    }
+}
+
+TEST (BrickWallChart, ChooserIndexAndFilterTypeMapOverSevenIcons)
+{
+    const int typesOfIndex[] = { 1, 2, 4, 5, 6, 7, 8, 9 };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (BrickWallChart::typeForIndex (i), typesOfIndex[i]) << i;
+
+    // Types 3 and 9 have no icon of their own; 0 and below leave the chooser alone.
+    const int indexOfType[] = { -1, 0, 1, 1, 2, 3, 4, 5, 6, 7 };
+    for (int t = 0; t <= 9; ++t)
+        EXPECT_EQ (BrickWallChart::indexForType (t), indexOfType[t]) << t;
+    EXPECT_EQ (BrickWallChart::indexForType (-3), -1);
+}
+
+// Showing the processor's type must never write a type back: type 3 shows the
+// high-pass icon and type 9 no icon, and neither may turn into another type,
+// not when the editor opens and not when a preset loads while it is open.
+TEST (BrickWallChart, EveryTypeSurvivesAnEditorOpeningAndAPresetLoad)
+{
+    presetsFolder.deleteRecursively();
+    FendrilProcessor p;
+    HostHarness::TestPlayHead head;
+    p.setPlayHead (&head);
+    p.prepareToPlay (48000.0, 512);
+    waitUntilIdle (p); // the settings job; presets are not saved while it runs
+
+    for (int type = 1; type <= FendrilProcessor::numTypes; ++type)
+    {
+        p.setFilterType (type);
+        p.meta.setProperty ("name", "Type " + juce::String (type), nullptr);
+        p.savePresetFile();
+        waitUntilIdle (p);
+    }
+
+    const auto savedType = [&p]
+    {
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        const auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
+        int found = -1;
+        std::function<void (juce::ValueTree)> search = [&] (juce::ValueTree t)
+        {
+            if (t.hasProperty ("filterType") && found < 0)
+                found = (int) t["filterType"];
+            for (auto child : t)
+                search (child);
+        };
+        search (tree);
+        return found;
+    };
+
+    for (int type = 1; type <= FendrilProcessor::numTypes; ++type)
+    {
+        p.setFilterType (type);
+        pumpMessages (20);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+        pumpMessages (60);
+        EXPECT_EQ (p.getFilterType(), type) << "editor opened on type " << type;
+
+        // Another type, then the preset of this one, loaded with the editor open.
+        p.setFilterType (type == 1 ? 9 : 1);
+        pumpMessages (20);
+        p.getPresetList();
+        ASSERT_TRUE (p.loadPresetByName ("Type " + juce::String (type))) << type;
+        waitUntilIdle (p);
+        pumpMessages (60);
+        EXPECT_EQ (p.getFilterType(), type) << "preset loaded with the editor open";
+        EXPECT_EQ ((int) p.getFilterCopy().getType(), type);
+        EXPECT_EQ (savedType(), type) << "what the host saves";
+
+        editor.reset();
+        pumpMessages (20);
+        EXPECT_EQ (p.getFilterType(), type);
+    }
+}
+
+TEST (BrickWallChart, CurveFollowsTheRunningDesignAndFlatResponsesSitInTheMiddle)
+{
+    PanelScene s;
+    auto& chart = s.chart();
+    const auto h = (float) chart.getHeight();
+
+    // An all-pass is flat at 1: the bounds still span 0.5 to 1.5, so it lies mid-height.
+    s.processor.setFilterType (9);
+    chart.updateResponsePath();
+    const auto flat = chart.getResponsePath().getBounds();
+    EXPECT_NEAR (flat.getCentreY(), h / 2.0f, 1.0f);
+    EXPECT_NEAR (flat.getX(), 4.0f, 0.01f);
+    EXPECT_NEAR (flat.getRight(), (float) chart.getWidth() - 4.0f, 0.01f);
+
+    // A low-pass: the curve falls from left to right, its peak near the cutoff.
+    s.processor.setFilterType (1);
+    s.param (resIndex).setValueNormalised (0.9f, true, 0.0);
+    s.param (freqIndex).setValueNormalised (0.5f, true, 0.0);
+    chart.updateResponsePath();
+    const auto low = chart.getResponsePath();
+    const auto image = drawnCurve (chart, low);
+    EXPECT_GT (countOtherThan (image, field (chart), { 8, 8, 40, chart.getHeight() - 16 }), 10) << "curve drawn on the left";
+
+    // The handle's drag moves "Freq": the curve follows before any block runs.
+    s.param (freqIndex).setValueNormalised (0.2f, true, 0.0);
+    chart.updateResponsePath();
+    EXPECT_NE (chart.getResponsePath().getBounds(), low.getBounds()) << "the curve follows Freq without audio";
+    EXPECT_LT (s.processor.getFilterCopy().getParam (1), 1000.0);
+}
+
+// What the chart draws before a block runs is what the block then runs.
+TEST (BrickWallChart, TheCopyForTheChartIsTheDesignOfTheNextBlock)
+{
+    PanelScene s;
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    const auto play = [&] { block.clear(); s.processor.processBlock (block, midi); };
+    s.param (lfoAmountIndex).setValueNormalised (0.0f, false, 0.0); // the LFO holds the cutoff still
+    play();
+
+    struct Step { int type; float freq, res; };
+    const Step steps[] = {
+        { 0, 0.3f, -1.0f }, { 0, -1.0f, 0.9f }, { 6, -1.0f, -1.0f }, { 0, -1.0f, 1.0f },
+        { 2, 0.7f, 0.2f }, { 8, -1.0f, 0.6f }, { 1, 0.1f, -1.0f }, { 9, -1.0f, -1.0f },
+    };
+
+    for (const auto& step : steps)
+    {
+        if (step.type > 0)
+            s.processor.setFilterType (step.type);
+        if (step.freq >= 0.0f)
+            s.param (freqIndex).setValueNormalised (step.freq, false, 0.0);
+        if (step.res >= 0.0f)
+            s.param (resIndex).setValueNormalised (step.res, false, 0.0);
+
+        const auto drawn = s.processor.getFilterCopy();
+        play();
+        const auto ran = s.processor.getFilterCopy();
+        EXPECT_EQ (drawn.getType(), ran.getType());
+        for (int i = 0; i < RbjFilter::maxParams; ++i)
+            EXPECT_NEAR (drawn.getParam (i), ran.getParam (i), 1.0e-3 * std::abs (ran.getParam (i)) + 1.0e-6)
+                << "type " << step.type << " freq " << step.freq << " res " << step.res << " param " << i;
+    }
+}
+
+// No sample rate yet, an empty path, or magnitudes that are not numbers:
+// nothing is fitted or stroked, and nothing breaks.
+TEST (BrickWallChart, DegenerateCurvesAreNotDrawn)
+{
+    PanelScene s;
+    auto& chart = s.chart();
+    const auto inner = chart.getLocalBounds().reduced (20);
+
+    const auto strokes = [&] (const juce::Path& path)
+    {
+        return countOtherThan (drawnCurve (chart, path), field (chart), inner);
+    };
+
+    juce::Path empty, bracketsOnly;
+    bracketsOnly.startNewSubPath (1.0f, 0.5f);
+    bracketsOnly.startNewSubPath (1.0f, 1.5f);
+    bracketsOnly.applyTransform (chart.getPathTransform());
+    EXPECT_EQ (strokes (empty), 0);
+    EXPECT_EQ (strokes (bracketsOnly), 0);
+
+    // Before the host prepares anything the shared sample rate may be 0.
+    auto& shared = s.processor.getSharedData();
+    const auto rate = shared.sampleRate.load();
+    shared.sampleRate = 0.0;
+    chart.updateResponsePath();
+    const auto bounds = chart.getResponsePath().getBounds();
+    shared.sampleRate = rate;
+    EXPECT_TRUE (std::isfinite (bounds.getWidth()) && std::isfinite (bounds.getHeight()));
+    EXPECT_EQ (strokes (chart.getResponsePath()), 0) << "only the two bracket points";
+
+    // A chart too small paints nothing of its own, and a tiny one does not break.
+    chart.setSize (19, 100);
+    EXPECT_EQ (countPaintedPixels (renderWith (19, 100, [&] (juce::Graphics& g) { chart.paint (g); })), 0);
+    chart.setSize (0, 0);
+    chart.updateResponsePath();
+    renderWith (1, 1, [&] (juce::Graphics& g) { chart.paint (g); });
+}
+
+TEST (BrickWallChart, FrameThicknessFollowsTheSmallerSide)
+{
+    struct Case { int w, h; float thickness; };
+    const Case cases[] = { { 400, 50, 2.0f }, { 30, 300, 2.0f }, { 100, 100, 4.0f }, { 133, 200, 5.32f }, { 500, 500, 5.32f } };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (litPanelThickness (c.w, c.h), c.thickness) << c.w << "x" << c.h;
+}
+
+/** The chart of the panel in a window, with real input. */
+class BrickWallChartMouse : public PanelMouse
+{
+protected:
+    BV_IconComboBox& combo() { return scene.chart().typeCombo; }
+    void waitForHost() { pumpMessages (60); }
+};
+
+TEST_F (BrickWallChartMouse, PressAndDragMoveFreqAndResInOneGestureEach)
+{
+    auto& chart = scene.chart();
+    const auto w = chart.getWidth(), h = chart.getHeight();
+    scene.host.clear();
+
+    input.moveTo (DesktopInput::at (chart, { w / 4, h / 2 }));
+    input.press();
+    EXPECT_NEAR (scene.param (freqIndex).getValue(), 0.25f, 0.01f);
+    EXPECT_NEAR (scene.param (resIndex).getValue(), 0.5f, 0.01f);
+
+    // Dragged past the top right corner: both held at their ends.
+    input.moveTo (DesktopInput::at (chart, { w * 3 / 4, h / 4 }));
+    EXPECT_NEAR (scene.param (freqIndex).getValue(), 0.75f, 0.01f);
+    EXPECT_NEAR (scene.param (resIndex).getValue(), 0.75f, 0.01f);
+    input.moveTo (DesktopInput::at (chart, { w + 40, -30 }));
+    EXPECT_FLOAT_EQ (scene.param (freqIndex).getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (scene.param (resIndex).getValue(), 1.0f);
+    input.release();
+    waitForHost();
+
+    EXPECT_TRUE (oneGestureEach (scene.host, { 2, 3 })) << scene.host.events.joinIntoString (",");
+    EXPECT_FALSE (scene.host.offMessageThread);
+}
+
+TEST_F (BrickWallChartMouse, TypeChooserFadesWithHoverAndPressAndPicksTheType)
+{
+    auto& chart = scene.chart();
+    auto& animator = chart.fader.getAnimator();
+    const auto settle = [&] { pumpMessagesUntil ([&] { return ! animator.isAnimating(); }, 3000); pumpMessages (20); };
+
+    EXPECT_TRUE (combo().isVisible()) << "shown until the pointer first leaves";
+    EXPECT_EQ (combo().getSelectedIndex(), 0);
+
+    input.moveTo (DesktopInput::at (chart, { 40, 150 }));
+    settle();
+    input.moveTo (DesktopInput::at (*scene.panel, { 490, 300 }));
+    settle();
+    EXPECT_FALSE (combo().isVisible()) << "gone once the pointer left the chart";
+
+    input.moveTo (DesktopInput::at (chart, { 60, 150 }));
+    settle();
+    EXPECT_TRUE (combo().isVisible());
+    EXPECT_FLOAT_EQ (combo().getAlpha(), 1.0f);
+
+    // Moving onto the chooser is still over the chart: it stays.
+    input.moveTo (DesktopInput::centreOf (combo()));
+    settle();
+    EXPECT_TRUE (combo().isVisible());
+
+    input.moveTo (DesktopInput::at (chart, { 60, 150 }));
+    input.press();
+    settle();
+    EXPECT_FALSE (combo().isVisible()) << "hidden while the chart is pressed";
+    input.release();
+    settle();
+    EXPECT_TRUE (combo().isVisible());
+
+    // The user picks the third icon: band-pass with a 0 dB peak, which passes
+    // far less of a 200 Hz tone at a 4 kHz centre than the low-pass did.
+    scene.param (freqIndex).setRealValue (4000.0f);
+    scene.param (resIndex).setValueNormalised (0.5f, true, 0.0);
+    const auto lowPassLevel = levelAt200Hz (scene.processor);
+
+    input.click (DesktopInput::centreOf (combo()));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuRows().size() == BrickWallChart::numTypeIcons; }, 2000));
+    pumpMessages (300); // a menu ignores a release in its first 250 ms
+    saveSnapshot (renderComponent (*openMenuRows().getFirst()->getTopLevelComponent()), "panel-type-chooser-popup");
+    input.click (openMenuRows()[2]->getScreenBounds().getCentre());
+    pumpMessagesUntil ([] { return openMenuRows().isEmpty(); }, 2000);
+    pumpMessages (60);
+
+    EXPECT_EQ (scene.processor.getFilterType(), 4);
+    EXPECT_EQ (combo().getSelectedIndex(), 2);
+    const auto bandPassLevel = levelAt200Hz (scene.processor);
+    EXPECT_LT (bandPassLevel, 0.25f * lowPassLevel) << lowPassLevel << " -> " << bandPassLevel;
+}

@@ -1,0 +1,224 @@
+#include "dsp/WaveGenerator.h"
+#include "editor/CustomMenuItem.h"
+#include "editor/PaintHelpers.h"
+#include "editor/SkinPalette.h"
+#include "editor/WaveGeneratorGraph.h"
+#include "support/DesktopInput.h"
+#include "support/PanelScene.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+    constexpr int lfoFreqIndex = 4, lfoAmountIndex = 5;
+
+    void queue (WaveGenerator& g, int n, float value)
+    {
+        std::vector<float> values ((size_t) n, value);
+        g.displayFifo.write (values.data(), n);
+    }
+
+    void paintOnce (juce::Component& c)
+    {
+        renderWith (c.getWidth(), c.getHeight(), [&] (juce::Graphics& g) { c.paint (g); });
+    }
+
+    /** Columns of the strip image whose pixels are not all the background. */
+    juce::Range<int> drawnColumns (const juce::Image& image, juce::Colour background)
+    {
+        int first = -1, last = -1;
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (! coloursNear (pixelAt (image, x, y), background, 4))
+                {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        return first < 0 ? juce::Range<int>() : juce::Range<int> (first, last + 1);
+    }
+}
+
+TEST (WaveGeneratorGraph, AppendsOnlyNewValuesAndScrollsByTheirShare)
+{
+    ScopedDefaultSkin skin;
+    WaveGenerator generator;
+    WaveGeneratorGraph graph (&generator);
+    graph.setSize (512, 100);
+    const auto background = findSkinColour (graph, SkinPalette::fieldColourId);
+    ASSERT_EQ (graph.getImage().getWidth(), 512);
+
+    // Ten waiting values are left waiting and the image is unchanged.
+    queue (generator, 10, 0.5f);
+    paintOnce (graph);
+    EXPECT_EQ (generator.displayFifo.getNumReady(), 10);
+    EXPECT_EQ (graph.getWritePosition(), 0);
+    EXPECT_TRUE (drawnColumns (graph.getImage(), background).isEmpty());
+
+    // Eleven: the image scrolls by 11 pixels and the new segment spans x0 .. x0 + 10.
+    queue (generator, 1, 0.5f);
+    paintOnce (graph);
+    EXPECT_EQ (generator.displayFifo.getNumReady(), 0);
+    EXPECT_EQ (graph.getWritePosition(), 11);
+    const auto drawn = drawnColumns (graph.getImage(), background);
+    EXPECT_GE (drawn.getStart(), 512 - 11 - 2);
+    EXPECT_EQ (drawn.getEnd(), 511) << "the last point lands at x0 + 10";
+
+    // Older segments move left as newer ones arrive.
+    queue (generator, 100, -0.5f);
+    paintOnce (graph);
+    EXPECT_LE (drawnColumns (graph.getImage(), background).getStart(), 512 - 111);
+    EXPECT_EQ (graph.getWritePosition(), 111);
+
+    // More than the ring holds: only the newest 512 are taken.
+    queue (generator, 700, 0.0f);
+    paintOnce (graph);
+    EXPECT_EQ (graph.getWritePosition(), (111 + 512) % 512);
+
+    // Narrow: n x W below 512 gives no scroll; the points land in the last column.
+    graph.setSize (40, 100);
+    queue (generator, 11, 1.0f);
+    paintOnce (graph);
+    const auto narrow = drawnColumns (graph.getImage(), background);
+    EXPECT_GE (narrow.getStart(), 38) << "the line's width spills a little to the left";
+    EXPECT_EQ (narrow.getEnd(), 40);
+}
+
+TEST (WaveGeneratorGraph, DepthScalesThePlot)
+{
+    PanelScene s;
+    auto& graph = s.panel->getLfoGraph();
+    auto& generator = s.processor.getLfoProcessor().generator;
+    const auto h = (float) graph.getHeight();
+
+    struct Case { float depth, value, y; };
+    const Case cases[] = { { 0.0f, 1.0f, 0.5f }, { 1.0f, 1.0f, 0.25f }, { 1.0f, -1.0f, 0.75f }, { 0.5f, 1.0f, 0.375f } };
+    for (const auto& c : cases)
+    {
+        s.param (lfoAmountIndex).setValueNormalised (c.depth, false, 0.0);
+        queue (generator, 20, c.value);
+        paintOnce (graph);
+        EXPECT_NEAR (graph.getLastY(), c.y * h, 0.01f) << "depth " << c.depth << " value " << c.value;
+    }
+}
+
+TEST (WaveGeneratorGraph, WithoutGeneratorOrParametersOnlyTheBackgroundAndFrame)
+{
+    ScopedDefaultSkin skin;
+    WaveGeneratorGraph bare (nullptr);
+    bare.setSize (150, 100);
+    const auto plain = renderComponent (bare);
+    EXPECT_EQ (countPaintedPixels (plain), 150 * 100) << "opaque";
+
+    // A press without parameters changes nothing and breaks nothing.
+    const juce::Point<float> p (10.0f, 10.0f);
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier,
+                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &bare, &bare, now, p, now, 1, false);
+    bare.mouseDown (press);
+    bare.mouseUp (press);
+
+    // With parameters the handle shows in the accent colour.
+    MidiParam rate ("Rate", { 0.0f, 1.0f }), depth ("Depth", { 0.0f, 1.0f });
+    rate.setValueNormalised (0.5f, false, 0.0);
+    depth.setValueNormalised (0.5f, false, 0.0);
+    bare.xParameter = &rate;
+    bare.yParameter = &depth;
+    const auto withHandle = renderComponent (bare);
+    int changed = 0;
+    for (int y = 40; y < 60; ++y)
+        for (int x = 65; x < 85; ++x)
+            changed += coloursNear (pixelAt (withHandle, x, y), pixelAt (plain, x, y), 2) ? 0 : 1;
+    EXPECT_GT (changed, 50) << "a handle of 10 pixels at the middle";
+    EXPECT_LT (changed, 150);
+}
+
+using WaveGeneratorGraphMouse = PanelMouse;
+
+TEST_F (WaveGeneratorGraphMouse, DragSetsRateAndDepthWithHostGesturesAndTheChooserSetsTheWave)
+{
+    auto& graph = scene.panel->getLfoGraph();
+    auto& generator = scene.processor.getLfoProcessor().generator;
+    scene.host.clear();
+
+    // The top left corner: rate 0, depth 1; dragged beyond the bottom right: 1 and 0.
+    input.moveTo (DesktopInput::at (graph, { 0, 0 }));
+    input.press();
+    EXPECT_NEAR (scene.param (lfoFreqIndex).getValue(), 0.0f, 0.01f);
+    EXPECT_NEAR (scene.param (lfoAmountIndex).getValue(), 1.0f, 0.01f);
+    input.moveTo (DesktopInput::at (graph, { graph.getWidth() + 50, graph.getHeight() + 50 }));
+    EXPECT_FLOAT_EQ (scene.param (lfoFreqIndex).getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (scene.param (lfoAmountIndex).getValue(), 0.0f);
+    input.moveTo (DesktopInput::at (graph, { graph.getWidth() / 2, graph.getHeight() / 4 }));
+    input.release();
+    pumpMessages (60);
+
+    EXPECT_NEAR (scene.param (lfoFreqIndex).getValue(), 0.5f, 0.01f);
+    EXPECT_NEAR (scene.param (lfoAmountIndex).getValue(), 0.75f, 0.015f);
+    EXPECT_NEAR (scene.processor.getLfoProcessor().getParam (1)->getValue(), 0.75f, 0.015f) << "the LFO's own depth moves too";
+    EXPECT_TRUE (oneGestureEach (scene.host, { 4, 5 })) << scene.host.events.joinIntoString (",");
+    EXPECT_FALSE (scene.host.offMessageThread);
+
+    // Hover shows the chooser; picking the fourth icon gives a triangle.
+    input.moveTo (DesktopInput::at (graph, { 20, 20 }));
+    pumpMessagesUntil ([&] { return ! graph.fader.getAnimator().isAnimating(); }, 2000);
+    ASSERT_TRUE (graph.waveChooser.isVisible());
+    input.click (DesktopInput::centreOf (graph.waveChooser));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuRows().size() == WaveformComboBox::numWaves; }, 2000));
+    pumpMessages (300);
+    input.click (openMenuRows()[3]->getScreenBounds().getCentre());
+    pumpMessagesUntil ([] { return openMenuRows().isEmpty(); }, 2000);
+    pumpMessages (60);
+    EXPECT_EQ (generator.getWaveType(), WaveGenerator::triangle);
+
+    // Leaving fades it out.
+    input.moveTo (DesktopInput::at (graph, { 30, 60 }));
+    pumpMessages (60);
+    input.moveTo (DesktopInput::at (*scene.panel, { 10, 300 }));
+    pumpMessagesUntil ([&] { return ! graph.fader.getAnimator().isAnimating(); }, 3000);
+    EXPECT_FALSE (graph.waveChooser.isVisible());
+}
+
+// The audio thread fills the generator's display queue while the message
+// thread drains it in paint: lock-free, and nothing is lost but what overflows.
+TEST (WaveGeneratorGraph, DrainsTheDisplayQueueWhileTheAudioThreadFillsIt)
+{
+    ScopedDefaultSkin skin;
+    WaveGenerator generator;
+    generator.prepare (48000.0f, 512);
+    generator.setFrequency (juce::MathConstants<float>::twoPi * 3.0f / 48000.0f);
+    WaveGeneratorGraph graph (&generator);
+    graph.setSize (300, 80);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        for (int i = 0; i < 400 && ! stop.load(); ++i)
+        {
+            generator.advance (512);
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+    });
+
+    int frames = 0, rebinds = 0;
+    for (; frames < 60; ++frames)
+    {
+        paintOnce (graph);
+        if (frames % 20 == 19)
+        {
+            // A wave chosen meanwhile, as the chooser does.
+            generator.setWaveType (++rebinds % WaveformComboBox::numWaves);
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (3));
+    }
+
+    stop = true;
+    audio.join();
+    paintOnce (graph);
+    EXPECT_LT (generator.displayFifo.getNumReady(), WaveGeneratorGraph::minimumQueuedValues);
+    EXPECT_FALSE (drawnColumns (graph.getImage(), findSkinColour (graph, SkinPalette::fieldColourId)).isEmpty());
+}
