@@ -1,5 +1,7 @@
 #include "dsp/WaveGenProcessor.h"
 
+#include "core/MessageThread.h"
+
 #include <cmath>
 
 namespace
@@ -24,11 +26,6 @@ namespace
         return FrequencyUnits::unknown;
     }
 
-    bool onMessageThread() noexcept
-    {
-        const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm != nullptr && mm->isThisTheMessageThread();
-    }
 
     MidiParam* makeParameter (const juce::String& id, juce::NormalisableRange<float> range, const juce::String& units,
                               bool integerOnly, float defaultProportion, float value)
@@ -141,21 +138,42 @@ juce::Component* WaveGenProcessor::createUIComponent()
 //==============================================================================
 void WaveGenProcessor::saveExtraState (juce::ValueTree tree)
 {
+    // The parameters are the truth: the generator may not have heard of a
+    // change yet that the host made a moment ago.
+    for (int i = 0; i < params.size(); ++i)
+        applyToGenerator (i);
+
     generator.saveState (tree.getOrCreateChildWithName (generatorStateId, nullptr));
 }
 
 void WaveGenProcessor::loadExtraState (juce::ValueTree tree)
 {
     generator.loadState (tree.getOrCreateChildWithName (generatorStateId, nullptr));
+
+    // A loaded state tells nobody of its values one by one (a host restoring
+    // it reads them back itself): the generator takes them all here, on the
+    // loading thread.
+    for (int i = 0; i < params.size(); ++i)
+        applyToGenerator (i);
+
     sendChangeMessage();
 }
 
 //==============================================================================
 void WaveGenProcessor::parameterValueChanged (int index, float)
 {
-    if (getPlayHead() == nullptr)
+    if (getPlayHead() == nullptr || getParamOrNull (index) == nullptr)
         return;
 
+    applyToGenerator (index);
+
+    // A change message posts to the message queue: never from the audio thread.
+    if (MessageThread::isCurrent())
+        sendChangeMessage();
+}
+
+void WaveGenProcessor::applyToGenerator (int index)
+{
     auto* p = getParamOrNull (index);
     if (p == nullptr)
         return;
@@ -198,10 +216,6 @@ void WaveGenProcessor::parameterValueChanged (int index, float)
         default:
             break;
     }
-
-    // A change message posts to the message queue: never from the audio thread.
-    if (onMessageThread())
-        sendChangeMessage();
 }
 
 void WaveGenProcessor::repairUnitsIfNeeded()
@@ -248,7 +262,7 @@ void WaveGenProcessor::updateFrequency() noexcept
         }
 
         case FrequencyUnits::unknown:
-            if (onMessageThread())
+            if (MessageThread::isCurrent())
                 repairUnitsIfNeeded();
             hz = measuresToHz (0.5, tempo, beats);
             break;

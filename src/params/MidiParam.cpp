@@ -1,5 +1,7 @@
 #include "params/MidiParam.h"
 
+#include "core/MessageThread.h"
+
 #include "params/ParameterHostNotifier.h"
 
 #include <algorithm>
@@ -23,11 +25,9 @@ namespace
 
     thread_local bool deliveringLoadedValue = false;
 
-    bool onMessageThread() noexcept
-    {
-        const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm != nullptr && mm->isThisTheMessageThread();
-    }
+    // Depth of host state restores running on this thread.
+    thread_local int hostStateRestores = 0;
+
 
     juce::String sourceIdentifier (const MidiParam* source)
     {
@@ -306,12 +306,12 @@ void MidiParam::applyRealValue (float v, bool notify, double time)
     }
 
     // The mirror is a value tree, which only the message thread may write.
-    if (paramState.isValid() && onMessageThread())
+    if (paramState.isValid() && MessageThread::isCurrent())
         paramState.setProperty (valueId, (double) getValue(), nullptr);
 
     if (notify)
     {
-        if (! isAutomated())
+        if (! isAutomated() && hostStateRestores == 0)
             notifyHost();
         announceChange();
     }
@@ -505,7 +505,7 @@ void MidiParam::beginGesture()
     if (vo == nullptr || vo->gestureActive.exchange (true))
         return;
 
-    if (directGestureReporting.load() && onMessageThread())
+    if (directGestureReporting.load() && MessageThread::isCurrent())
     {
         if (hasHostIndex())
             beginChangeGesture();
@@ -527,7 +527,7 @@ void MidiParam::endGesture()
     if (vo == nullptr || ! vo->gestureActive.exchange (false))
         return;
 
-    if (directGestureReporting.load() && onMessageThread() && ! hostGestureOpen && ! gestureBeginPending.load())
+    if (directGestureReporting.load() && MessageThread::isCurrent() && ! hostGestureOpen && ! gestureBeginPending.load())
     {
         // The gesture's last value reaches the host before its end.
         deliverPendingHostValue();
@@ -550,11 +550,42 @@ bool MidiParam::isDeliveringLoadedValue() noexcept
     return deliveringLoadedValue;
 }
 
+MidiParam::ScopedHostStateRestore::ScopedHostStateRestore() noexcept { ++hostStateRestores; }
+MidiParam::ScopedHostStateRestore::~ScopedHostStateRestore()         { --hostStateRestores; }
+
+void MidiParam::closeHostTraffic()
+{
+    // Waits for a delivery in progress on the message thread.
+    notifier->remove (this);
+
+    gestureBeginPending.store (false);
+    gestureEndPending.store (false);
+    dropPendingHostValue();
+
+    if (! hostGestureOpen)
+        return;
+
+    hostGestureOpen = false;
+    if (MessageThread::isCurrent())
+    {
+        if (hasHostIndex())
+            endChangeGesture();
+        if (auto* vo = getValueObject())
+            vo->gesture = false;
+    }
+}
+
+void MidiParam::dropPendingHostValue() noexcept
+{
+    hostValuePending.store (false, std::memory_order_release);
+    loadedValuePending.store (false, std::memory_order_release);
+}
+
 void MidiParam::announceChange()
 {
     // A change message posts to the message queue (a lock and maybe an
     // allocation): from other threads it is left to the notifier.
-    if (onMessageThread())
+    if (MessageThread::isCurrent())
         sendChangeMessage();
     else
         changePending.store (true, std::memory_order_release);
@@ -568,6 +599,10 @@ void MidiParam::serviceHost()
         sendChangeMessage();
 
     serviceLearnedMapping();
+
+    if (handedOverParamState.isPending())
+        if (auto handed = handedOverParamState.take(); handed.isValid())
+            paramState = handed;
 
     if (gestureBeginPending.exchange (false) && ! hostGestureOpen)
     {
@@ -608,7 +643,7 @@ void MidiParam::valueObjectChanged (ParameterValueObject* o)
     if (o != getValueObject())
         return;
 
-    if (hasHostIndex() && parameterWrittenByHost != this)
+    if (hasHostIndex() && parameterWrittenByHost != this && hostStateRestores == 0)
         notifyHost();
 
     announceChange();
@@ -829,7 +864,16 @@ void MidiParam::loadValueObjectState (juce::ValueTree parent)
 
     const auto id = identifier.toString().isEmpty() ? juce::Identifier ("invalid") : identifier;
     auto child = parent.getOrCreateChildWithName (id, nullptr);
-    paramState = child.createCopy();
+
+    if (MessageThread::isCurrent())
+    {
+        handedOverParamState.take();
+        paramState = child.createCopy();
+    }
+    else
+    {
+        handedOverParamState.put (child.createCopy());
+    }
 
     if (! child.hasProperty (valueId))
     {
@@ -887,7 +931,11 @@ void MidiParam::loadValueObjectState (juce::ValueTree parent)
     else
         vo->setValue (stored);
 
-    loadedValuePending.store (true, std::memory_order_release);
-    notifyHost();
+    if (hostStateRestores == 0)
+    {
+        loadedValuePending.store (true, std::memory_order_release);
+        notifyHost();
+    }
+
     announceChange();
 }
