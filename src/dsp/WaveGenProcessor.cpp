@@ -16,13 +16,14 @@ namespace
 
     enum class FrequencyUnits { measures, hertz, seconds, milliseconds, semitones, unknown };
 
-    FrequencyUnits classify (const juce::String& units) noexcept
+    // Real-time safe: a restored state may change the units meanwhile.
+    FrequencyUnits classify (const ParameterValueObject& vo) noexcept
     {
-        if (units == "meas")  return FrequencyUnits::measures;
-        if (units == "Hz")    return FrequencyUnits::hertz;
-        if (units == "sec")   return FrequencyUnits::seconds;
-        if (units == "ms")    return FrequencyUnits::milliseconds;
-        if (units == "semis") return FrequencyUnits::semitones;
+        if (vo.hasUnits ("meas"))  return FrequencyUnits::measures;
+        if (vo.hasUnits ("Hz"))    return FrequencyUnits::hertz;
+        if (vo.hasUnits ("sec"))   return FrequencyUnits::seconds;
+        if (vo.hasUnits ("ms"))    return FrequencyUnits::milliseconds;
+        if (vo.hasUnits ("semis")) return FrequencyUnits::semitones;
         return FrequencyUnits::unknown;
     }
 
@@ -222,7 +223,7 @@ void WaveGenProcessor::repairUnitsIfNeeded()
 {
     auto* freq = getParamOrNull (freqIndex);
     auto* vo = freq != nullptr ? freq->getValueObject() : nullptr;
-    if (vo == nullptr || classify (vo->units) != FrequencyUnits::unknown)
+    if (vo == nullptr || classify (*vo) != FrequencyUnits::unknown)
         return;
 
     freq->setUnits ("meas");
@@ -246,7 +247,7 @@ void WaveGenProcessor::updateFrequency() noexcept
     const auto beats = (double) transport.getTimeSigNumerator();
 
     double hz = 0.0;
-    switch (classify (vo->units))
+    switch (classify (*vo))
     {
         case FrequencyUnits::measures:     hz = measuresToHz (v, tempo, beats); break;
         case FrequencyUnits::hertz:        hz = v; break;
@@ -255,7 +256,7 @@ void WaveGenProcessor::updateFrequency() noexcept
 
         case FrequencyUnits::semitones:
         {
-            const auto& range = vo->getCurrentRange();
+            const auto range = vo->getCurrentBounds();
             const auto note = range.start <= 0.0f && range.end <= 24.0f ? std::trunc (v + 60.0) : std::trunc (v);
             hz = 440.0 * std::pow (2.0, (note - 69.0) / 12.0);
             break;
@@ -279,7 +280,7 @@ void WaveGenProcessor::syncPhaseToHost (const juce::AudioPlayHead::PositionInfo&
 {
     auto* freq = getParamOrNull (freqIndex);
     auto* vo = freq != nullptr ? freq->getValueObject() : nullptr;
-    if (! position.getIsPlaying() || vo == nullptr || classify (vo->units) != FrequencyUnits::measures)
+    if (! position.getIsPlaying() || vo == nullptr || classify (*vo) != FrequencyUnits::measures)
         return;
 
     // The clamped beat count serves both the bar fraction and the bar length,
@@ -357,7 +358,7 @@ float WaveGenProcessor::getAmplitude() const noexcept
         return 0.0f;
 
     float a = 0.0f;
-    if (vo->units == "dB")
+    if (vo->hasUnits ("dB"))
     {
         const auto db = vo->getValue();
         a = db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
