@@ -102,9 +102,10 @@ TEST (Gestures, AProcessorClosedWithADeferredGestureOpenEndsItBeforeItsPartsGo)
         });
         audio.join();
 
-        pumpMessages (30);
+        // The notifier passes the gesture's start on; its end is still
+        // deferred when the processor goes.
         const auto begin = "begin " + juce::String (c.index);
-        ASSERT_TRUE (host.events.contains (begin)) << c.name;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return host.events.contains (begin); }, 2000)) << c.name;
 
         p.reset();
         EXPECT_EQ (host.events.indexOf ("end " + juce::String (c.index)), host.events.size() - 1) << c.name;
