@@ -254,9 +254,8 @@ void InternalPlugin::registerParameters()
 //==============================================================================
 bool InternalPlugin::isLoading() const
 {
-    // Values being applied on some thread, or settings read but not yet
-    // taken over by the message thread, are a load still in progress.
-    if (statesBeingApplied.load() > 0 || handedOverSettings.isPending())
+    // Values being applied on some thread are a load in progress.
+    if (statesBeingApplied.load() > 0)
         return true;
 
     return loadSaveThread->isThreadRunning() && loadSaveThread->getJob() == PlugLoadSave::settingsJob;
@@ -312,7 +311,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (mainInstance)
     {
         // Whether a preset is current is checked on the message thread.
-        if (loadsDefaultPreset && ! stateRestored.load() && ! isBusy())
+        if (loadsDefaultPreset && ! stateRestored.load() && ! isLoading() && ! isSaving())
         {
             stateRestored = true;
             messageThreadTasks.loadDefaultPreset = true;
@@ -330,7 +329,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     processMidiAndAutomation (numSamples, workingMidi);
     midi.clear();
 
-    if (isBusy())
+    if (isLoading() || isSaving())
     {
         buffer.clear();
         workingMidi.clear();

@@ -114,7 +114,10 @@ public:
     /** The web client's stored replies: finished downloads are imported. */
     void handleApiReply();
 
-    bool isBusy() const { return isLoading() || isSaving(); }
+    /** A job runs, or settings read by one are not yet taken over by the
+        message thread. The audio road waits only for the jobs themselves: a
+        host that renders without running its message loop still hears it. */
+    bool isBusy() const { return isLoading() || isSaving() || handedOverSettings.isPending(); }
 
     //==============================================================================
     // Host state. Trees (meta, state, settings) belong to the message thread;
