@@ -1,18 +1,26 @@
 #!/bin/sh
 # Builds the tests with ThreadSanitizer in their own folder and runs the
 # threading tests (or the ctest selection given as arguments).
+#
+# Which tests run: every test whose full name (suite and test) contains one
+# of the words below. A test of code that crosses threads joins by putting
+# "Thread" in its name (say "...OnAnAudioThread", "...ReachTheMessageThread"),
+# or "Concurrent" or "Race"; the other words select suites that predate the
+# convention. Keep such tests short: they run once more here, slower.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${FENDRIL_BUILD_DIR:-$root/build/tsan}"
 jobs=$(nproc)
+selection="Thread|Concurrent|Race|Producers|MidiLearn|Rebinding|Gestures|SizeChanges|WaveTypeChange|SharedParameters"
 
 "$root/scripts/setup-machine.sh"
 
 export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$root"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DFENDRIL_BUILD_TESTS=ON -DFENDRIL_SANITIZE=thread
-cmake --build "$build" -j "$jobs"
+# Only what the tests need: the test program and the bundle the host tests load.
+cmake --build "$build" -j "$jobs" --target fendril_tests Fendril_VST3
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/support/tsan.supp"
 cd "$build"
-if [ $# -eq 0 ]; then set -- -R "Concurrent|Producers|AnyThread|Race|Thread|MidiLearn|Rebinding|Gestures|SizeChanges|WaveTypeChange|SharedParameters"; fi
+if [ $# -eq 0 ]; then set -- -R "$selection"; fi
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" "$@"

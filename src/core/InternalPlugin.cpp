@@ -1,6 +1,7 @@
 #include "core/InternalPlugin.h"
 
 #include "content/PresetSearcher.h"
+#include "core/MessageThread.h"
 #include "editor/AP_Editor.h"
 #include "editor/SettingsWindow.h"
 #include "editor/SkinIcons.h"
@@ -117,11 +118,6 @@ namespace
         return runaway != 0;
     }
 
-    bool onMessageThread() noexcept
-    {
-        const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm != nullptr && mm->isThisTheMessageThread();
-    }
 }
 
 //==============================================================================
@@ -136,12 +132,12 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
     loadSaveThread = std::make_unique<PlugLoadSave> (*this);
     presetSearcher = std::make_unique<PresetSearcher> (*this);
 
-    loadBroadcaster.addChangeListener (this);
     saveBroadcaster.addChangeListener (this);
     webClient.addChangeListener (this);
     API_Adaptor::setUserTree (sharedData->getUserTree());
     meta.addListener (this);
     state.addListener (this);
+    publishMeta();
 
     messageThreadTasks.startTimer (messageTaskIntervalMs);
 }
@@ -149,18 +145,31 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 InternalPlugin::~InternalPlugin()
 {
     closeWindows();
+
+    // The JUCE processor deletes the registered parameters only after this
+    // class is gone: whatever they still owe the host is settled now.
+    for (auto* p : params)
+        p->closeHostTraffic();
+    for (auto* p : { &intPlugEnabled, &mix, &live })
+        p->closeHostTraffic();
+
     messageThreadTasks.stopTimer();
     stopLoadSaveThread();
 
     presetSearcher->stopThread (searcherStopWaitMs);
     presetSearcher.reset();
 
+    // Settings the job read are written back below: taken over first if the
+    // message thread has not done so yet.
+    messageThreadTasks.cancelPendingUpdate();
+    if (const auto loaded = handedOverSettings.take(); loaded.isValid())
+        adoptSettingsTree (loaded);
+
     masterReference.clear();
 
     live.removeChangeListener (this);
     meta.removeListener (this);
     state.removeListener (this);
-    loadBroadcaster.removeChangeListener (this);
     saveBroadcaster.removeChangeListener (this);
     webClient.removeChangeListener (this);
 
@@ -228,11 +237,13 @@ void InternalPlugin::configureBaseParameters()
 
 void InternalPlugin::loadSettingsOnce()
 {
-    if (! mainInstance || settings.getNumProperties() > 0)
+    // Any thread (the host prepares on its own): the flag, not the settings
+    // tree, marks the request, so later calls return at once.
+    if (! mainInstance || settingsRequested.exchange (true))
         return;
 
-    settings.setProperty ("loaded", true, nullptr);
-    loadSaveThread->startJob (PlugLoadSave::settingsJob, {});
+    if (! loadSaveThread->startJob (PlugLoadSave::settingsJob, {}))
+        messageThreadTasks.pendingSettings = true;
 }
 
 void InternalPlugin::registerParameters()
@@ -248,8 +259,11 @@ void InternalPlugin::registerParameters()
 //==============================================================================
 bool InternalPlugin::isLoading() const
 {
-    const auto job = loadSaveThread->getJob();
-    return loadSaveThread->isThreadRunning() && (job == PlugLoadSave::settingsJob || job == PlugLoadSave::applyStateJob);
+    // Values being applied on some thread are a load in progress.
+    if (statesBeingApplied.load() > 0)
+        return true;
+
+    return loadSaveThread->isThreadRunning() && loadSaveThread->getJob() == PlugLoadSave::settingsJob;
 }
 
 bool InternalPlugin::isSaving() const
@@ -302,7 +316,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (mainInstance)
     {
         // Whether a preset is current is checked on the message thread.
-        if (loadsDefaultPreset && ! stateRestored.load() && ! isBusy())
+        if (loadsDefaultPreset && ! stateRestored.load() && ! isLoading() && ! isSaving())
         {
             stateRestored = true;
             messageThreadTasks.loadDefaultPreset = true;
@@ -320,7 +334,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     processMidiAndAutomation (numSamples, workingMidi);
     midi.clear();
 
-    if (isBusy())
+    if (isLoading() || isSaving())
     {
         buffer.clear();
         workingMidi.clear();
@@ -574,7 +588,7 @@ void InternalPlugin::parameterValueChanged (int index, float)
 
     // The host's automation arrives here on the audio thread: the dirty flag
     // lives in value trees, so it is set on the message thread.
-    if (! onMessageThread())
+    if (! MessageThread::isCurrent())
     {
         if (auto* p = getParamOrNull (index); p != nullptr && ! p->isMetaParameter())
             messageThreadTasks.markDirty.store (true);
@@ -620,12 +634,13 @@ void InternalPlugin::parameterGestureChanged (int index, bool starting)
 
 void InternalPlugin::MessageThreadTasks::timerCallback()
 {
+    owner.adoptHandedOverTrees();
+
+    if (savedPreset.exchange (false))
+        owner.setDirty (false);
+
     if (markDirty.exchange (false) && ! owner.isDirty() && ! owner.isBusy())
         owner.setDirty (true);
-
-    // JUCE's wrappers expect this on the message thread.
-    if (hostDisplayChanged.exchange (false))
-        owner.updateHostDisplay (ChangeDetails().withParameterInfoChanged (true).withProgramChanged (true));
 
     if (loadDefaultPreset.exchange (false) && owner.getCurrentPresetName().isEmpty())
         owner.loadPresetByName (owner.defaultPresetName);
@@ -640,8 +655,8 @@ void InternalPlugin::MessageThreadTasks::timerCallback()
 
     if (! owner.loadSaveThread->isThreadRunning())
     {
-        if (pendingApply.exchange (false))
-            owner.startOrQueueJob (PlugLoadSave::applyStateJob);
+        if (pendingSettings.exchange (false))
+            owner.startOrQueueJob (PlugLoadSave::settingsJob);
         else if (pendingSave.exchange (false))
             owner.startOrQueueJob (PlugLoadSave::savePresetJob);
     }
@@ -652,12 +667,25 @@ void InternalPlugin::startOrQueueJob (int job)
     if (loadSaveThread->isRefusingJobs())
         return;
 
-    if (loadSaveThread->startJob (job, state))
-        return;
+    if (! loadSaveThread->isThreadRunning())
+    {
+        // The save job only writes the file: what it writes is taken here,
+        // on the message thread that owns the trees.
+        juce::ValueTree jobTree;
+        if (job == PlugLoadSave::savePresetJob)
+        {
+            jobTree = buildPresetRecord();
+            if (! jobTree.isValid())
+                return;
+        }
+
+        if (loadSaveThread->startJob (job, jobTree))
+            return;
+    }
 
     // Busy: carried out when the running job has ended, not dropped.
-    if (job == PlugLoadSave::applyStateJob)
-        messageThreadTasks.pendingApply = true;
+    if (job == PlugLoadSave::settingsJob)
+        messageThreadTasks.pendingSettings = true;
     else if (job == PlugLoadSave::savePresetJob)
         messageThreadTasks.pendingSave = true;
 }
@@ -690,9 +718,7 @@ bool InternalPlugin::isDirty() const
 
 void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &loadBroadcaster)
-        startOrQueueJob (PlugLoadSave::applyStateJob);
-    else if (source == &saveBroadcaster)
+    if (source == &saveBroadcaster)
         startOrQueueJob (PlugLoadSave::savePresetJob);
     else if (source == &live)
         setLiveMode (live.getRealValue() != 0.0f);
@@ -702,6 +728,9 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void InternalPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    if (tree == meta || tree.isAChildOf (meta))
+        publishMeta();
+
     if (isDirty() || isBusy())
         return;
 
@@ -859,12 +888,8 @@ void InternalPlugin::PlugLoadSave::run()
             owner.sendChangeMessage();
             break;
 
-        case applyStateJob:
-            owner.runApplyStateJob (tree);
-            break;
-
         case savePresetJob:
-            owner.runSaveJob();
+            owner.runSaveJob (tree);
             break;
 
         default:

@@ -2,6 +2,7 @@
 
 #include "content/API_Adaptor.h"
 #include "core/MySharedData.h"
+#include "core/TreeSlot.h"
 #include "dsp/AudioNode.h"
 #include "params/MidiMapIndex.h"
 #include "params/ObjectWithParamArray.h"
@@ -113,16 +114,26 @@ public:
     /** The web client's stored replies: finished downloads are imported. */
     void handleApiReply();
 
-    bool isBusy() const { return isLoading() || isSaving(); }
+    /** A job runs, or settings read by one are not yet taken over by the
+        message thread. The audio road waits only for the jobs themselves: a
+        host that renders without running its message loop still hears it. */
+    bool isBusy() const { return isLoading() || isSaving() || handedOverSettings.isPending(); }
 
     //==============================================================================
-    // Host state.
+    // Host state. Trees (meta, state, settings) belong to the message thread;
+    // a state handed over on another thread has its values applied on that
+    // thread before the call returns, and its tree adopted by the message
+    // thread when it next looks.
     juce::ValueTree buildStateTree (bool includeSession);
     void setStateFromData (const void* data, int sizeInBytes, bool keepSession);
     void applyStateTree (juce::ValueTree tree, bool keepSession);
     void applyLegacyXmlState (const juce::XmlElement& xml, bool keepSession);
     void saveNestedState (juce::ValueTree parent);
     void loadNestedState (juce::ValueTree parent);
+
+    /** Message thread: takes over the trees that other threads handed over
+        (host state, settings). Also run by the processor's timer. */
+    void adoptHandedOverTrees();
     juce::String getStateTag() const;
     juce::ValueTree getMetaAsset();
     void resetMetaAndState();
@@ -132,6 +143,13 @@ public:
     juce::File getPluginPresetFolder() const;
     juce::File getPresetFile (const juce::String& name) const;
     void savePresetFile();
+
+    /** Message thread: the preset record to write (metadata and state), or
+        an invalid tree when nothing can be saved now. */
+    juce::ValueTree buildPresetRecord();
+
+    /** Any thread: writes a record built by buildPresetRecord. */
+    bool writePresetRecord (const juce::ValueTree& record);
     juce::ValueTree readPresetFile (const juce::File& file) const;
     void requestPresetDownload (const juce::String& name);
     void previousPreset();
@@ -174,13 +192,13 @@ public:
 
     //==============================================================================
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { metaMayHaveChanged(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { metaMayHaveChanged(); }
     void valueChanged (juce::Value&) override {}
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { sendChangeMessage(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
-    void valueTreeParentChanged (juce::ValueTree&) override { sendChangeMessage(); }
-    void valueTreeRedirected (juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { metaMayHaveChanged(); sendChangeMessage(); }
+    void valueTreeParentChanged (juce::ValueTree&) override { metaMayHaveChanged(); sendChangeMessage(); }
+    void valueTreeRedirected (juce::ValueTree&) override { metaMayHaveChanged(); sendChangeMessage(); }
 
     /** May arrive on the audio thread (host automation in the VST3 wrapper). */
     void parameterValueChanged (int index, float value) override;
@@ -207,7 +225,7 @@ public:
         int getJob() const noexcept { return job.load(); }
         void run() override;
 
-        enum Job { settingsJob = 0, applyStateJob = 2, savePresetJob = 3 };
+        enum Job { settingsJob = 0, savePresetJob = 3 };
 
     private:
         InternalPlugin& owner;
@@ -223,7 +241,7 @@ public:
     //==============================================================================
     AudioNode audioNode;
     juce::SharedResourcePointer<MySharedData> sharedData;
-    juce::ChangeBroadcaster loadBroadcaster, saveBroadcaster;
+    juce::ChangeBroadcaster saveBroadcaster;
     std::atomic<float> processorLoad { 0.0f };
     bool mainInstance = false;
     std::atomic<int> lastProgramNumber { -1 };
@@ -263,24 +281,37 @@ private:
     std::array<std::atomic<juce::uint64>, 4> gesturesInProgress {};
 
     /** Work that the audio thread hands to the message thread. */
-    struct MessageThreadTasks : juce::Timer
+    struct MessageThreadTasks : juce::Timer,
+                                juce::AsyncUpdater
     {
         explicit MessageThreadTasks (InternalPlugin& o) : owner (o) {}
+        ~MessageThreadTasks() override { cancelPendingUpdate(); }
         void timerCallback() override;
+        void handleAsyncUpdate() override { owner.adoptHandedOverTrees(); }
         InternalPlugin& owner;
-        std::atomic<bool> markDirty { false }, loadDefaultPreset { false };
+        std::atomic<bool> markDirty { false }, loadDefaultPreset { false }, savedPreset { false };
         std::atomic<int> presetSteps { 0 };
 
         // Job requests that arrived while another job ran: started once it ends.
-        std::atomic<bool> pendingApply { false }, pendingSave { false }, hostDisplayChanged { false };
+        std::atomic<bool> pendingSettings { false }, pendingSave { false };
     };
 
     juce::CriticalSection nameLock;
     juce::String lastRequestedPreset;
-    std::atomic<bool> settingsCompletelyLoaded { false };
+    std::atomic<bool> settingsCompletelyLoaded { false }, settingsRequested { false };
 
-    void runApplyStateJob (juce::ValueTree tree);
-    void runSaveJob();
+    // Hand-over slots to the message thread, and the copy of the meta tree
+    // that other threads build states from.
+    TreeSlot handedOverState, handedOverSettings, publishedMeta;
+    std::atomic<bool> resetMetaOnAdoption { false };
+    std::atomic<int> statesBeingApplied { 0 };
+
+    void applyStateValues (juce::ValueTree tree);
+    void adoptStateTree (juce::ValueTree tree, bool resetMetaFirst);
+    void adoptSettingsTree (juce::ValueTree tree);
+    void metaMayHaveChanged();
+    void publishMeta();
+    void runSaveJob (const juce::ValueTree& record);
     void startOrQueueJob (int job);
     void waitForLoadSaveThread();
 

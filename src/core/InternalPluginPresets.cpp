@@ -20,6 +20,9 @@ namespace
                            productVersionId ("product_version"), packId ("pack"), idId ("id"), ownedId ("owned"),
                            stateId ("state"), assetId ("asset"), presetsId ("presets"), presetId ("preset");
 
+    // The pack folder a record built for writing goes to; not written to the file.
+    const juce::Identifier targetPackId ("targetPack");
+
     juce::CriticalSection downloadRequestLock;
     juce::String lastDownloadRequest;
 
@@ -64,10 +67,14 @@ juce::ValueTree InternalPlugin::readPresetFile (const juce::File& file) const
 
 void InternalPlugin::savePresetFile()
 {
-    if (isLoading())
-        return;
+    if (const auto record = buildPresetRecord(); record.isValid())
+        writePresetRecord (record);
+}
 
-    const juce::ScopedLock sl (loadSaveLock);
+juce::ValueTree InternalPlugin::buildPresetRecord()
+{
+    if (isLoading())
+        return {};
 
     meta.setProperty (productNameId, getName(), nullptr);
     meta.setProperty (productVersionId, "8.28", nullptr);
@@ -76,7 +83,7 @@ void InternalPlugin::savePresetFile()
     getStateInformation (stateData);
     const auto hex = PresetFile::toHex (stateData);
     if (hex.isEmpty())
-        return;
+        return {};
 
     juce::ValueTree preset ("Preset");
     preset.appendChild (getMetaAsset().createCopy(), nullptr);
@@ -87,22 +94,36 @@ void InternalPlugin::savePresetFile()
     auto name = preset[nameId].toString();
     if (name.isEmpty())
         name = preset[presetNameId].toString();
-    if (name.isEmpty())
-        return;
+    if (name.isEmpty() || ! PresetNames::isSafe (name))
+        return {};
     preset.setProperty (presetNameId, name, nullptr);
 
+    // Where it goes is decided here too: the account is the message thread's.
     const auto pack = sharedData->isDeveloperAccount() ? preset.getProperty (packId, "Core").toString() : juce::String ("User");
+    preset.setProperty (targetPackId, pack, nullptr);
+    return preset;
+}
+
+bool InternalPlugin::writePresetRecord (const juce::ValueTree& record)
+{
+    const juce::ScopedLock sl (loadSaveLock);
+
+    auto preset = record.createCopy();
+    const auto name = preset[presetNameId].toString();
+    const auto pack = preset[targetPackId].toString();
+    preset.removeProperty (targetPackId, nullptr);
 
     const auto packFolder = PresetNames::resolve (getPluginPresetFolder(), pack);
     const auto target = packFolder == juce::File() ? juce::File() : PresetNames::resolve (packFolder, name + ".fx");
     if (target == juce::File() || ! PresetNames::isSafe (name))
-        return;
+        return false;
 
-    if (PresetFile::write (target, preset))
-    {
-        target.setLastModificationTime (juce::Time::getCurrentTime());
-        sendChangeMessage();
-    }
+    if (! PresetFile::write (target, preset))
+        return false;
+
+    target.setLastModificationTime (juce::Time::getCurrentTime());
+    sendChangeMessage();
+    return true;
 }
 
 //==============================================================================

@@ -2,6 +2,8 @@
 
 #include "core/InternalPlugin.h"
 
+#include "core/MessageThread.h"
+
 #include "core/PresetNames.h"
 #include "core/Shared.h"
 #include "platform/FileOps.h"
@@ -19,15 +21,41 @@ void InternalPlugin::loadSettings()
     if (juce::Thread::currentThreadShouldExit())
         return;
 
+    // Read into a tree of this thread's own; the message thread takes it
+    // over as the settings tree once it is read to the end.
     auto loaded = MySharedData::loadTreeFromFile (getName());
     if (! loaded.isValid() || loaded.getType() != juce::Identifier ("settings"))
         loaded = juce::ValueTree ("settings");
 
-    settings = loaded;
-    settings.setProperty (pluginNameId, getName(), nullptr);
+    loaded.setProperty (pluginNameId, getName(), nullptr);
 
-    live.loadValueObjectState (settings);
+    live.loadValueObjectState (loaded);
     setLiveMode (live.getRealValue() != 0.0f);
+
+    for (auto* p : params)
+        p->loadState (loaded);
+
+    loadExtraSettings (loaded);
+
+    // Only settings read to the end are written back at close: a partly read
+    // tree would replace the stored MIDI maps and flags with defaults.
+    settingsCompletelyLoaded = ! juce::Thread::currentThreadShouldExit();
+
+    if (MessageThread::isCurrent())
+    {
+        adoptSettingsTree (loaded);
+    }
+    else
+    {
+        handedOverSettings.put (loaded);
+        messageThreadTasks.triggerAsyncUpdate();
+    }
+}
+
+void InternalPlugin::adoptSettingsTree (juce::ValueTree loaded)
+{
+    // The message thread, or the destructor once nothing else runs.
+    settings = loaded;
 
     if (settings.hasProperty (armToRecId))
         armToRec = (bool) settings[armToRecId];
@@ -35,15 +63,6 @@ void InternalPlugin::loadSettings()
     favourites.clear();
     for (int i = 0; i < numFavourites; ++i)
         favourites.add (settings[favouriteKey (i)].toString());
-
-    for (auto* p : params)
-        p->loadState (settings);
-
-    loadExtraSettings (settings);
-
-    // Only settings read to the end are written back at close: a partly read
-    // tree would replace the stored MIDI maps and flags with defaults.
-    settingsCompletelyLoaded = ! juce::Thread::currentThreadShouldExit();
 }
 
 void InternalPlugin::saveSettings()

@@ -4,6 +4,7 @@
 
 #include "core/BoundedTreeReader.h"
 #include "core/BoundedXml.h"
+#include "core/MessageThread.h"
 
 namespace
 {
@@ -43,6 +44,20 @@ void InternalPlugin::resetMetaAndState()
     state = juce::ValueTree ("state");
     meta.addListener (this);
     state.addListener (this);
+    publishMeta();
+}
+
+void InternalPlugin::publishMeta()
+{
+    publishedMeta.put (meta.createCopy());
+}
+
+void InternalPlugin::metaMayHaveChanged()
+{
+    // Listener calls come from the thread that wrote the tree: only the
+    // message thread writes the meta tree.
+    if (MessageThread::isCurrent())
+        publishMeta();
 }
 
 //==============================================================================
@@ -50,7 +65,10 @@ juce::ValueTree InternalPlugin::buildStateTree (bool includeSession)
 {
     const auto tag = getStateTag();
     juce::ValueTree root (tag.isNotEmpty() ? tag : juce::String ("Plugin"));
-    root.copyPropertiesAndChildrenFrom (meta, nullptr);
+
+    // Another thread builds from the copy the message thread published: the
+    // meta tree itself may be changing meanwhile.
+    root.copyPropertiesAndChildrenFrom (MessageThread::isCurrent() ? meta : publishedMeta.peek(), nullptr);
 
     if (includeSession)
         saveSession (root.getOrCreateChildWithName (sessionId, nullptr));
@@ -76,7 +94,15 @@ void InternalPlugin::getStateInformation (juce::MemoryBlock& destination)
 
 void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The host reads every parameter back once this returns (VST3 hosts
+    // through the controller's component state), so the values are set
+    // without telling it of each one: a notification still on its way
+    // would make the host send an older value back.
+    const MidiParam::ScopedHostStateRestore restoring;
     setStateFromData (data, sizeInBytes, true);
+
+    for (auto* p : params)
+        p->dropPendingHostValue();
 }
 
 void InternalPlugin::setStateFromData (const void* data, int sizeInBytes, bool keepSession)
@@ -132,38 +158,39 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool keepSession)
     if (! tree.isValid())
         return;
 
-    waitForLoadSaveThread();
-
-    // The trees are the message thread's: a host that hands over its state on
-    // another thread has them swapped while that thread is held.
-    const juce::MessageManagerLock messageThreadHeld (juce::Thread::getCurrentThread());
-    juce::ignoreUnused (messageThreadHeld);
-
-    copyPresetMetadata (tree);
-
-    const auto asset = tree.getChildWithName (assetId);
-    if (asset.isValid() && asset.hasProperty ("id"))
-        updateAssetInfo (asset);
-
+    // The tree is the caller's until it is handed over below.
     if (! keepSession)
         tree.removeChild (tree.getChildWithName (sessionId), nullptr);
 
-    state.removeListener (this);
-    state = tree;
-    state.addListener (this);
+    waitForLoadSaveThread();
 
-    if (mainInstance && (float) (double) tree.getProperty (productVersionId, 0.0) != MySharedData::getVersionNumber())
-        requestCurrentPresetInfo (false);
+    // Values first, on this thread, so that they are in place when the host's
+    // call returns; the tree itself goes to the message thread.
+    const juce::ScopedLock sl (loadSaveLock);
+    applyStateValues (tree);
 
-    loadBroadcaster.sendChangeMessage();
+    if (MessageThread::isCurrent())
+    {
+        // A tree handed over earlier by another thread is older than this one.
+        handedOverState.take();
+        adoptStateTree (tree, resetMetaOnAdoption.exchange (false));
+    }
+    else
+    {
+        handedOverState.put (tree);
+        messageThreadTasks.triggerAsyncUpdate();
+    }
 }
 
-void InternalPlugin::runApplyStateJob (juce::ValueTree tree)
+void InternalPlugin::applyStateValues (juce::ValueTree tree)
 {
-    const auto shouldStop = [this] { return loadSaveThread->threadShouldExit(); };
-
-    if (! tree.isValid() || tree.getNumChildren() == 0 || shouldStop())
+    // A valid root without children changes no parameter.
+    if (tree.getNumChildren() == 0)
         return;
+
+    // Loading: the audio road outputs silence meanwhile, and the changes are
+    // not the user's (no dirty flag).
+    statesBeingApplied.fetch_add (1);
 
     if (! mainInstance)
         intPlugEnabled.loadValueObjectState (tree);
@@ -174,15 +201,39 @@ void InternalPlugin::runApplyStateJob (juce::ValueTree tree)
         if (p->stateKind == 0 || (p->stateKind == 1 && session.isValid()))
             p->loadValueObjectState (tree);
 
-    if (shouldStop())
-        return;
-
     audioNode.loadState (tree);
 
     if (session.isValid())
         loadSession (session);
 
     loadExtraState (tree);
+
+    statesBeingApplied.fetch_sub (1);
+}
+
+void InternalPlugin::adoptStateTree (juce::ValueTree tree, bool resetMetaFirst)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (resetMetaFirst)
+        resetMetaAndState();
+
+    copyPresetMetadata (tree);
+
+    const auto asset = tree.getChildWithName (assetId);
+    if (asset.isValid() && asset.hasProperty ("id"))
+        updateAssetInfo (asset);
+
+    state.removeListener (this);
+    state = tree;
+    state.addListener (this);
+
+    if (mainInstance && (float) (double) tree.getProperty (productVersionId, 0.0) != MySharedData::getVersionNumber())
+        requestCurrentPresetInfo (false);
+
+    // A state without children applied nothing: no clean flag, no host news.
+    if (tree.getNumChildren() == 0)
+        return;
 
     if (defaultPresetName == getCurrentPresetName())
         setCurrentPresetOwned (true);
@@ -192,36 +243,42 @@ void InternalPlugin::runApplyStateJob (juce::ValueTree tree)
 
     setDirty (false);
     sendChangeMessage();
-    messageThreadTasks.hostDisplayChanged = true;
+    updateHostDisplay (ChangeDetails().withParameterInfoChanged (true).withProgramChanged (true));
+}
+
+void InternalPlugin::adoptHandedOverTrees()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (handedOverSettings.isPending())
+        if (const auto tree = handedOverSettings.take(); tree.isValid())
+            adoptSettingsTree (tree);
+
+    if (handedOverState.isPending())
+        if (const auto tree = handedOverState.take(); tree.isValid())
+            adoptStateTree (tree, resetMetaOnAdoption.exchange (false));
 }
 
 void InternalPlugin::saveNestedState (juce::ValueTree parent)
 {
-    const juce::MessageManagerLock messageThreadHeld (juce::Thread::getCurrentThread());
-    juce::ignoreUnused (messageThreadHeld);
+    // Built on the calling thread: off the message thread from the published
+    // copy of the meta tree, so nothing here waits for the message thread.
     parent.addChild (buildStateTree (false), 0, nullptr);
 }
 
 void InternalPlugin::loadNestedState (juce::ValueTree parent)
 {
-    if (loadSaveThread->isThreadRunning())
-    {
-        loadSaveThread->signalThreadShouldExit();
-        loadSaveThread->waitForThreadToExit (stopWaitMs);
-    }
+    auto child = parent.getChildWithName (juce::Identifier (getStateTag().isNotEmpty() ? getStateTag() : "Plugin"));
 
-    const auto child = parent.getChildWithName (juce::Identifier (getStateTag().isNotEmpty() ? getStateTag() : "Plugin"));
-    resetMetaAndState();
-    copyPresetMetadata (child);
-    updateAssetInfo (child.getChildWithName (assetId));
-
-    if (child.isValid())
-        applyStateTree (child, false);
+    // The meta and state trees start afresh from the nested state; that
+    // happens where the trees are adopted.
+    resetMetaOnAdoption = true;
+    applyStateTree (child.isValid() ? child : juce::ValueTree ("state"), false);
 }
 
 //==============================================================================
-void InternalPlugin::runSaveJob()
+void InternalPlugin::runSaveJob (const juce::ValueTree& record)
 {
-    savePresetFile();
-    setDirty (false);
+    writePresetRecord (record);
+    messageThreadTasks.savedPreset = true;
 }

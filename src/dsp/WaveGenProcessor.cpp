@@ -1,5 +1,6 @@
 #include "dsp/WaveGenProcessor.h"
 
+#include "core/MessageThread.h"
 #include "editor/LFOUI.h"
 
 #include <cmath>
@@ -16,21 +17,17 @@ namespace
 
     enum class FrequencyUnits { measures, hertz, seconds, milliseconds, semitones, unknown };
 
-    FrequencyUnits classify (const juce::String& units) noexcept
+    // Real-time safe: a restored state may change the units meanwhile.
+    FrequencyUnits classify (const ParameterValueObject& vo) noexcept
     {
-        if (units == "meas")  return FrequencyUnits::measures;
-        if (units == "Hz")    return FrequencyUnits::hertz;
-        if (units == "sec")   return FrequencyUnits::seconds;
-        if (units == "ms")    return FrequencyUnits::milliseconds;
-        if (units == "semis") return FrequencyUnits::semitones;
+        if (vo.hasUnits ("meas"))  return FrequencyUnits::measures;
+        if (vo.hasUnits ("Hz"))    return FrequencyUnits::hertz;
+        if (vo.hasUnits ("sec"))   return FrequencyUnits::seconds;
+        if (vo.hasUnits ("ms"))    return FrequencyUnits::milliseconds;
+        if (vo.hasUnits ("semis")) return FrequencyUnits::semitones;
         return FrequencyUnits::unknown;
     }
 
-    bool onMessageThread() noexcept
-    {
-        const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm != nullptr && mm->isThisTheMessageThread();
-    }
 
     MidiParam* makeParameter (const juce::String& id, juce::NormalisableRange<float> range, const juce::String& units,
                               bool integerOnly, float defaultProportion, float value)
@@ -144,21 +141,42 @@ juce::AudioProcessorEditor* WaveGenProcessor::createEditor()
 //==============================================================================
 void WaveGenProcessor::saveExtraState (juce::ValueTree tree)
 {
+    // The parameters are the truth: the generator may not have heard of a
+    // change yet that the host made a moment ago.
+    for (int i = 0; i < params.size(); ++i)
+        applyToGenerator (i);
+
     generator.saveState (tree.getOrCreateChildWithName (generatorStateId, nullptr));
 }
 
 void WaveGenProcessor::loadExtraState (juce::ValueTree tree)
 {
     generator.loadState (tree.getOrCreateChildWithName (generatorStateId, nullptr));
+
+    // A loaded state tells nobody of its values one by one (a host restoring
+    // it reads them back itself): the generator takes them all here, on the
+    // loading thread.
+    for (int i = 0; i < params.size(); ++i)
+        applyToGenerator (i);
+
     sendChangeMessage();
 }
 
 //==============================================================================
 void WaveGenProcessor::parameterValueChanged (int index, float)
 {
-    if (getPlayHead() == nullptr)
+    if (getPlayHead() == nullptr || getParamOrNull (index) == nullptr)
         return;
 
+    applyToGenerator (index);
+
+    // A change message posts to the message queue: never from the audio thread.
+    if (MessageThread::isCurrent())
+        sendChangeMessage();
+}
+
+void WaveGenProcessor::applyToGenerator (int index)
+{
     auto* p = getParamOrNull (index);
     if (p == nullptr)
         return;
@@ -201,17 +219,13 @@ void WaveGenProcessor::parameterValueChanged (int index, float)
         default:
             break;
     }
-
-    // A change message posts to the message queue: never from the audio thread.
-    if (onMessageThread())
-        sendChangeMessage();
 }
 
 void WaveGenProcessor::repairUnitsIfNeeded()
 {
     auto* freq = getParamOrNull (freqIndex);
     auto* vo = freq != nullptr ? freq->getValueObject() : nullptr;
-    if (vo == nullptr || classify (vo->units) != FrequencyUnits::unknown)
+    if (vo == nullptr || classify (*vo) != FrequencyUnits::unknown)
         return;
 
     freq->setUnits ("meas");
@@ -235,7 +249,7 @@ void WaveGenProcessor::updateFrequency() noexcept
     const auto beats = (double) transport.getTimeSigNumerator();
 
     double hz = 0.0;
-    switch (classify (vo->units))
+    switch (classify (*vo))
     {
         case FrequencyUnits::measures:     hz = measuresToHz (v, tempo, beats); break;
         case FrequencyUnits::hertz:        hz = v; break;
@@ -244,14 +258,14 @@ void WaveGenProcessor::updateFrequency() noexcept
 
         case FrequencyUnits::semitones:
         {
-            const auto& range = vo->getCurrentRange();
+            const auto range = vo->getCurrentBounds();
             const auto note = range.start <= 0.0f && range.end <= 24.0f ? std::trunc (v + 60.0) : std::trunc (v);
             hz = 440.0 * std::pow (2.0, (note - 69.0) / 12.0);
             break;
         }
 
         case FrequencyUnits::unknown:
-            if (onMessageThread())
+            if (MessageThread::isCurrent())
                 repairUnitsIfNeeded();
             hz = measuresToHz (0.5, tempo, beats);
             break;
@@ -268,7 +282,7 @@ void WaveGenProcessor::syncPhaseToHost (const juce::AudioPlayHead::PositionInfo&
 {
     auto* freq = getParamOrNull (freqIndex);
     auto* vo = freq != nullptr ? freq->getValueObject() : nullptr;
-    if (! position.getIsPlaying() || vo == nullptr || classify (vo->units) != FrequencyUnits::measures)
+    if (! position.getIsPlaying() || vo == nullptr || classify (*vo) != FrequencyUnits::measures)
         return;
 
     // The clamped beat count serves both the bar fraction and the bar length,
@@ -346,7 +360,7 @@ float WaveGenProcessor::getAmplitude() const noexcept
         return 0.0f;
 
     float a = 0.0f;
-    if (vo->units == "dB")
+    if (vo->hasUnits ("dB"))
     {
         const auto db = vo->getValue();
         a = db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;

@@ -67,6 +67,9 @@ private:
     /** "Freq" with units the processor cannot read runs at half a measure;
         renaming the units allocates, so only the message thread repairs them. */
     void repairUnitsIfNeeded();
+
+    /** Passes one parameter's value on to the generator. Not the audio thread. */
+    void applyToGenerator (int index);
     float getAmplitude() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenProcessor)

@@ -338,7 +338,7 @@ juce::PopupMenu BV_Slider::createContextMenu()
 
     if (vo != nullptr)
     {
-        const auto tempo = vo->beat.capable, pitch = vo->pitch.capable;
+        const auto tempo = vo->beat.capable.load(), pitch = vo->pitch.capable.load();
 
         if (tempo)
             menu.addSubMenu (pitch ? "Beat Quantization" : "Quantization",
@@ -350,7 +350,7 @@ juce::PopupMenu BV_Slider::createContextMenu()
                              createQuantisationMenu (vo->scaleMask, true), true, skinIcon (SkinIcons::grid));
 
             if (vo->pitch.baseKeyMenu)
-                menu.addSubMenu ("Base Key", createBaseKeyMenu (vo->pitch.baseKey));
+                menu.addSubMenu ("Base Key", createBaseKeyMenu (vo->pitch.baseKey.load()));
         }
     }
 

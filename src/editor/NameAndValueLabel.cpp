@@ -82,7 +82,7 @@ void NameAndValueLabel::refreshText()
     if (auto* vo = p->getValueObject())
     {
         x = vo->getValue();
-        units = vo->units;
+        units = vo->getUnits();
         style = p->displayStyle;
         type = vo->beatType;
     }

@@ -58,7 +58,7 @@ void ParameterEditor::paint (juce::Graphics& g)
         const auto current = p->getCurrentRange();
         const auto format = [&] (float v)
         {
-            return NameAndValueLabel::formatValue (v, p->getUnits(), p->displayStyle, vo != nullptr ? vo->beatType : 0, full).trimEnd();
+            return NameAndValueLabel::formatValue (v, p->getUnits(), p->displayStyle, vo != nullptr ? vo->beatType.load() : 0, full).trimEnd();
         };
 
         g.drawText (p->getName (10) + ":  " + format (current.start) + "  to  " + format (current.end),

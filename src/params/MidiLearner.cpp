@@ -1,5 +1,6 @@
 #include "params/MidiLearner.h"
 
+#include "core/MessageThread.h"
 #include "editor/MessageWindow.h"
 
 namespace
@@ -177,6 +178,10 @@ void MidiLearner::processEvent (const juce::MidiMessageMetadata& metadata, const
 
 void MidiLearner::serviceLearnedMapping()
 {
+    if (handedOverMapTree.isPending())
+        if (auto tree = handedOverMapTree.take(); tree.isValid())
+            mapTree = tree;
+
     if (! learnedEntryPending.load (std::memory_order_acquire))
         return;
 
@@ -251,8 +256,17 @@ void MidiLearner::readMidiMap (juce::ValueTree tree)
     if (id.isEmpty() || ! id.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-:#@$%"))
         return;
 
-    mapTree = tree;
-    const auto map = getMidiMapTree();
+    const auto map = tree.getOrCreateChildWithName (identifier, nullptr).getOrCreateChildWithName (midiMapId, nullptr);
+
+    if (MessageThread::isCurrent())
+    {
+        handedOverMapTree.take();
+        mapTree = tree;
+    }
+    else
+    {
+        handedOverMapTree.put (tree);
+    }
 
     const juce::ScopedLock sl (entriesWriteLock);
     auto next = std::make_unique<EntryList> (*entries.load());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MySharedData.h"
+#include "core/TreeSlot.h"
 #include "params/MidiMapEntry.h"
 #include "params/ReaderGate.h"
 
@@ -95,13 +96,16 @@ public:
         (11 invert, 12 parameter editor). */
     static constexpr int firstMappingItemId = 1000;
 
-    /** Message thread: stores a mapping the audio thread learned, if any. */
+    /** Message thread: stores a mapping the audio thread learned, if any, and
+        takes over a map tree that another thread read. */
     void serviceLearnedMapping();
 
     static juce::String filterIdentifier (const juce::String& text);
 
     //==============================================================================
     juce::Identifier identifier { "none" };
+    /** Where the mappings are stored; message thread (a load on another
+        thread hands the tree over, taken by serviceLearnedMapping). */
     juce::ValueTree mapTree { "settings" };
     juce::String displayName { "none" };
     std::atomic<bool> inverted { false };
@@ -118,6 +122,8 @@ private:
     // The hand-over slot of a mapping learned on the audio thread.
     MidiMapEntry learnedEntry;
     std::atomic<bool> learnedEntryPending { false };
+
+    TreeSlot handedOverMapTree;
 
     juce::SharedResourcePointer<MySharedData> sharedData;
 

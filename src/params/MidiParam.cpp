@@ -1,5 +1,7 @@
 #include "params/MidiParam.h"
 
+#include "core/MessageThread.h"
+
 #include "params/ParameterHostNotifier.h"
 
 #include <algorithm>
@@ -23,11 +25,8 @@ namespace
 
     thread_local bool deliveringLoadedValue = false;
 
-    bool onMessageThread() noexcept
-    {
-        const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm != nullptr && mm->isThisTheMessageThread();
-    }
+    // Depth of host state restores running on this thread.
+    thread_local int hostStateRestores = 0;
 
     juce::String sourceIdentifier (const MidiParam* source)
     {
@@ -54,8 +53,7 @@ MidiParam::MidiParam (const juce::String& id, juce::NormalisableRange<float> ran
     : juce::RangedAudioParameter (juce::ParameterID { id, versionHint }, id)
 {
     ParameterValueObject::Ptr fresh (new ParameterValueObject());
-    fresh->unquantised.fullRange = range;
-    fresh->unquantised.currentRange = range;
+    fresh->setRangeForMode (ParameterValueObject::unquantisedMode, range);
     setValueObject (fresh.get());
     setIdentifier (id);
     notifier->add (this);
@@ -272,14 +270,13 @@ void MidiParam::applyRealValue (float v, bool notify, double time)
             return;
 
         const auto& full = vo->getFullRange();
-        const auto& current = vo->getCurrentRange();
 
-        v = current.snapToLegalValue (v);
+        v = vo->snapToCurrentRange (v);
 
         if (vo->beatType != 0)
             v = (float) ParameterValueObject::quantiseBeat (v, vo->beatType);
         else if (vo->scaleMask != 1)
-            v = (float) ParameterValueObject::quantisePitch (vo->pitch.baseKey, vo->scaleMask, v);
+            v = (float) ParameterValueObject::quantisePitch (vo->pitch.baseKey.load(), vo->scaleMask, v);
 
         v = full.snapToLegalValue (v);
         if (vo->integerOnly)
@@ -306,12 +303,12 @@ void MidiParam::applyRealValue (float v, bool notify, double time)
     }
 
     // The mirror is a value tree, which only the message thread may write.
-    if (paramState.isValid() && onMessageThread())
+    if (paramState.isValid() && MessageThread::isCurrent())
         paramState.setProperty (valueId, (double) getValue(), nullptr);
 
     if (notify)
     {
-        if (! isAutomated())
+        if (! isAutomated() && hostStateRestores == 0)
             notifyHost();
         announceChange();
     }
@@ -347,7 +344,7 @@ juce::String MidiParam::getUnits() const
 {
     const ReaderGate::Scope scope (valueObjectGate);
     const auto* vo = valueObject.load();
-    return vo != nullptr ? vo->units : juce::String();
+    return vo != nullptr ? vo->getUnits() : juce::String();
 }
 
 float MidiParam::getUnmodulatedValue() const
@@ -363,7 +360,7 @@ void MidiParam::setModulatedValue (float x)
         if (vo == nullptr)
             return;
 
-        const auto& current = vo->getCurrentRange();
+        const auto current = vo->getCurrentBounds();
         const auto s = current.start, e = current.end;
         auto v = s + (e - s) * clamp01 (x);
         v = vo->quantise (v);
@@ -422,7 +419,7 @@ void MidiParam::setRange (float a, float b)
 
     auto& set = vo->getActiveSet();
 
-    if (set.currentRange.start == a && set.currentRange.end == b)
+    if (const auto current = set.currentRange.load(); current.start == a && current.end == b)
         return;
 
     if ((set.fullRange.start == 0.0f && set.fullRange.end == 1.0f) || a < set.fullRange.start || b > set.fullRange.end)
@@ -431,8 +428,7 @@ void MidiParam::setRange (float a, float b)
         set.fullRange.end = b;
     }
 
-    set.currentRange.start = a;
-    set.currentRange.end = b;
+    set.currentRange = ParameterValueObject::Bounds { a, b };
 
     const auto v = vo->getValue();
     vo->setValue (v < a ? a : std::min (b, v));
@@ -472,7 +468,7 @@ void MidiParam::setPitchQuantisation (int mask)         { if (auto* vo = getValu
 void MidiParam::setUnits (const juce::String& u)
 {
     auto* vo = getValueObject();
-    if (vo != nullptr && u != vo->units && (u != "meas" || vo->beat.capable))
+    if (vo != nullptr && u != vo->getUnits() && (u != "meas" || vo->beat.capable))
         vo->setUnits (u);
 }
 
@@ -505,7 +501,7 @@ void MidiParam::beginGesture()
     if (vo == nullptr || vo->gestureActive.exchange (true))
         return;
 
-    if (directGestureReporting.load() && onMessageThread())
+    if (directGestureReporting.load() && MessageThread::isCurrent())
     {
         if (hasHostIndex())
             beginChangeGesture();
@@ -527,7 +523,7 @@ void MidiParam::endGesture()
     if (vo == nullptr || ! vo->gestureActive.exchange (false))
         return;
 
-    if (directGestureReporting.load() && onMessageThread() && ! hostGestureOpen && ! gestureBeginPending.load())
+    if (directGestureReporting.load() && MessageThread::isCurrent() && ! hostGestureOpen && ! gestureBeginPending.load())
     {
         // The gesture's last value reaches the host before its end.
         deliverPendingHostValue();
@@ -550,11 +546,42 @@ bool MidiParam::isDeliveringLoadedValue() noexcept
     return deliveringLoadedValue;
 }
 
+MidiParam::ScopedHostStateRestore::ScopedHostStateRestore() noexcept { ++hostStateRestores; }
+MidiParam::ScopedHostStateRestore::~ScopedHostStateRestore()         { --hostStateRestores; }
+
+void MidiParam::closeHostTraffic()
+{
+    // Waits for a delivery in progress on the message thread.
+    notifier->remove (this);
+
+    gestureBeginPending.store (false);
+    gestureEndPending.store (false);
+    dropPendingHostValue();
+
+    if (! hostGestureOpen)
+        return;
+
+    hostGestureOpen = false;
+    if (MessageThread::isCurrent())
+    {
+        if (hasHostIndex())
+            endChangeGesture();
+        if (auto* vo = getValueObject())
+            vo->gesture = false;
+    }
+}
+
+void MidiParam::dropPendingHostValue() noexcept
+{
+    hostValuePending.store (false, std::memory_order_release);
+    loadedValuePending.store (false, std::memory_order_release);
+}
+
 void MidiParam::announceChange()
 {
     // A change message posts to the message queue (a lock and maybe an
     // allocation): from other threads it is left to the notifier.
-    if (onMessageThread())
+    if (MessageThread::isCurrent())
         sendChangeMessage();
     else
         changePending.store (true, std::memory_order_release);
@@ -568,6 +595,10 @@ void MidiParam::serviceHost()
         sendChangeMessage();
 
     serviceLearnedMapping();
+
+    if (handedOverParamState.isPending())
+        if (auto handed = handedOverParamState.take(); handed.isValid())
+            paramState = handed;
 
     if (gestureBeginPending.exchange (false) && ! hostGestureOpen)
     {
@@ -608,7 +639,7 @@ void MidiParam::valueObjectChanged (ParameterValueObject* o)
     if (o != getValueObject())
         return;
 
-    if (hasHostIndex() && parameterWrittenByHost != this)
+    if (hasHostIndex() && parameterWrittenByHost != this && hostStateRestores == 0)
         notifyHost();
 
     announceChange();
@@ -794,15 +825,16 @@ void MidiParam::saveValueObjectState (juce::ValueTree parent)
     const auto id = identifier.toString().isEmpty() ? juce::Identifier ("invalid") : identifier;
     auto child = parent.getOrCreateChildWithName (id, nullptr);
 
-    child.setProperty ("UnQ_Prop_CurrentRange_min", (double) vo->unquantised.currentRange.start, nullptr);
-    child.setProperty ("UnQ_Prop_CurrentRange_max", (double) vo->unquantised.currentRange.end, nullptr);
-    child.setProperty ("Beat_Prop_CurrentRange_min", (double) vo->beat.currentRange.start, nullptr);
-    child.setProperty ("Beat_Prop_CurrentRange_max", (double) vo->beat.currentRange.end, nullptr);
-    child.setProperty ("Pitch_Prop_CurrentRange_min", (double) vo->pitch.currentRange.start, nullptr);
-    child.setProperty ("Pitch_Prop_CurrentRange_max", (double) vo->pitch.currentRange.end, nullptr);
-    child.setProperty (unitsId, vo->units, nullptr);
-    child.setProperty (qIndexId, vo->beatType, nullptr);
-    child.setProperty (pitchQIndexId, vo->scaleMask, nullptr);
+    const auto unq = vo->unquantised.currentRange.load(), beat = vo->beat.currentRange.load(), pitch = vo->pitch.currentRange.load();
+    child.setProperty ("UnQ_Prop_CurrentRange_min", (double) unq.start, nullptr);
+    child.setProperty ("UnQ_Prop_CurrentRange_max", (double) unq.end, nullptr);
+    child.setProperty ("Beat_Prop_CurrentRange_min", (double) beat.start, nullptr);
+    child.setProperty ("Beat_Prop_CurrentRange_max", (double) beat.end, nullptr);
+    child.setProperty ("Pitch_Prop_CurrentRange_min", (double) pitch.start, nullptr);
+    child.setProperty ("Pitch_Prop_CurrentRange_max", (double) pitch.end, nullptr);
+    child.setProperty (unitsId, vo->getUnits(), nullptr);
+    child.setProperty (qIndexId, vo->beatType.load(), nullptr);
+    child.setProperty (pitchQIndexId, vo->scaleMask.load(), nullptr);
     child.setProperty (valueId, isAutomated() ? (double) automator.load()->getBaseValue() : (double) vo->getValue(), nullptr);
 
     if (isAutomated())
@@ -829,7 +861,16 @@ void MidiParam::loadValueObjectState (juce::ValueTree parent)
 
     const auto id = identifier.toString().isEmpty() ? juce::Identifier ("invalid") : identifier;
     auto child = parent.getOrCreateChildWithName (id, nullptr);
-    paramState = child.createCopy();
+
+    if (MessageThread::isCurrent())
+    {
+        handedOverParamState.take();
+        paramState = child.createCopy();
+    }
+    else
+    {
+        handedOverParamState.put (child.createCopy());
+    }
 
     if (! child.hasProperty (valueId))
     {
@@ -847,19 +888,28 @@ void MidiParam::loadValueObjectState (juce::ValueTree parent)
 
     if (stateKind != 2)
     {
-        auto& unq = vo->unquantised;
-        unq.currentRange.start = juce::jmax (unq.fullRange.start, (float) (double) child.getProperty ("UnQ_Prop_CurrentRange_min", (double) unq.fullRange.start));
-        unq.currentRange.end = juce::jmin (unq.fullRange.end, (float) (double) child.getProperty ("UnQ_Prop_CurrentRange_max", (double) unq.fullRange.end));
+        // Each range's two ends are set as one: the audio thread may be
+        // reading them meanwhile.
+        const auto readEnds = [&child] (const char* minKey, const char* maxKey, const ParameterValueObject::ModeRanges& set)
+        {
+            return ParameterValueObject::Bounds { (float) (double) child.getProperty (minKey, (double) set.fullRange.start),
+                                                  (float) (double) child.getProperty (maxKey, (double) set.fullRange.end) };
+        };
 
-        vo->beat.currentRange.start = (float) (double) child.getProperty ("Beat_Prop_CurrentRange_min", (double) vo->beat.fullRange.start);
-        vo->beat.currentRange.end = (float) (double) child.getProperty ("Beat_Prop_CurrentRange_max", (double) vo->beat.fullRange.end);
-        vo->pitch.currentRange.start = (float) (double) child.getProperty ("Pitch_Prop_CurrentRange_min", (double) vo->pitch.fullRange.start);
-        vo->pitch.currentRange.end = (float) (double) child.getProperty ("Pitch_Prop_CurrentRange_max", (double) vo->pitch.fullRange.end);
+        auto& unq = vo->unquantised;
+        auto unqEnds = readEnds ("UnQ_Prop_CurrentRange_min", "UnQ_Prop_CurrentRange_max", unq);
+        unqEnds.start = juce::jmax (unq.fullRange.start, unqEnds.start);
+        unqEnds.end = juce::jmin (unq.fullRange.end, unqEnds.end);
+        unq.currentRange = unqEnds;
+
+        vo->beat.currentRange = readEnds ("Beat_Prop_CurrentRange_min", "Beat_Prop_CurrentRange_max", vo->beat);
+        vo->pitch.currentRange = readEnds ("Pitch_Prop_CurrentRange_min", "Pitch_Prop_CurrentRange_max", vo->pitch);
 
         auto type = (int) child.getProperty (qIndexId, 0);
         const auto mask = (int) child.getProperty (pitchQIndexId, 1);
 
-        if (vo->units == "%" || getName (10).contains ("Mix"))
+        const auto currentUnits = vo->getUnits();
+        if (currentUnits == "%" || getName (10).contains ("Mix"))
             type = 0;
 
         if (vo->beat.capable && type != vo->beatType)
@@ -867,11 +917,11 @@ void MidiParam::loadValueObjectState (juce::ValueTree parent)
         if (vo->pitch.capable && mask != vo->scaleMask)
             vo->setPitchQuantisation (mask);
 
-        const auto storedUnits = child.getProperty (unitsId, vo->units).toString();
-        if (storedUnits != vo->units)
+        const auto storedUnits = child.getProperty (unitsId, vo->getUnits()).toString();
+        if (storedUnits != vo->getUnits())
             setUnits (storedUnits);
 
-        if (unq.currentRange.start >= unq.currentRange.end)
+        if (unqEnds.start >= unqEnds.end)
             vo->resetCurrentRange();
     }
 
@@ -887,7 +937,11 @@ void MidiParam::loadValueObjectState (juce::ValueTree parent)
     else
         vo->setValue (stored);
 
-    loadedValuePending.store (true, std::memory_order_release);
-    notifyHost();
+    if (hostStateRestores == 0)
+    {
+        loadedValuePending.store (true, std::memory_order_release);
+        notifyHost();
+    }
+
     announceChange();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TreeSlot.h"
 #include "params/MidiLearner.h"
 #include "params/ParameterAutomator.h"
 #include "params/ParameterValueObject.h"
@@ -117,6 +118,25 @@ public:
         loaded state set (not a change by the user). */
     static bool isDeliveringLoadedValue() noexcept;
 
+    /** While one lives, values set on this thread are not passed to the host:
+        the host restores a state and reads every parameter back itself. */
+    struct ScopedHostStateRestore
+    {
+        ScopedHostStateRestore() noexcept;
+        ~ScopedHostStateRestore();
+        JUCE_DECLARE_NON_COPYABLE (ScopedHostStateRestore)
+    };
+
+    /** Forgets a value not yet passed to the host. Any thread. */
+    void dropPendingHostValue() noexcept;
+
+    /** Called by the processor that holds the parameter before its parts go:
+        the notifier stops servicing it, and a deferred gesture still open is
+        ended now (on the message thread; elsewhere it is dropped, as hosts
+        take gestures from the message thread only), so nothing reaches the
+        processor's listeners once the processor is being taken apart. */
+    void closeHostTraffic();
+
     //==============================================================================
     float getPendingValue() const noexcept { return heldValue.load(); }
     bool isHolding() const noexcept { return heldValue.load() != -1.0f; }
@@ -140,6 +160,8 @@ public:
     void loadValueObjectState (juce::ValueTree parent);
 
     //==============================================================================
+    /** The parameter's part of the state last loaded; message thread (a load
+        on another thread hands it over). */
     juce::ValueTree paramState { "paramState" };
     bool meta = false;
     int stateKind = 0;
@@ -169,6 +191,7 @@ private:
 
     std::atomic<bool> hostValuePending { false }, changePending { false }, loadedValuePending { false };
     std::atomic<bool> gestureBeginPending { false }, gestureEndPending { false };
+    TreeSlot handedOverParamState;
     bool hostGestureOpen = false; // message thread
 
     void valueObjectChanged (ParameterValueObject*) override;

@@ -30,7 +30,7 @@ ParameterAutomator::ParameterAutomator (MidiParam& t)
 
     // The rate, in measures: half a measure sits in the middle of its range.
     rate->setUnits ("Hz");
-    rate->unquantised.currentRange = juce::NormalisableRange<float> (0.1f, 10.0f);
+    rate->unquantised.currentRange = ParameterValueObject::Bounds { 0.1f, 10.0f };
     juce::NormalisableRange<float> measures (1.0f / 64.0f, 4.0f);
     measures.skew = std::log (0.5f) / std::log (0.12156863f);
     rate->setRangeForMode (ParameterValueObject::beatMode, measures);

@@ -1,6 +1,7 @@
 #include "params/ParameterValueObject.h"
 
 #include <cmath>
+#include <cstring>
 
 const ParameterValueObject::Scale ParameterValueObject::scales[18] = {
     { "none", 1 },          { "semis", 4095 },     { "major", 2741 },        { "minor", 1453 },
@@ -39,35 +40,79 @@ void ParameterValueObject::callListeners()
 }
 
 //==============================================================================
+static_assert (std::atomic<ParameterValueObject::Bounds>::is_always_lock_free);
+
+juce::String ParameterValueObject::getUnits() const
+{
+    const juce::SpinLock::ScopedLockType sl (unitsLock);
+    return units;
+}
+
+bool ParameterValueObject::hasUnits (const char* shortName) const noexcept
+{
+    jassert (std::strlen (shortName) <= sizeof (juce::uint64));
+    return unitsCode.load (std::memory_order_relaxed) == packUnits (shortName);
+}
+
+juce::uint64 ParameterValueObject::packUnits (const char* utf8) noexcept
+{
+    // Texts longer than eight bytes get a code that no short name has (0xff
+    // never occurs in UTF-8).
+    const auto length = std::strlen (utf8);
+    if (length > sizeof (juce::uint64))
+        return ~(juce::uint64) 0;
+
+    juce::uint64 code = 0;
+    for (size_t i = 0; i < length; ++i)
+        code |= (juce::uint64) (juce::uint8) utf8[i] << (8 * i);
+    return code;
+}
+
+void ParameterValueObject::storeUnits (const juce::String& u)
+{
+    // The text displaced is released after the lock.
+    auto text = u;
+    {
+        const juce::SpinLock::ScopedLockType sl (unitsLock);
+        std::swap (units, text);
+        unitsCode.store (packUnits (units.toRawUTF8()), std::memory_order_relaxed);
+    }
+}
+
 void ParameterValueObject::setUnits (const juce::String& u)
 {
-    if (u != units)
     {
-        units = u;
-        unquantised.units = u;
+        const juce::SpinLock::ScopedLockType sl (unitsLock);
+        if (u == units)
+            return;
+        unquantisedUnits = u;
     }
+    storeUnits (u);
 }
 
 void ParameterValueObject::setRangeForMode (int mode, juce::NormalisableRange<float> range)
 {
+    const Bounds ends { range.start, range.end };
+
     switch (mode)
     {
         case pitchMode:
             pitch.capable = true;
-            pitch.units = "semis";
-            pitch.fullRange = pitch.currentRange = range;
+            pitch.fullRange = range;
+            pitch.currentRange = ends;
             pitch.baseKey = 0;
             pitch.baseKeyMenu = true;
             break;
 
         case beatMode:
             beat.capable = true;
-            beat.units = "meas";
-            beat.fullRange = beat.currentRange = range;
+            beat.fullRange = range;
+            beat.currentRange = ends;
             break;
 
         case unquantisedMode:
-            unquantised.fullRange = unquantised.currentRange = range;
+            unquantised.fullRange = range;
+            unquantised.currentRange = ends;
             break;
 
         default:
@@ -88,15 +133,14 @@ void ParameterValueObject::setBeatQuantisation (int type)
     if (type == 0)
     {
         rangeMode = unquantisedMode;
-        units = unquantised.units;
+        storeUnits (unquantisedText());
     }
     else
     {
         rangeMode = beatMode;
         beat.capable = true;
         scaleMask = 1;
-        beat.units = "meas";
-        units = "meas";
+        storeUnits ("meas");
     }
 
     clampIntoCurrentRange();
@@ -109,54 +153,86 @@ void ParameterValueObject::setPitchQuantisation (int mask)
     if (mask == 1)
     {
         rangeMode = unquantisedMode;
-        units = unquantised.units;
+        storeUnits (unquantisedText());
     }
     else
     {
         pitch.capable = true;
         rangeMode = pitchMode;
-        pitch.units = "semis";
-        units = "semis";
+        storeUnits ("semis");
         beatType = 0;
     }
 
     clampIntoCurrentRange();
 }
 
+juce::String ParameterValueObject::unquantisedText() const
+{
+    const juce::SpinLock::ScopedLockType sl (unitsLock);
+    return unquantisedUnits;
+}
+
 void ParameterValueObject::clampIntoCurrentRange()
 {
-    const auto& r = getCurrentRange();
+    const auto r = getCurrentBounds();
     const auto v = getValue();
     setValue (v < r.start ? r.start : std::min (std::max (r.start, r.end), v));
 }
 
 ParameterValueObject::ModeRanges& ParameterValueObject::getActiveSet() noexcept
 {
-    return rangeMode == beatMode ? beat : rangeMode == pitchMode ? pitch : unquantised;
+    const auto mode = rangeMode.load();
+    return mode == beatMode ? beat : mode == pitchMode ? pitch : unquantised;
 }
 
 const ParameterValueObject::ModeRanges& ParameterValueObject::getActiveSet() const noexcept
 {
-    return rangeMode == beatMode ? beat : rangeMode == pitchMode ? pitch : unquantised;
+    const auto mode = rangeMode.load();
+    return mode == beatMode ? beat : mode == pitchMode ? pitch : unquantised;
+}
+
+juce::NormalisableRange<float> ParameterValueObject::getCurrentRange() const
+{
+    const auto& set = getActiveSet();
+    auto range = set.fullRange;
+    const auto ends = set.currentRange.load();
+    range.start = ends.start;
+    range.end = ends.end;
+    return range;
+}
+
+float ParameterValueObject::snapToCurrentRange (float v) const noexcept
+{
+    // NormalisableRange::snapToLegalValue with the current ends. The ranges
+    // of value objects have no snapping function of their own: the full
+    // range's snapping follows this.
+    const auto& set = getActiveSet();
+    const auto& full = set.fullRange;
+    const auto ends = set.currentRange.load();
+
+    if (full.interval > 0.0f)
+        v = ends.start + full.interval * std::floor ((v - ends.start) / full.interval + 0.5f);
+
+    return (v <= ends.start || ends.end <= ends.start) ? ends.start : (v >= ends.end ? ends.end : v);
 }
 
 void ParameterValueObject::setRange (float start, float end)
 {
     auto& set = getActiveSet();
-    set.fullRange.start = set.currentRange.start = start;
-    set.fullRange.end = set.currentRange.end = end;
+    set.fullRange.start = start;
+    set.fullRange.end = end;
+    set.currentRange = Bounds { start, end };
 }
 
-void ParameterValueObject::setCurrentRange (float start, float end)
+void ParameterValueObject::setCurrentRange (float start, float end) noexcept
 {
-    auto& r = getCurrentRange();
-    r.start = start;
-    r.end = end;
+    getActiveSet().currentRange = Bounds { start, end };
 }
 
-void ParameterValueObject::resetCurrentRange()
+void ParameterValueObject::resetCurrentRange() noexcept
 {
-    getActiveSet().currentRange = getActiveSet().fullRange;
+    auto& set = getActiveSet();
+    set.currentRange = Bounds { set.fullRange.start, set.fullRange.end };
 }
 
 void ParameterValueObject::setSkew (float skew)
@@ -190,7 +266,7 @@ float ParameterValueObject::quantise (float x) const
     if (scaleMask == 1)
         return x;
 
-    return (float) quantisePitch (pitch.baseKey, scaleMask, x);
+    return (float) quantisePitch (pitch.baseKey.load(), scaleMask, x);
 }
 
 //==============================================================================

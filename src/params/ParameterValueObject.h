@@ -27,14 +27,23 @@ public:
 
     enum RangeMode { unquantisedMode = 0, beatMode = 1, pitchMode = 2 };
 
+    /** The two ends of a range, read and written as one. */
+    struct Bounds
+    {
+        float start = 0.0f, end = 1.0f;
+    };
+
+    /** One range set. The full range is set up with the parameter (message
+        thread); the fields a restored state or the user changes later are
+        read by the audio thread, so they are atomic, and the units text is
+        kept by the value object. */
     struct ModeRanges
     {
-        bool capable = false;
+        std::atomic<bool> capable { false };
         juce::NormalisableRange<float> fullRange { 0.0f, 1.0f };
-        juce::NormalisableRange<float> currentRange { 0.0f, 1.0f };
-        int baseKey = 0;
+        std::atomic<Bounds> currentRange { Bounds {} };
+        std::atomic<int> baseKey { 0 };
         bool baseKeyMenu = false;
-        juce::String units;
         float defaultValue = 0.0f;
     };
 
@@ -66,24 +75,39 @@ public:
     juce::uint32 getLastChangeMs() const noexcept { return lastChangeMs.load (std::memory_order_relaxed); }
 
     //==============================================================================
+    /** The units text. Not for the audio thread (a copy of a string). */
+    juce::String getUnits() const;
     void setUnits (const juce::String& u);
+
+    /** Any thread, real-time safe: whether the units are the given name of
+        at most eight bytes ("Hz", "meas", "dB"...). */
+    bool hasUnits (const char* shortName) const noexcept;
+
     void setRangeForMode (int mode, juce::NormalisableRange<float> range);
     void setBeatQuantisation (int type);
     void setPitchQuantisation (int mask);
-    void setBaseKey (int key) { pitch.baseKey = key; }
+    void setBaseKey (int key) noexcept { pitch.baseKey.store (key); }
 
     ModeRanges& getActiveSet() noexcept;
     const ModeRanges& getActiveSet() const noexcept;
-    juce::NormalisableRange<float>& getFullRange() noexcept        { return getActiveSet().fullRange; }
-    juce::NormalisableRange<float>& getCurrentRange() noexcept     { return getActiveSet().currentRange; }
-    const juce::NormalisableRange<float>& getFullRange() const noexcept    { return getActiveSet().fullRange; }
-    const juce::NormalisableRange<float>& getCurrentRange() const noexcept { return getActiveSet().currentRange; }
-    bool isBeatMode() const noexcept  { return rangeMode == beatMode; }
-    bool isPitchMode() const noexcept { return rangeMode == pitchMode; }
+    juce::NormalisableRange<float>& getFullRange() noexcept             { return getActiveSet().fullRange; }
+    const juce::NormalisableRange<float>& getFullRange() const noexcept { return getActiveSet().fullRange; }
+    bool isBeatMode() const noexcept  { return rangeMode.load() == beatMode; }
+    bool isPitchMode() const noexcept { return rangeMode.load() == pitchMode; }
+
+    /** The current range's ends. Any thread, real-time safe. */
+    Bounds getCurrentBounds() const noexcept { return getActiveSet().currentRange.load(); }
+
+    /** The full range's rules (mapping, snapping) between the current ends.
+        Not for the audio thread (copies the range's functions). */
+    juce::NormalisableRange<float> getCurrentRange() const;
+
+    /** What snapToLegalValue of the current range gives. Any thread, real-time safe. */
+    float snapToCurrentRange (float v) const noexcept;
 
     void setRange (float start, float end);
-    void setCurrentRange (float start, float end);
-    void resetCurrentRange();
+    void setCurrentRange (float start, float end) noexcept;
+    void resetCurrentRange() noexcept;
     void setSkew (float skew);
 
     float getDefaultValue() const noexcept;
@@ -111,10 +135,12 @@ public:
     //==============================================================================
     std::atomic<float> value { 0.0f };
     std::atomic<juce::uint32> lastChangeMs { 0 };
-    juce::String units;
-    int beatType = 0;
-    int scaleMask = 1;
-    bool integerOnly = false;
+
+    // A state restored on the host's thread sets these while the audio thread
+    // reads them: each is atomic.
+    std::atomic<int> beatType { 0 };
+    std::atomic<int> scaleMask { 1 };
+    std::atomic<bool> integerOnly { false };
     /** An on/off switch (0 or 1): hosts are told it has two states. Its stored
         value is not snapped. */
     bool isSwitch = false;
@@ -128,7 +154,7 @@ public:
     /** The gesture flag as any thread sees it; gesture mirrors it on the message thread. */
     std::atomic<bool> gestureActive { false };
 
-    int rangeMode = unquantisedMode;
+    std::atomic<int> rangeMode { unquantisedMode };
     ModeRanges unquantised, beat, pitch;
 
     struct HistoryPoint { float value; double time; };
@@ -138,6 +164,16 @@ public:
 
 private:
     RealtimeListenerSet<Listener> listeners;
+
+    // The units text of the active mode and of the unquantised mode, and the
+    // first bytes of the former for real-time readers.
+    mutable juce::SpinLock unitsLock;
+    juce::String units, unquantisedUnits;
+    std::atomic<juce::uint64> unitsCode { 0 };
+
+    void storeUnits (const juce::String& u);
+    juce::String unquantisedText() const;
+    static juce::uint64 packUnits (const char* utf8) noexcept;
 
     void clampIntoCurrentRange();
 

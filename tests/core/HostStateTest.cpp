@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <thread>
 
 namespace
@@ -130,6 +132,7 @@ TEST (HostState, LegacyXmlLayoutTable)
         const auto block = legacyBlock (xml, length);
 
         p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (p.getParam (1)->getRealValue(), c.appliesMix ? 25.0f : 100.0f) << c.name << ", at once";
         waitUntilIdle (p);
         EXPECT_FLOAT_EQ (p.getParam (1)->getRealValue(), c.appliesMix ? 25.0f : 100.0f) << c.name;
         EXPECT_TRUE (p.stateRestored.load()) << c.name;
@@ -300,4 +303,228 @@ TEST (HostState, SeededFuzzOfStatesAndPresetFilesNeverCrashes)
 
     pumpMessages (50);
     presetFile.deleteFile();
+}
+
+namespace
+{
+    constexpr int numProductParams = 8;
+
+    /** A state's tree with the clean flag taken out everywhere: restoring
+        marks a state clean, whatever it said. */
+    juce::ValueTree withoutDirtyFlags (const juce::MemoryBlock& data)
+    {
+        auto tree = juce::ValueTree::readFromData (data.getData(), data.getSize());
+        std::function<void (juce::ValueTree)> strip = [&] (juce::ValueTree t)
+        {
+            t.removeProperty ("dirty", nullptr);
+            for (auto child : t)
+                strip (child);
+        };
+        strip (tree);
+        return tree;
+    }
+
+    /** The plug-in's own state inside what a VST3 host stores. */
+    juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+    {
+        juce::MemoryBlock result;
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (const auto* component = xml->getChildByName ("IComponent"))
+                result.fromBase64Encoding (component->getAllSubText());
+        return result;
+    }
+
+    /** A random host value for a product parameter: switches are 0 or 1,
+        whole-degree parameters land on a whole degree. */
+    float randomHostValue (juce::Random& random, int index)
+    {
+        if (index == 0)
+            return random.nextBool() ? 1.0f : 0.0f;
+        if (index == 7)
+            return (float) random.nextInt (361) / 360.0f;
+        return random.nextFloat();
+    }
+
+    /** Runs blocks through a processor on a thread of its own, as a host's
+        audio thread does, until it goes. */
+    class AudioThread
+    {
+    public:
+        explicit AudioThread (std::function<void (juce::AudioBuffer<float>&, juce::MidiBuffer&)> processIn)
+            : process (std::move (processIn)), thread ([this] { run(); })
+        {
+        }
+
+        ~AudioThread()
+        {
+            stop = true;
+            thread.join();
+        }
+
+        /** Returns once two more blocks have gone through. */
+        void waitForBlocks() const
+        {
+            const auto target = blocks.load() + 2;
+            while (blocks.load() < target)
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+
+    private:
+        std::function<void (juce::AudioBuffer<float>&, juce::MidiBuffer&)> process;
+        std::atomic<bool> stop { false };
+        std::atomic<int> blocks { 0 };
+        std::thread thread;
+
+        void run()
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            while (! stop.load())
+            {
+                buffer.clear();
+                process (buffer, midi);
+                midi.clear();
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
+            }
+        }
+    };
+
+    struct FixedTempo : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            info.setIsPlaying (true);
+            return info;
+        }
+    };
+}
+
+TEST (HostState, RestoreOnAHostThreadIsInPlaceWhenTheCallReturns)
+{
+    // The host restores on a thread of its own while blocks run on another
+    // and the message thread opens editors: every value, the filter type and
+    // the LFO's generator are the state's as soon as the call returns, and a
+    // state read right away is the one restored.
+    FixedTempo tempo;
+    FendrilProcessor p;
+    p.setPlayHead (&tempo);
+    p.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> hostDone { false };
+    juce::StringArray failures;
+
+    AudioThread audio ([&p] (auto& buffer, auto& midi) { p.processBlock (buffer, midi); });
+
+    FendrilProcessor source;
+
+    std::thread host ([&]
+    {
+        juce::Random random (13);
+
+        for (int round = 0; round < 50; ++round)
+        {
+            for (int i = 0; i < numProductParams; ++i)
+                source.getParam (i)->setValueNotifyingHost (randomHostValue (random, i));
+            source.setFilterType (1 + random.nextInt (FendrilProcessor::numTypes));
+
+            juce::MemoryBlock saved;
+            source.getStateInformation (saved);
+
+            p.setStateInformation (saved.getData(), (int) saved.getSize());
+
+            for (int i = 0; i < numProductParams; ++i)
+                if (std::abs (p.getParam (i)->getValue() - source.getParam (i)->getValue()) > 1.0e-3f)
+                    failures.add ("round " + juce::String (round) + ": parameter " + juce::String (i));
+
+            if (p.getFilterType() != source.getFilterType())
+                failures.add ("round " + juce::String (round) + ": filter type");
+
+            if (p.getLfoProcessor().generator.skew.load() != source.getLfoProcessor().generator.skew.load())
+                failures.add ("round " + juce::String (round) + ": LFO warp");
+
+            juce::MemoryBlock again;
+            p.getStateInformation (again);
+            if (! withoutDirtyFlags (again).isEquivalentTo (withoutDirtyFlags (saved)))
+                failures.add ("round " + juce::String (round) + ": state read back differs");
+        }
+
+        hostDone = true;
+    });
+
+    while (! hostDone.load())
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+        pumpMessages (5);
+    }
+
+    host.join();
+    pumpMessages (50);
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+    EXPECT_FALSE (p.isDirty());
+}
+
+TEST (HostState, HostedRestoreIsReadBackAtOnceWhileBlocksRunOnAnAudioThread)
+{
+    // As a VST3 host does it: the host reads every parameter back right after
+    // it set a state, without running its message loop, and must never be
+    // told a value that is not the plug-in's afterwards.
+    HostHarness host;
+    ASSERT_TRUE (host.isLoaded()) << host.getError();
+    ASSERT_TRUE (host.prepare());
+
+    auto& params = host.plugin().getParameters();
+    ASSERT_GE (params.size(), numProductParams);
+
+    AudioThread audio ([&host] (auto& buffer, auto& midi) { host.process (buffer, midi); });
+    juce::Random random (28);
+
+    for (int round = 0; round < 50; ++round)
+    {
+        std::array<float, numProductParams> set {}, restored {};
+        for (int i = 0; i < numProductParams; ++i)
+        {
+            set[(size_t) i] = randomHostValue (random, i);
+            params[i]->setValueNotifyingHost (set[(size_t) i]);
+        }
+        audio.waitForBlocks();
+
+        const auto saved = host.getState();
+
+        // What the plug-in holds: the host's values, but for "Freq" and the
+        // whole-degree "Phase", whose own round trips are not exact.
+        host.setState (saved);
+        for (int i = 0; i < numProductParams; ++i)
+        {
+            restored[(size_t) i] = params[i]->getValue();
+            if (i != 2 && i != 7)
+                ASSERT_NEAR (restored[(size_t) i], set[(size_t) i], 1.0e-3f) << "round " << round << ", parameter " << i;
+        }
+
+        for (int i = 0; i < numProductParams; ++i)
+            params[i]->setValueNotifyingHost (randomHostValue (random, i));
+        audio.waitForBlocks();
+
+        host.setState (saved);
+
+        for (int i = 0; i < numProductParams; ++i)
+            ASSERT_NEAR (params[i]->getValue(), restored[(size_t) i], 1.0e-3f) << "round " << round << ", parameter " << i;
+
+        EXPECT_TRUE (withoutDirtyFlags (componentState (host.getState())).isEquivalentTo (withoutDirtyFlags (componentState (saved)))) << "round " << round;
+    }
+
+    // Nothing the plug-in tells the host later takes a restored value back.
+    std::array<float, numProductParams> readBack {};
+    for (int i = 0; i < numProductParams; ++i)
+        readBack[(size_t) i] = params[i]->getValue();
+    const auto last = host.getState();
+
+    pumpMessages (300);
+    audio.waitForBlocks();
+
+    for (int i = 0; i < numProductParams; ++i)
+        EXPECT_NEAR (params[i]->getValue(), readBack[(size_t) i], 1.0e-3f) << "parameter " << i;
+    EXPECT_TRUE (withoutDirtyFlags (componentState (host.getState())).isEquivalentTo (withoutDirtyFlags (componentState (last))));
 }

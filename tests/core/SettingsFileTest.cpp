@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
     void loadSettingsOf (TestProcessor& p)
@@ -70,4 +72,55 @@ TEST (SettingsFile, EmbeddedProcessorsNeverTouchTheFile)
         embedded.favourites.add ("x");
     }
     EXPECT_FALSE (midiMapsFolder.getChildFile ("Test").exists());
+}
+
+TEST (SettingsFile, TreesReadOnOtherThreadsReachTheMessageThread)
+{
+    // The settings job reads the settings, the stored MIDI maps and the
+    // parameters' states on its own thread, and the host restores states and
+    // asks for the settings on its thread, while the message thread uses and
+    // writes those trees: each tree is handed over, never shared.
+    midiMapsFolder.deleteRecursively();
+    {
+        TestProcessor writer;
+        loadSettingsOf (writer);
+        pumpMessages (30);
+        writer.getParam (1)->addMapEntry (MidiMapEntry (juce::MidiMessage::controllerEvent (1, 20, 64)));
+    }
+
+    juce::MemoryBlock state;
+    {
+        TestProcessor other;
+        other.getParam (1)->setRealValue (30.0f);
+        other.getStateInformation (state);
+    }
+
+    TestProcessor p;
+    p.settingsJobMs = 60;
+    auto* param = p.getParam (1);
+    std::atomic<bool> hostDone { false };
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            p.loadSettingsOnce(); // as a product's preparation asks, on the host's thread
+            p.setStateInformation (state.getData(), (int) state.getSize());
+        }
+        hostDone = true;
+    });
+
+    while (! hostDone.load() || p.isBusy())
+    {
+        param->setValueNormalised (0.5f, true, 0.0);
+        juce::ignoreUnused (p.settings.getNumProperties(), param->mapTree.getNumChildren(), param->paramState["value"]);
+        pumpMessages (2);
+    }
+    host.join();
+    pumpMessages (30);
+
+    EXPECT_EQ (p.settings["pluginName"].toString(), "Test");
+    EXPECT_TRUE (param->hasMappings());
+    EXPECT_TRUE (param->mapTree.isAChildOf (p.settings)) << "new mappings are stored with the settings";
+    EXPECT_TRUE (param->paramState.hasProperty ("value"));
 }

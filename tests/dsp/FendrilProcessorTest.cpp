@@ -18,8 +18,7 @@ namespace
             p.prepareToPlay (48000.0, 512);
 
             // Preparing starts the settings job; blocks are silent until it ends.
-            for (int i = 0; i < 2000 && p.isBusy(); ++i)
-                juce::Thread::sleep (1);
+            waitUntilIdle (p);
         }
 
         juce::AudioBuffer<float> run (juce::AudioBuffer<float> block)
@@ -166,6 +165,30 @@ TEST (FendrilProcessor, LowPassAttenuatesAboveTheCutoff)
 
     EXPECT_LT (high, 0.02f);
     EXPECT_NEAR (low, 0.5f / std::sqrt (2.0f), 0.02f);
+}
+
+TEST (FendrilProcessor, BlocksPlayOnceTheSettingsAreReadThoughNoMessageLoopRuns)
+{
+    // A host rendering offline may never run its message loop: the settings
+    // wait there to be taken over, the sound does not.
+    Fixture::Head head;
+    FendrilProcessor p;
+    p.setPlayHead (&head);
+    p.prepareToPlay (48000.0, 512);
+    for (int i = 0; i < 2000 && p.isLoading(); ++i)
+        juce::Thread::sleep (1);
+    ASSERT_FALSE (p.isLoading());
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int n = 0; n < 512; ++n)
+            for (int c = 0; c < 2; ++c)
+                block.setSample (c, n, (float) (0.5 * std::sin (0.01 * (i * 512 + n))));
+        p.processBlock (block, midi);
+    }
+    EXPECT_GT (block.getRMSLevel (0, 0, 512), 0.1f);
 }
 
 TEST (FendrilProcessor, MonoBlocksFilterChannelZeroOnly)

@@ -71,7 +71,7 @@ namespace
             if (units == "meas")
                 p.params[WaveGenProcessor::freqIndex]->setBeatQuantisation (3);
             else
-                vo.units = units;
+                vo.setUnits (units);
             vo.setValue (value);
         }
 
@@ -114,10 +114,10 @@ TEST_F (WaveGenProcessorTest, IdentityAndParameters)
 
         EXPECT_EQ (param->identifier.toString(), juce::String (r.id));
         EXPECT_EQ (param->getName (10), juce::String (r.name));
-        EXPECT_EQ (vo.units, r.units);
+        EXPECT_EQ (vo.getUnits(), r.units);
         EXPECT_EQ (vo.unquantised.fullRange.start, r.start);
         EXPECT_EQ (vo.unquantised.fullRange.end, r.end);
-        EXPECT_EQ (vo.unquantised.currentRange.end, r.end);
+        EXPECT_EQ (vo.unquantised.currentRange.load().end, r.end);
         EXPECT_EQ (vo.unquantised.fullRange.skew, r.skew);
         EXPECT_EQ (vo.integerOnly, r.integerOnly);
         EXPECT_EQ (vo.getDefaultValue(), r.defaultValue);
@@ -126,7 +126,6 @@ TEST_F (WaveGenProcessorTest, IdentityAndParameters)
 
     const auto& beat = valueObject (0).beat;
     EXPECT_TRUE (beat.capable);
-    EXPECT_EQ (beat.units, "meas");
     EXPECT_EQ (beat.fullRange.start, 1.0f / 64.0f);
     EXPECT_EQ (beat.fullRange.end, 2.0f);
     EXPECT_NEAR (beat.fullRange.convertFrom0to1 (0.5f), 0.5f, 1.0e-4f) << "half a measure at the middle";
@@ -161,7 +160,7 @@ TEST_F (WaveGenProcessorTest, FrequencyInEveryUnit)
         if (c.units == "meas")
             lfo.params[0]->setBeatQuantisation (3);
         else
-            vo.units = c.units;
+            vo.setUnits (c.units);
         if (c.rangeEnd != 0.0f)
             vo.setCurrentRange (-24.0f, c.rangeEnd);
         vo.setValue (c.value);
@@ -198,10 +197,10 @@ TEST_F (WaveGenProcessorTest, UnreadableUnitsRunAtHalfAMeasure)
     // Off the message thread nothing is renamed (that would allocate).
     std::thread ([this] { p.updateFrequency(); }).join();
     EXPECT_NEAR (p.generator.rate.load() / rateFor (1.0), 1.0, 1.0e-5);
-    EXPECT_EQ (valueObject (0).units, "bpm");
+    EXPECT_EQ (valueObject (0).getUnits(), "bpm");
 
     p.updateFrequency();
-    EXPECT_EQ (valueObject (0).units, "meas");
+    EXPECT_EQ (valueObject (0).getUnits(), "meas");
     EXPECT_NEAR (p.params[0]->getNormalisedValue(), 0.5f, 1.0e-5f);
     EXPECT_NEAR (p.generator.rate.load() / rateFor (1.0), 1.0, 1.0e-5);
 }
@@ -252,7 +251,7 @@ TEST_F (WaveGenProcessorTest, AmplitudeScalesTheRenderedWave)
         lfo.prepareToPlay (sampleRate, 256);
         setFreq ("Hz", 5.0f);
         auto& amp = *lfo.params[WaveGenProcessor::ampIndex]->getValueObject();
-        amp.units = c.units;
+        amp.setUnits (c.units);
         amp.setValue (c.value);
 
         lfo.renderBlock (256); // ramps from silence
@@ -336,17 +335,21 @@ TEST_F (WaveGenProcessorTest, TempoChangeFollowsThroughTheNextBlock)
 
 TEST_F (WaveGenProcessorTest, GeneratorStateTravelsInItsOwnChild)
 {
+    // The wave type travels in the generator's child; what has a parameter
+    // follows the parameter, which the state restores before the child.
     p.generator.setWaveType (WaveGenerator::square);
-    p.generator.skew = 0.25f;
+    p.params[WaveGenProcessor::warpIndex]->setRealValue (25.0f);
 
     juce::ValueTree state ("state");
     p.saveExtraState (state);
     const auto child = state.getChildWithName ("WaveGenProcessor");
     ASSERT_TRUE (child.isValid());
     EXPECT_EQ ((int) child.getProperty ("waveType"), (int) WaveGenerator::square);
-    EXPECT_EQ ((double) child.getProperty ("skew"), 0.25);
+    EXPECT_EQ ((double) child.getProperty ("skew"), 0.25) << "the parameter's value, though the generator had not heard of it";
 
     WaveGenProcessor restored;
+    restored.params[WaveGenProcessor::warpIndex]->setRealValue (25.0f);
+    restored.generator.skew = 0.0f;
     restored.loadExtraState (state);
     EXPECT_EQ (restored.generator.getWaveType(), (int) WaveGenerator::square);
     EXPECT_EQ (restored.generator.skew.load(), 0.25f);
@@ -354,7 +357,7 @@ TEST_F (WaveGenProcessorTest, GeneratorStateTravelsInItsOwnChild)
     juce::ValueTree bare ("state");
     restored.loadExtraState (bare);
     EXPECT_EQ (restored.generator.getWaveType(), (int) WaveGenerator::sine);
-    EXPECT_EQ (restored.generator.blepOvertoneDepth.load(), 64.0f);
+    EXPECT_EQ (restored.generator.blepOvertoneDepth.load(), restored.params[WaveGenProcessor::toneDepthIndex]->getRealValue());
     EXPECT_TRUE (bare.getChildWithName ("WaveGenProcessor").isValid()) << "the missing child is created";
 }
 

@@ -5,6 +5,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/HostHarness.h"
 #include "support/HostRecorder.h"
+#include "support/WaitUntilIdle.h"
 
 #include <gtest/gtest.h>
 
@@ -105,13 +106,19 @@ TEST (BV_Slider, MenuResultsChangeSettingsAndMoveValuesInsideGestures)
     freq.setRangeForMode (ParameterValueObject::pitchMode, { 0.0f, 127.0f });
     BV_Slider slider (&freq);
 
-    // The settings job reports the loaded values first.
-    pumpMessagesUntil ([&] { return ! processor.isLoading(); }, 5000);
-    pumpMessages (60);
+    // What the processor's start tells the host arrives first: until the
+    // host has heard nothing new for a few rounds (a loaded machine delays it).
+    waitUntilIdle (processor);
+    for (int quietRounds = 0; quietRounds < 3;)
+    {
+        const auto heard = host.events.size();
+        waitForHost();
+        quietRounds = host.events.size() == heard ? quietRounds + 1 : 0;
+    }
     host.clear();
 
     BV_Slider::menuItemChosenCallback (QuantisationMenuIds::baseKeyBase + 3, &slider);
-    EXPECT_EQ (freq.getValueObject()->pitch.baseKey, 3) << "Eb";
+    EXPECT_EQ (freq.getValueObject()->pitch.baseKey.load(), 3) << "Eb";
 
     // Mapped entries of the "Midi Learn" submenu do nothing, however many there are.
     for (int i = 0; i < 12; ++i)

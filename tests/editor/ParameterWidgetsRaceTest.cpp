@@ -25,7 +25,9 @@ namespace
     /** Runs blocks on an "audio" thread: the parameter LFO moves "Freq", and a
         host automates "Res" the way JUCE's VST3 wrapper does, notifying the
         parameter's listeners on that thread. Returns the thread's allocations
-        inside the blocks and inside the host writes. */
+        inside the blocks and inside the host writes. Runs its blocks until
+        the widgets have drawn enough frames alongside (a slow build draws
+        fewer per block). */
     struct AudioThread
     {
         explicit AudioThread (FendrilProcessor& p) : processor (p)
@@ -36,7 +38,7 @@ namespace
                 juce::MidiBuffer midi;
                 auto& res = *processor.getParam (resIndex);
 
-                for (int i = 0; i < numBlocks && ! stop.load(); ++i)
+                for (int i = 0; (i < numBlocks || ! enoughFrames.load()) && ! stop.load(); ++i)
                 {
                     block.clear();
                     {
@@ -58,7 +60,7 @@ namespace
         ~AudioThread() { stop = true; worker.join(); }
 
         FendrilProcessor& processor;
-        std::atomic<bool> stop { false }, done { false };
+        std::atomic<bool> stop { false }, done { false }, enoughFrames { false };
         long blockAllocations = 0, hostWriteAllocations = 0;
         std::thread worker;
     };
@@ -85,6 +87,7 @@ TEST (ParameterWidgetsRace, SlidersDraggedWhileTheAudioThreadAutomatesAddNoAlloc
         FendrilProcessor p;
         prepare (p);
         AudioThread audio (p);
+        audio.enoughFrames = true;
         while (! audio.done.load())
             pumpMessages (5);
         baseline = audio.blockAllocations;
@@ -119,7 +122,8 @@ TEST (ParameterWidgetsRace, SlidersDraggedWhileTheAudioThreadAutomatesAddNoAlloc
 
         renderComponent (panel);
         pumpMessages (5);
-        ++frames;
+        if (++frames > 5)
+            audio.enoughFrames = true;
     }
 
     EXPECT_GT (frames, 5);

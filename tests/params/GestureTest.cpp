@@ -1,9 +1,11 @@
+#include "dsp/FendrilProcessor.h"
 #include "support/HostHarness.h"
 #include "support/HostRecorder.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 TEST (Gestures, MessageThreadGesturesReachTheHostAtOnceInPairs)
@@ -66,4 +68,47 @@ TEST (Gestures, HostWritesAreNotEchoedBackToTheHost)
     EXPECT_FLOAT_EQ (p.mix.getRealValue(), 25.0f);
 
     p.removeListener (&host);
+}
+
+TEST (Gestures, AProcessorClosedWithADeferredGestureOpenEndsItBeforeItsPartsGo)
+{
+    // A host removes the plug-in within 100 ms of a MIDI-learned move: the
+    // gesture that the notifier would have ended is ended while the processor
+    // is still whole, and nothing reaches it afterwards.
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<InternalPlugin>()> make;
+        int index;
+    };
+
+    const Case cases[] = {
+        { "test processor", [] { return std::unique_ptr<InternalPlugin> (new TestProcessor()); }, 1 },
+        { "product", [] { return std::unique_ptr<InternalPlugin> (new FendrilProcessor()); }, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        HostRecorder host;
+        auto p = c.make();
+        p->addListener (&host);
+        auto* param = p->getParam (c.index);
+
+        std::thread audio ([param]
+        {
+            param->beginGesture();
+            param->setValueNormalised (0.3f, true, 0.0);
+            param->endGesture();
+        });
+        audio.join();
+
+        // The notifier passes the gesture's start on; its end is still
+        // deferred when the processor goes.
+        const auto begin = "begin " + juce::String (c.index);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return host.events.contains (begin); }, 2000)) << c.name;
+
+        p.reset();
+        EXPECT_EQ (host.events.indexOf ("end " + juce::String (c.index)), host.events.size() - 1) << c.name;
+        pumpMessages (150);
+    }
 }

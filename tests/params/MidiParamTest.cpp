@@ -198,7 +198,7 @@ TEST (MidiParam, QIndexRulesOnLoad)
         child.setProperty ("units", c.units, nullptr);
         p->loadValueObjectState (state);
 
-        EXPECT_EQ (p->getValueObject()->beatType, c.keeps ? 3 : 0) << c.name;
+        EXPECT_EQ (p->getValueObject()->beatType.load(), c.keeps ? 3 : 0) << c.name;
     }
 }
 

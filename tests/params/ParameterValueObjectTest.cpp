@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <thread>
+
 namespace
 {
     struct CountingListener : ParameterValueObject::Listener
@@ -125,17 +128,17 @@ TEST (ParameterValueObject, QuantisationSwitchesUnitsAndClamps)
     vo->setRangeForMode (2, { 10.0f, 40.0f });
 
     vo->setBeatQuantisation (3);
-    EXPECT_EQ (vo->units, "meas");
+    EXPECT_EQ (vo->getUnits(), "meas");
     EXPECT_TRUE (vo->isBeatMode());
     EXPECT_EQ (vo->getValue(), 0.25f); // clamped into the beat range
 
     vo->setBeatQuantisation (0);
-    EXPECT_EQ (vo->units, "Hz");
+    EXPECT_EQ (vo->getUnits(), "Hz");
     EXPECT_FALSE (vo->isBeatMode());
 
     vo->setBeatQuantisation (6);
     EXPECT_TRUE (vo->integerOnly);
-    EXPECT_EQ (vo->beatType, 0);
+    EXPECT_EQ (vo->beatType.load(), 0);
     vo->setBeatQuantisation (0);
     EXPECT_TRUE (vo->integerOnly);
 
@@ -143,10 +146,10 @@ TEST (ParameterValueObject, QuantisationSwitchesUnitsAndClamps)
     vo->addListener (&l);
     vo->setPitchQuantisation (2741);
     EXPECT_TRUE (vo->isPitchMode());
-    EXPECT_EQ (vo->units, "semis");
+    EXPECT_EQ (vo->getUnits(), "semis");
     EXPECT_EQ (vo->getValue(), 10.0f);
     EXPECT_GE (l.calls, 1);
-    EXPECT_EQ (vo->beatType, 0);
+    EXPECT_EQ (vo->beatType.load(), 0);
 
     vo->setBeatQuantisation (2);
     EXPECT_EQ (vo->scaleMask, 1);
@@ -188,4 +191,95 @@ TEST (ParameterValueObject, ConcurrentListenerChangesWhileTheAudioThreadCalls)
 
     stop = true;
     audio.join();
+}
+
+TEST (ParameterValueObject, CurrentRangeSnapsByTheFullRangesRules)
+{
+    // The current range keeps the full range's interval with its own ends.
+    struct Case { const char* name; juce::NormalisableRange<float> full; float start, end, in; };
+
+    const Case cases[] = {
+        { "plain, inside", { 0.0f, 10.0f }, 2.0f, 8.0f, 5.5f },
+        { "plain, below", { 0.0f, 10.0f }, 2.0f, 8.0f, 1.0f },
+        { "plain, above", { 0.0f, 10.0f }, 2.0f, 8.0f, 9.0f },
+        { "interval from the current start", { 0.0f, 10.0f, 0.5f }, 2.2f, 8.0f, 3.0f },
+        { "ends crossed", { 0.0f, 10.0f }, 8.0f, 2.0f, 5.0f },
+        { "skewed", { 20.0f, 20000.0f, 0.0f, 0.3f }, 200.0f, 8000.0f, 10000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        ParameterValueObject vo;
+        vo.setRangeForMode (ParameterValueObject::unquantisedMode, c.full);
+        vo.setCurrentRange (c.start, c.end);
+
+        auto expected = c.full;
+        expected.start = c.start;
+        expected.end = c.end;
+        EXPECT_EQ (vo.snapToCurrentRange (c.in), expected.snapToLegalValue (c.in)) << c.name;
+        EXPECT_EQ (vo.getCurrentRange().start, c.start) << c.name;
+        EXPECT_EQ (vo.getCurrentRange().end, c.end) << c.name;
+        EXPECT_EQ (vo.getCurrentRange().interval, c.full.interval) << c.name;
+    }
+}
+
+TEST (ParameterValueObject, UnitsAreSeenByTheirShortName)
+{
+    ParameterValueObject vo;
+    EXPECT_TRUE (vo.hasUnits (""));
+
+    vo.setUnits ("Hz");
+    EXPECT_TRUE (vo.hasUnits ("Hz"));
+    EXPECT_FALSE (vo.hasUnits ("H"));
+    EXPECT_FALSE (vo.hasUnits ("Hz "));
+
+    // Longer texts match no short name, however they begin.
+    vo.setUnits ("semitones");
+    EXPECT_FALSE (vo.hasUnits ("semitone"));
+    EXPECT_EQ (vo.getUnits(), "semitones");
+
+    vo.setRangeForMode (ParameterValueObject::beatMode, { 0.25f, 4.0f });
+    vo.setBeatQuantisation (3);
+    EXPECT_TRUE (vo.hasUnits ("meas"));
+    vo.setBeatQuantisation (0);
+    EXPECT_EQ (vo.getUnits(), "semitones");
+}
+
+TEST (ParameterValueObject, RangesAndUnitsChangedOnAnotherThreadWhileTheAudioThreadReads)
+{
+    // A state restored on the host's thread sets ranges, quantisation and
+    // units while the audio thread snaps values and reads the units.
+    ParameterValueObject vo;
+    vo.setRangeForMode (ParameterValueObject::unquantisedMode, { 0.0f, 100.0f });
+    vo.setRangeForMode (ParameterValueObject::beatMode, { 0.25f, 4.0f });
+    vo.setRangeForMode (ParameterValueObject::pitchMode, { 0.0f, 24.0f });
+    vo.setUnits ("Hz");
+
+    std::atomic<bool> done { false };
+    std::atomic<int> outside { 0 };
+
+    std::thread audio ([&]
+    {
+        while (! done.load())
+        {
+            const auto ends = vo.getCurrentBounds();
+            const auto v = vo.snapToCurrentRange (vo.quantise (50.0f));
+            if (v < std::min (ends.start, ends.end) - 100.0f || v > 200.0f)
+                outside.fetch_add (1);
+            juce::ignoreUnused (vo.hasUnits ("Hz"), vo.isBeatMode());
+        }
+    });
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        vo.setCurrentRange ((float) (i % 40), 60.0f + (float) (i % 40));
+        vo.setBeatQuantisation (i % 3 == 0 ? 3 : 0);
+        vo.setPitchQuantisation (i % 5 == 0 ? 2741 : 1);
+        vo.setUnits (i % 2 == 0 ? "Hz" : "kHz");
+        vo.setBaseKey (i % 12);
+    }
+
+    done = true;
+    audio.join();
+    EXPECT_EQ (outside.load(), 0);
 }

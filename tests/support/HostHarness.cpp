@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
 namespace juce
 {
     // JUCE's Linux message loop; used here so that tests can run posted calls.
@@ -35,6 +37,11 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilli
 
 juce::File HostHarness::bundle()
 {
+    // Another build's bundle (the release build, say) can be put under the
+    // same tests: FENDRIL_BUNDLE=/path/to/BV\ Fendril.vst3
+    if (const auto* other = std::getenv ("FENDRIL_BUNDLE"); other != nullptr && *other != 0)
+        return juce::File (juce::String::fromUTF8 (other));
+
     return juce::File (FENDRIL_TEST_BUNDLE);
 }
 

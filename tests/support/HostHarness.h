@@ -12,6 +12,7 @@
 class HostHarness
 {
 public:
+    /** The bundle of this build, or the one FENDRIL_BUNDLE names. */
     static juce::File bundle();
 
     /** Loads the bundle; check isLoaded() (or getError()) afterwards. */
