@@ -65,7 +65,8 @@ BENCHMARK (Kit<true>)->Name ("Filter/Kit_sweeping");
 // The whole plug-in's block (the base road, the LFO sweeping at full amount,
 // the filter and the analyser feed) against a bare juce::dsp::IIR::Filter
 // low pass per channel, for arguments (block length, channels): 512-sample
-// stereo blocks, the 64-sample blocks of hosts at low latency, and mono.
+// stereo blocks, the 64-sample blocks of hosts at low latency, and mono; and
+// the same block with no view showing the analyser (which then is not fed).
 namespace
 {
     void Baseline_juceIirBlocks (benchmark::State& state)
@@ -91,6 +92,7 @@ namespace
         reportPerStereoSample (state, samples);
     }
 
+    template <bool viewShown>
     void Plugin_processBlock (benchmark::State& state)
     {
         const auto samples = (int) state.range (0), channels = (int) state.range (1);
@@ -105,13 +107,16 @@ namespace
         while (p.isBusy())
             juce::Thread::sleep (1);
         p.getParam (4)->setRealValue (8.0f); // a fast LFO, full amount
-        p.getAnalyser().addReader();         // fed, as while the panel shows it
+        if (viewShown)
+            p.getAnalyser().addReader();     // fed, as while the panel shows it
 
         runBlocks (state, p, channels, samples);
         reportPerStereoSample (state, samples);
-        p.getAnalyser().removeReader();
+        if (viewShown)
+            p.getAnalyser().removeReader();
     }
 }
 
 BENCHMARK (Baseline_juceIirBlocks)->Name ("Product/Baseline_juceIir")->Args ({ 512, 2 })->Args ({ 64, 2 })->Args ({ 512, 1 });
-BENCHMARK (Plugin_processBlock)->Name ("Product/Plugin_processBlock_lfoSweeping")->Args ({ 512, 2 })->Args ({ 64, 2 })->Args ({ 512, 1 });
+BENCHMARK (Plugin_processBlock<true>)->Name ("Product/Plugin_processBlock_lfoSweeping")->Args ({ 512, 2 })->Args ({ 64, 2 })->Args ({ 512, 1 });
+BENCHMARK (Plugin_processBlock<false>)->Name ("Product/Plugin_processBlock_lfoSweeping_noView")->Args ({ 512, 2 })->Args ({ 64, 2 });
