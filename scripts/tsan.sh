@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the tests with ThreadSanitizer in their own folder and runs the
-# threading tests (or the ctest selection given as arguments).
+# threading tests (or the ctest selection given with -R; other arguments go
+# to ctest as well).
 #
 # Which tests run: every test whose full name (suite and test) contains one
 # of the words below. A test of code that crosses threads joins by putting
@@ -22,5 +23,6 @@ cmake --build "$build" -j "$jobs" --target fendril_tests Fendril_VST3
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/support/tsan.supp"
 cd "$build"
-if [ $# -eq 0 ]; then set -- -R "$selection"; fi
+# Without a selection of its own (-R), the arguments go to ctest along with ours.
+case " $* " in *" -R "*) ;; *) set -- -R "$selection" "$@" ;; esac
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" "$@"
