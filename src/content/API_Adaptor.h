@@ -150,6 +150,12 @@ public:
     /** "customer/login/": the reply as a new "response" tree (empty on failure). */
     juce::ValueTree login (const juce::String& email, const juce::String& password);
 
+    /** The same two posts queued for the worker; the reply is stored under
+        the endpoint (its URL carries the fields: the owner removes it once
+        read). False, and nothing queued, without a service address. */
+    bool queueRegistration (const juce::String& email, const juce::String& userName, const juce::String& password);
+    bool queueLogin (const juce::String& email, const juce::String& password);
+
     /** "registration/get_user_info/" by e-mail. Waiting: the reply as a new
         "userData" tree. Queued: an invalid tree; the reply is stored. */
     juce::ValueTree requestUserInfoByEmail (const juce::String& email, bool waitForReply);
@@ -340,6 +346,8 @@ private:
     static juce::String readReply (WebRequest& request);
     static juce::String sendAndRead (const juce::URL& url, int timeoutMs, bool post);
     static Result makeResult (const juce::URL& url, const juce::String& text);
+    static juce::URL registrationAddress (const juce::String& email, const juce::String& userName, const juce::String& password);
+    static juce::URL loginAddress (const juce::String& email, const juce::String& password);
 
     /** Replaces the stored reply of the same path; the caller holds the result lock. */
     void addResult (const Result& result);

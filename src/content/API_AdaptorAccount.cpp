@@ -20,21 +20,47 @@ namespace
     }
 }
 
+juce::URL API_Adaptor::registrationAddress (const juce::String& email, const juce::String& userName, const juce::String& password)
+{
+    return endpoint ("customer/register/")
+        .withParameter ("email", email)
+        .withParameter ("password", password)
+        .withParameter ("user_name", userName);
+}
+
+juce::URL API_Adaptor::loginAddress (const juce::String& email, const juce::String& password)
+{
+    return endpoint ("customer/login/")
+        .withParameter ("email", email)
+        .withParameter ("password", password);
+}
+
 juce::ValueTree API_Adaptor::registerCustomer (const juce::String& email, const juce::String& userName, const juce::String& password)
 {
-    return postForTree (endpoint ("customer/register/")
-                            .withParameter ("email", email)
-                            .withParameter ("password", password)
-                            .withParameter ("user_name", userName),
-                        registerTimeoutMs, "response");
+    return postForTree (registrationAddress (email, userName, password), registerTimeoutMs, "response");
 }
 
 juce::ValueTree API_Adaptor::login (const juce::String& email, const juce::String& password)
 {
-    return postForTree (endpoint ("customer/login/")
-                            .withParameter ("email", email)
-                            .withParameter ("password", password),
-                        loginTimeoutMs, "response");
+    return postForTree (loginAddress (email, password), loginTimeoutMs, "response");
+}
+
+bool API_Adaptor::queueRegistration (const juce::String& email, const juce::String& userName, const juce::String& password)
+{
+    if (getBaseAddress().isEmpty())
+        return false;
+
+    request (registrationAddress (email, userName, password), false);
+    return true;
+}
+
+bool API_Adaptor::queueLogin (const juce::String& email, const juce::String& password)
+{
+    if (getBaseAddress().isEmpty())
+        return false;
+
+    request (loginAddress (email, password), false);
+    return true;
 }
 
 juce::ValueTree API_Adaptor::requestUserInfoByEmail (const juce::String& email, bool waitForReply)

@@ -123,9 +123,14 @@ void MySharedData::mergeUserData (const juce::ValueTree& source)
 
 void MySharedData::logout()
 {
+    // Only the account goes: the products' children (window sizes, colours,
+    // installed versions) and the machine's own keys stay in the shared file.
     const juce::ScopedLock sl (userDataLock);
-    userData.removeAllProperties (nullptr);
-    userData.removeAllChildren (nullptr);
+
+    for (const auto& key : accountKeys)
+        userData.removeProperty (key, nullptr);
+
+    userData.removeChild (userData.getChildWithName (marketplaceChild), nullptr);
 }
 
 juce::ValueTree MySharedData::getProductTree()

@@ -57,6 +57,9 @@ public:
         and "balance" of the child "Cratewick") into the user data; any other
         key or child of the reply is ignored. */
     void mergeUserData (const juce::ValueTree& source);
+    /** Signs out: removes the account keys that mergeUserData writes and the
+        marketplace child; every other key and child (the products' settings)
+        stays. Does not write the file. */
     void logout();
     juce::ValueTree getProductTree();
     void setWindowSize (const juce::String& productName, juce::Rectangle<int> bounds);

@@ -49,6 +49,14 @@ void DisplayWindow::timerCallback()
 {
     if (! isOnDesktop())
     {
+        // A toast shown over a component leaves it for the desktop where it stands.
+        if (auto* parent = getParentComponent())
+        {
+            const auto onScreen = parent->localAreaToGlobal (getBounds());
+            parent->removeChildComponent (this);
+            setBounds (onScreen);
+        }
+
         addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
 
         const auto b = getBounds();

@@ -37,6 +37,25 @@ void showMessageWindow (const juce::String& text)
         new DisplayWindow (text);
 }
 
+void showMessageWindowAt (juce::Component& over, const juce::String& text)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    {
+        const juce::ScopedLock sl (lastTextLock);
+        lastText = text;
+    }
+
+    if (! windowsShown.load() || findMainUserArea().isEmpty())
+        return;
+
+    // It starts as a child centred over the component and goes onto the
+    // desktop, at the same place on the screen, on its first tick.
+    auto* window = new DisplayWindow (text);
+    over.addAndMakeVisible (window);
+    window->setCentrePosition (over.getLocalBounds().getCentre());
+}
+
 juce::String getLastMessageWindowText()
 {
     const juce::ScopedLock sl (lastTextLock);

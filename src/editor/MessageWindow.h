@@ -9,6 +9,10 @@
     Without a display the text is only kept as the last notice. */
 void showMessageWindow (const juce::String& text);
 
+/** The same, centred over a component of the message thread (a form that
+    reports an input error over itself) instead of the main display. */
+void showMessageWindowAt (juce::Component& over, const juce::String& text);
+
 /** The text most recently passed to showMessageWindow. */
 juce::String getLastMessageWindowText();
 

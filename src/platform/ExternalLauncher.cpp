@@ -4,6 +4,29 @@
 #include "platform/FileOps.h"
 #include "platform/UrlPolicy.h"
 
+namespace
+{
+    juce::SpinLock defaultProgramLock;
+    juce::String defaultProgram ("xdg-open");
+}
+
+void ExternalLauncher::setDefaultProgram (const juce::String& newProgram)
+{
+    const juce::SpinLock::ScopedLockType sl (defaultProgramLock);
+    defaultProgram = newProgram;
+}
+
+juce::String ExternalLauncher::getDefaultProgram()
+{
+    const juce::SpinLock::ScopedLockType sl (defaultProgramLock);
+    return defaultProgram;
+}
+
+juce::String ExternalLauncher::getProgram() const
+{
+    return program.isNotEmpty() ? program : getDefaultProgram();
+}
+
 ExternalLauncher::ExternalLauncher (juce::String programToUse)
     : program (std::move (programToUse))
 {
@@ -20,7 +43,7 @@ juce::StringArray ExternalLauncher::argumentsForUrl (const juce::URL& url) const
     if (! UrlPolicy::isWebPageAddress (text))
         return {};
 
-    return { program, text };
+    return { getProgram(), text };
 }
 
 juce::StringArray ExternalLauncher::argumentsForFile (const juce::File& file, const juce::File& allowedFolder) const
@@ -28,7 +51,7 @@ juce::StringArray ExternalLauncher::argumentsForFile (const juce::File& file, co
     if (! file.existsAsFile() || ! FileOps::isInsideFolder (file, allowedFolder))
         return {};
 
-    return { program, file.getFullPathName() };
+    return { getProgram(), file.getFullPathName() };
 }
 
 bool ExternalLauncher::openUrl (const juce::URL& url)
@@ -48,7 +71,7 @@ bool ExternalLauncher::openFile (const juce::File& file)
 
 bool ExternalLauncher::launch (const juce::StringArray& arguments)
 {
-    if (arguments.size() < 2 || program.isEmpty())
+    if (arguments.size() < 2 || arguments[0].isEmpty())
         return false;
 
     reapFinished();

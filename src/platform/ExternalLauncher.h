@@ -12,7 +12,9 @@
 class ExternalLauncher
 {
 public:
-    explicit ExternalLauncher (juce::String programToUse = "xdg-open");
+    /** Without a program the launcher starts the process's default program
+        (setDefaultProgram), as it is at the time of each launch. */
+    explicit ExternalLauncher (juce::String programToUse = {});
     ~ExternalLauncher();
 
     /** Opens an http:// or https:// address; false when refused or not started. */
@@ -26,6 +28,14 @@ public:
     /** The argument list that would be started, or an empty list when refused. */
     juce::StringArray argumentsForUrl (const juce::URL& url) const;
     juce::StringArray argumentsForFile (const juce::File& file, const juce::File& allowedFolder) const;
+
+    /** The program that launchers without one of their own start:
+        "xdg-open" unless set. Tests put a recording stand-in here. Any thread. */
+    static void setDefaultProgram (const juce::String& program);
+    static juce::String getDefaultProgram();
+
+    /** The program this launcher starts. */
+    juce::String getProgram() const;
 
 private:
     bool launch (const juce::StringArray& arguments);

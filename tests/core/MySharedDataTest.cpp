@@ -121,6 +121,31 @@ TEST_F (MySharedDataTest, SignedOutDefaults)
     EXPECT_FALSE (data->isDeveloperAccount());
 }
 
+TEST_F (MySharedDataTest, SignOutRemovesTheAccountAndKeepsEveryProductsSettings)
+{
+    juce::SharedResourcePointer<MySharedData> data;
+    data->getProductTree().setProperty ("width", 900, nullptr);
+    data->userData.getOrCreateChildWithName ("Ondrell", nullptr).setProperty ("colour", "ff00ff00", nullptr);
+    data->userData.setProperty ("directory", "/home/ana", nullptr);
+
+    juce::ValueTree reply ("response");
+    for (const auto* key : { "email", "id", "userId", "name", "user_name", "headline", "url", "userHeadline", "userURL", "balance" })
+        reply.setProperty (key, 1, nullptr);
+    reply.getOrCreateChildWithName ("Cratewick", nullptr).setProperty ("balance", 3, nullptr);
+    data->mergeUserData (reply);
+    ASSERT_TRUE (data->isLoggedIn());
+
+    data->logout();
+
+    EXPECT_FALSE (data->isLoggedIn());
+    ASSERT_EQ (data->userData.getNumProperties(), 1);
+    EXPECT_EQ (data->userData["directory"].toString(), "/home/ana");
+    EXPECT_FALSE (data->userData.getChildWithName ("Cratewick").isValid());
+    EXPECT_EQ ((int) data->getProductTree()["width"], 900);
+    EXPECT_TRUE (data->getProductTree().hasProperty ("version"));
+    EXPECT_EQ (data->userData.getChildWithName ("Ondrell")["colour"].toString(), "ff00ff00");
+}
+
 TEST_F (MySharedDataTest, DeveloperRightsNeedAnExactAddressOrDomainIgnoringCase)
 {
     writeConfig (R"({ "crashHandler": false, "developerAccounts": [ "dev@brevilon.example", "@Studio.Example" ] })");

@@ -3,6 +3,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/HostHarness.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -182,11 +183,25 @@ void DesktopInput::type (const juce::String& text)
         else if (c == 0x1b)   sym = XK_Escape;
         else if (c == '.')    sym = XK_period;
         else if (c == '-')    sym = XK_minus;
+        else if (c == '@')    sym = XK_at;
+        else if (c == '_')    sym = XK_underscore;
+        else if (c == ' ')    sym = XK_space;
         else                  sym = (KeySym) c;
 
+        // Capitals and shifted signs ('@', '_') need the shift key held.
         const auto code = XKeysymToKeycode (impl->display, sym);
+        const auto shifted = XkbKeycodeToKeysym (impl->display, code, 0, 0) != sym;
+        const auto shiftCode = XKeysymToKeycode (impl->display, XK_Shift_L);
+
+        if (shifted)
+            XTestFakeKeyEvent (impl->display, shiftCode, True, CurrentTime);
+
         XTestFakeKeyEvent (impl->display, code, True, CurrentTime);
         XTestFakeKeyEvent (impl->display, code, False, CurrentTime);
+
+        if (shifted)
+            XTestFakeKeyEvent (impl->display, shiftCode, False, CurrentTime);
+
         impl->flush();
         settle();
     }

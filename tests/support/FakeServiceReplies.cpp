@@ -158,7 +158,11 @@ FakeService::Reply FakeService::defaultReply (const Recorded& request) const
         return Reply::json (R"({"image_link": ")" + media + R"(ad.png", "link": "https://www.example/fendril"})");
 
     if (path == "marketing/get_news/")
-        return Reply::json (R"({"news": [{"title": "Fendril 8.28", "text": "Smoother sweeps.", "image_link": ")" + media + R"(news.png"}]})");
+        return Reply::json (R"([{"headline": "Fendril 8.28 is out", "body": "Smoother sweeps, a sharper analyser and two new filter types.",)"
+                            R"( "news_image": ")" + media + R"(news.png", "action": "Update", "action_url": "https://www.example/fendril"},)"
+                            R"({"headline": "Night Drive presets", "body": "Twenty presets for slow, dark sweeps. Free this month.",)"
+                            R"( "news_image": ")" + media + R"(nightdrive.png", "action": "Install", "action_url": ")" + media + R"(nightdrive.zip"},)"
+                            R"({"headline": "Meet the makers", "body": "Brevilon Software at the winter fair.", "news_image": ")" + media + R"(fair.png"}])");
 
     if (path == "customer/view" || path == "products/")
         return Reply::page (200, "<html><body>Account</body></html>");

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "content/API_Adaptor.h"
+#include "core/MySharedData.h"
+#include "editor/MessageWindow.h"
+#include "editor/Screen.h"
+#include "editor/SettingsWindow.h"
+#include "platform/ExternalLauncher.h"
+#include "support/FakeService.h"
+#include "support/GuiTestSupport.h"
+#include "support/HostHarness.h"
+
+#include <gtest/gtest.h>
+
+/** The account screens against their own fake service, with the process's
+    shared data holding a settings child of this product (which signing in
+    and out must keep) and a recording stand-in for the browser. */
+class AccountTest : public ::testing::Test
+{
+protected:
+    AccountTest()
+    {
+        auto& user = shared->userData;
+        user.removeAllProperties (nullptr);
+        user.removeAllChildren (nullptr);
+        shared->getProductTree().setProperty ("width", 900, nullptr);
+        shared->lastDirectory = juce::File();
+        API_Adaptor::setUserTree (user);
+        API_Adaptor::setServiceConfig (fake.config());
+
+        recorder = juce::File::createTempFile ("launched");
+        launcherScript = juce::File::createTempFile (".sh");
+        launcherScript.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + recorder.getFullPathName() + "'\n");
+        launcherScript.setExecutePermission (true);
+        ExternalLauncher::setDefaultProgram (launcherScript.getFullPathName());
+    }
+
+    ~AccountTest() override
+    {
+        for (auto* w : SettingsWindow::getOpenWindows())
+            w->close();
+        for (auto* s : Screen::getOpenScreens())
+            delete s;
+        pumpMessages (20);
+
+        ExternalLauncher::setDefaultProgram ("xdg-open");
+        API_Adaptor::setServiceConfig (AppConfig());
+        launcherScript.deleteFile();
+        recorder.deleteFile();
+    }
+
+    /** Signs a user in as the service's records describe them. */
+    void signIn (int id = 7, const juce::String& name = "Tester")
+    {
+        juce::ValueTree reply ("response");
+        reply.setProperty ("id", id, nullptr)
+             .setProperty ("userId", id, nullptr)
+             .setProperty ("email", "user@example.com", nullptr)
+             .setProperty ("name", name, nullptr)
+             .setProperty ("balance", 25, nullptr);
+        shared->mergeUserData (reply);
+    }
+
+    /** The lines the stand-in browser was started with, once it has run. */
+    juce::StringArray launched (int expectedLines = 1)
+    {
+        pumpMessagesUntil ([&] { return juce::StringArray::fromLines (recorder.loadFileAsString().trim()).size() >= expectedLines; }, 5000);
+        const auto text = recorder.loadFileAsString().trim();
+        return text.isEmpty() ? juce::StringArray() : juce::StringArray::fromLines (text);
+    }
+
+    bool productSettingsKept()
+    {
+        return (int) shared->getProductTree()["width"] == 900;
+    }
+
+    FakeService fake;
+    bool configured = (fake.becomeTheService(), true);
+    juce::SharedResourcePointer<MySharedData> shared;
+    ScopedDefaultSkin skin;
+    juce::File recorder, launcherScript;
+};

@@ -1,0 +1,76 @@
+#include "screens/AccountFixture.h"
+
+#include "editor/DisplayWindow.h"
+#include "screens/AccountUI.h"
+#include "support/DesktopInput.h"
+
+using AccountWindow = AccountTest;
+
+TEST_F (AccountWindow, KeepsItsSizeAndShowsTheFormOrTheSectionsBySignIn)
+{
+    AccountUI account (nullptr);
+    account.setSize (1000, 200);
+    EXPECT_EQ (account.getBounds(), juce::Rectangle<int> (0, 0, 640, 422));
+
+    EXPECT_TRUE (account.getLoginForm().isVisible());
+    EXPECT_FALSE (account.getSelector().isVisible());
+    EXPECT_FALSE (account.getViewport().isVisible());
+    EXPECT_EQ (account.getLoginForm().getBounds(), juce::Rectangle<int> (20, 140, 200, 322));
+    saveSnapshot (renderComponent (account), "account-signed-out");
+
+    // A refused sign-up, with its message over the form as the user sees it.
+    auto& form = account.getLoginForm();
+    form.emailField.setText ("ana@example.com", juce::sendNotificationSync);
+    form.userField.setText ("ana b", juce::sendNotificationSync);
+    {
+        DisplayWindow toast ("User Name Invalid");
+        account.addAndMakeVisible (toast);
+        toast.setCentrePosition (form.getBounds().getCentre());
+        saveSnapshot (renderComponent (account), "account-error");
+        account.removeChildComponent (&toast);
+    }
+
+    signIn();
+    account.changeListenerCallback (nullptr);
+    EXPECT_FALSE (account.getLoginForm().isVisible());
+    EXPECT_TRUE (account.getSelector().isVisible());
+    EXPECT_EQ (account.getSelector().getBounds(), juce::Rectangle<int> (20, 50, 200, 352));
+    EXPECT_EQ (account.getViewport().getBounds(), juce::Rectangle<int> (250, 40, 380, 372));
+    EXPECT_EQ (account.getViewport().getViewedComponent(), account.getPage (0));
+    EXPECT_EQ (account.getPage (0)->getBounds(), juce::Rectangle<int> (0, 0, 380, 382));
+    EXPECT_TRUE (account.getViewport().isVerticalScrollBarShown());
+    EXPECT_FALSE (account.getViewport().isHorizontalScrollBarShown());
+
+    shared->logout();
+    account.changeListenerCallback (nullptr);
+    EXPECT_TRUE (account.getLoginForm().isVisible());
+    EXPECT_FALSE (account.getViewport().isVisible());
+}
+
+TEST_F (AccountWindow, ClicksInTheSectionListChooseThePage)
+{
+    DesktopInput input;
+    if (! hasDisplay() || ! input.isAvailable())
+        GTEST_SKIP() << "needs the test display";
+
+    signIn();
+    auto* window = AccountUI::open (nullptr);
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getWindowTitle(), "My Account");
+    auto* account = dynamic_cast<AccountUI*> (window->getContent());
+    ASSERT_NE (account, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return account->isShowing(); }, 2000));
+    EXPECT_EQ (window->getWidth(), 660);
+    EXPECT_EQ (window->getHeight(), 462);
+
+    // Rows are 117 pixels high; the pixel rows below the third still choose it.
+    struct Row { int y; int page; };
+    for (const auto& row : { Row { 116, 0 }, Row { 117, 1 }, Row { 233, 1 }, Row { 234, 2 }, Row { 351, 2 }, Row { 0, 0 } })
+    {
+        SCOPED_TRACE (row.y);
+        input.click (DesktopInput::at (account->getSelector(), { 100, row.y }));
+        pumpMessagesUntil ([&] { return account->getViewport().getViewedComponent() == account->getPage (row.page); }, 2000);
+        EXPECT_EQ (account->getSelector().getSelectedRow(), row.page);
+        EXPECT_EQ (account->getViewport().getViewedComponent(), account->getPage (row.page));
+    }
+}
