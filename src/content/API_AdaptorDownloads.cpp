@@ -6,6 +6,7 @@
 #include "core/Shared.h"
 #include "platform/FileOps.h"
 #include "platform/SafeFileNames.h"
+#include "platform/TextDecoding.h"
 #include "platform/UrlPolicy.h"
 
 namespace
@@ -22,7 +23,7 @@ namespace
     juce::String removeEscapeChars (const juce::String& text)
     {
         const auto bytes = UrlPolicy::decodeEscapes (text.replaceCharacter ('+', ' '));
-        return juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+        return TextDecoding::fromBytes (bytes.getData(), bytes.getSize());
     }
 
     /** A URL's last path segment as the plain file name it stands for. */
