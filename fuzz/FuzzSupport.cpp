@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include "platform/TextDecoding.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -94,7 +96,7 @@ juce::String FuzzSupport::toText (const uint8_t* data, size_t size)
 {
     // The same conversion the web client and file readers use (MemoryBlock and
     // stream toString): invalid UTF-8 falls back to a single-byte code page.
-    return juce::String::createStringFromData (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+    return TextDecoding::fromBytes (data, size);
 }
 
 void FuzzSupport::require (bool condition, const char* what)

@@ -35,7 +35,12 @@ namespace
         }
         juce::ignoreUnused (UrlPolicy::isWebPageAddress (text));
 
-        const auto local = API_Adaptor::getLocalFileFor (juce::URL (text));
+        // Built as the product builds addresses from replies.
+        const auto url = UrlPolicy::toUrl (text);
+        FuzzSupport::require (url.isEmpty() || UrlPolicy::hasTextEscapes (text), "only addresses juce::URL can hold are built");
+        FuzzSupport::require (UrlPolicy::hasTextEscapes (text) || ! UrlPolicy::isWebPageAddress (text), "an address juce::URL cannot hold is refused");
+
+        const auto local = API_Adaptor::getLocalFileFor (url);
         FuzzSupport::require (local == juce::File() || local.getFullPathName().startsWith (juce::File ("~").getFullPathName()),
                  "a download's local copy stays inside the home folder");
         return 0;

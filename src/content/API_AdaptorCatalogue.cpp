@@ -4,6 +4,7 @@
 #include "content/API_Adaptor.h"
 
 #include "content/ServiceReply.h"
+#include "platform/UrlPolicy.h"
 
 namespace
 {
@@ -121,8 +122,9 @@ void API_Adaptor::fetchAudioClip (int clipId, const juce::String& packName)
     else if (reply.tree.hasProperty ("preview_link"))
         link = reply.tree["preview_link"].toString();
 
+    // A link juce::URL cannot hold becomes an empty address: nothing is fetched.
     if (link.isNotEmpty())
-        downloadFile (juce::URL (link));
+        downloadFile (UrlPolicy::toUrl (link));
 }
 
 void API_Adaptor::requestCurrentVersions()

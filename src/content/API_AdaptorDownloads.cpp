@@ -6,6 +6,7 @@
 #include "core/Shared.h"
 #include "platform/FileOps.h"
 #include "platform/SafeFileNames.h"
+#include "platform/TextDecoding.h"
 #include "platform/UrlPolicy.h"
 
 namespace
@@ -21,27 +22,8 @@ namespace
         are then read as a single-byte code page. */
     juce::String removeEscapeChars (const juce::String& text)
     {
-        const auto spaced = text.replaceCharacter ('+', ' ');
-        const auto* raw = spaced.toRawUTF8();
-        juce::MemoryOutputStream bytes;
-
-        for (auto* p = raw; *p != 0; ++p)
-        {
-            const auto high = p[0] == '%' ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) p[1]) : -1;
-            const auto low = high >= 0 ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) p[2]) : -1;
-
-            if (low >= 0)
-            {
-                bytes.writeByte ((char) ((high << 4) | low));
-                p += 2;
-            }
-            else
-            {
-                bytes.writeByte (*p);
-            }
-        }
-
-        return bytes.toString();
+        const auto bytes = UrlPolicy::decodeEscapes (text.replaceCharacter ('+', ' '));
+        return TextDecoding::fromBytes (bytes.getData(), bytes.getSize());
     }
 
     /** A URL's last path segment as the plain file name it stands for. */

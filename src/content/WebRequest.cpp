@@ -135,8 +135,9 @@ bool WebRequest::open()
             return false;
         }
 
+        // Checked as text first: juce::URL cannot hold every address a server may send.
         const auto next = resolveLocation (current->toString (false), location);
-        if (next.isEmpty())
+        if (! UrlPolicy::isAllowedServiceAddress (next))
         {
             fail (Failure::refusedAddress);
             return false;

@@ -39,87 +39,147 @@ int BoundedXml::nestingDepth (const juce::String& text)
 
 namespace
 {
+    using Pointer = juce::String::CharPointerType;
+
     /** The characters JUCE's parser takes into an element or attribute name. */
     bool isNameCharacter (juce::juce_wchar c)
     {
         return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
     }
 
-    juce::String readName (juce::String::CharPointerType& p)
+    Pointer endOfName (Pointer p)
     {
-        const auto start = p;
-        while (! p.isEmpty() && isNameCharacter (*p))
+        while (isNameCharacter (*p))
             ++p;
 
-        return { start, p };
+        return p;
     }
 
-    bool skipPast (juce::String::CharPointerType& p, const char* end)
+    bool isInvalidName (Pointer start, Pointer end)
     {
-        const auto found = p.indexOf (juce::CharPointer_ASCII (end));
-        if (found < 0)
-            return false;
-
-        p += found + (int) std::strlen (end);
-        return true;
+        return start != end && ! juce::XmlElement::isValidXmlName (juce::String (start, end));
     }
+
+    /** Skips what JUCE's parser skips between the parts of a tag: white space,
+        comments and processing instructions; an unterminated one is entered
+        and left there, as the parser does. The last search for each closing
+        text is remembered, so that a text full of openings is not searched
+        again and again to its end. */
+    class GapSkipper
+    {
+    public:
+        Pointer skip (Pointer p)
+        {
+            for (;;)
+            {
+                p.incrementToEndOfWhitespace();
+
+                if (*p != '<')
+                    return p;
+
+                if (p[1] == '!' && p[2] == '-' && p[3] == '-')
+                {
+                    p += 4;
+                    if (! comments.skipPast (p))
+                        return p;
+                }
+                else if (p[1] == '?')
+                {
+                    p += 2;
+                    if (! instructions.skipPast (p))
+                        return p;
+                }
+                else
+                {
+                    return p;
+                }
+            }
+        }
+
+    private:
+        struct Closing
+        {
+            explicit Closing (const char* t) : text (t) {}
+
+            /** Moves p past the next closing text; false, p unmoved, when there is none. */
+            bool skipPast (Pointer& p)
+            {
+                const auto address = p.getAddress();
+
+                if (! searched || address < from || (found != nullptr && address > found))
+                {
+                    searched = true;
+                    from = address;
+                    found = std::strstr (address, text);
+                }
+
+                if (found == nullptr)
+                    return false;
+
+                p = Pointer (found + std::strlen (text));
+                return true;
+            }
+
+            const char* text;
+            bool searched = false;
+            const char* from = nullptr;
+            const char* found = nullptr;
+        };
+
+        Closing comments { "-->" }, instructions { "?>" };
+    };
 }
 
 bool BoundedXml::namesAreValid (const juce::String& text)
 {
+    // JUCE's parser reads entities from a document type declaration and
+    // parses their text as elements: names there cannot be checked here.
+    if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return false;
+
+    // Where the parser is inside a tag depends on how it recovers from
+    // damage (a stray quote, an unterminated comment), so every place that it
+    // could take for a name is checked, in any context: a '<' before a name,
+    // and a name before '=' and a quote.
+    GapSkipper gaps;
     auto p = text.getCharPointer();
 
     while (! p.isEmpty())
     {
-        if (p.getAndAdvance() != '<')
-            continue;
+        const auto c = *p;
 
-        // Comments, sections and declarations hold no element names.
-        if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
+        if (c == '<')
         {
-            if (! skipPast (p, "-->"))
-                return true;
-            continue;
-        }
+            auto start = p + 1;
+            auto end = endOfName (start);
 
-        if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
-        {
-            if (! skipPast (p, "]]>"))
-                return true;
-            continue;
-        }
-
-        if (*p == '/' || *p == '?' || *p == '!')
-            continue;
-
-        p.incrementToEndOfWhitespace();
-        if (const auto tag = readName (p); tag.isNotEmpty() && ! juce::XmlElement::isValidXmlName (tag))
-            return false;
-
-        // The attributes, up to the end of the tag: a name counts when '=' follows.
-        while (! p.isEmpty() && *p != '>' && *p != '<')
-        {
-            const auto c = *p;
-
-            if (c == '"' || c == '\'')
+            if (end == start)
             {
-                ++p;
-                while (! p.isEmpty() && *p != c)
-                    ++p;
-                if (! p.isEmpty())
-                    ++p;
+                start = gaps.skip (start);
+                end = endOfName (start);
             }
-            else if (isNameCharacter (c))
+
+            if (isInvalidName (start, end))
+                return false;
+
+            ++p;
+        }
+        else if (isNameCharacter (c))
+        {
+            const auto start = p;
+            p = endOfName (p);
+
+            auto next = gaps.skip (p);
+            if (*next == '=')
             {
-                const auto name = readName (p);
-                p.incrementToEndOfWhitespace();
-                if (*p == '=' && ! juce::XmlElement::isValidXmlName (name))
+                next = gaps.skip (next + 1);
+                if ((*next == '"' || *next == '\'') && isInvalidName (start, p))
                     return false;
             }
-            else
-            {
-                ++p;
-            }
+        }
+        else
+        {
+            ++p;
         }
     }
 

@@ -22,7 +22,10 @@ namespace BoundedXml
     /** The deepest element nesting in the text (a quick scan, no parsing). */
     int nestingDepth (const juce::String& text);
 
-    /** False when an element or attribute name is not an XML name ("1a",
-        "-b"): JUCE's parser reads such names, then its elements refuse them. */
+    /** False when JUCE's parser could read an element or attribute name that
+        is not an XML name ("1a", "-b"): it reads such names, then its elements
+        refuse them. Checked wherever the parser might see a name, also inside
+        values, comments and damaged tags (the program never writes such text
+        unescaped); a document type declaration is refused as well. */
     bool namesAreValid (const juce::String& text);
 }

@@ -5,6 +5,7 @@
 #include "core/BoundedTreeReader.h"
 #include "core/BoundedXml.h"
 #include "core/MessageThread.h"
+#include "platform/TextDecoding.h"
 
 namespace
 {
@@ -118,7 +119,7 @@ void InternalPlugin::setStateFromData (const void* data, int sizeInBytes, bool k
         const auto available = juce::jmin (textLength, sizeInBytes - legacyHeaderBytes);
         // Not necessarily valid UTF-8 (a length may even end inside a character):
         // read it the lenient way, which falls back to a single-byte code page.
-        const auto text = juce::String::createStringFromData (static_cast<const char*> (data) + legacyHeaderBytes, available);
+        const auto text = TextDecoding::fromBytes (static_cast<const char*> (data) + legacyHeaderBytes, (size_t) available);
 
         if (const auto xml = BoundedXml::parse (text))
         {

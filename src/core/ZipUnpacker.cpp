@@ -4,6 +4,7 @@
 #include "platform/FileOps.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -29,6 +30,96 @@ namespace
         const auto written = out.writeFromInputStream (*in, -1);
         out.flush();
         return out.getStatus().wasOk() && written == expected && in->isExhausted();
+    }
+
+    /** Finds the central directory as juce::ZipFile does: the end record's
+        offset (moved back to a record signature just before it, when there is
+        one) and its count of entries; 0 when there is no end record. */
+    juce::int64 findCentralDirectory (juce::InputStream& input, int& numEntries)
+    {
+        juce::BufferedInputStream in (input, 8192);
+        in.setPosition (in.getTotalLength());
+        auto pos = in.getPosition();
+        const auto lowest = juce::jmax ((juce::int64) 0, pos - 1048576);
+        char buffer[32] = {};
+
+        while (pos > lowest)
+        {
+            in.setPosition (pos - 22);
+            pos = in.getPosition();
+            std::memcpy (buffer + 22, buffer, 4);
+
+            if (in.read (buffer, 22) != 22)
+                return 0;
+
+            for (int i = 0; i < 22; ++i)
+            {
+                if (juce::ByteOrder::littleEndianInt (buffer + i) != 0x06054b50)
+                    continue;
+
+                in.setPosition (pos + i);
+                in.read (buffer, 22);
+                numEntries = juce::ByteOrder::littleEndianShort (buffer + 10);
+                auto offset = (juce::int64) juce::ByteOrder::littleEndianInt (buffer + 16);
+
+                if (offset >= 4)
+                {
+                    in.setPosition (offset);
+                    if (in.readInt() != 0x02014b50)
+                    {
+                        in.setPosition (offset - 4);
+                        if (in.readInt() == 0x02014b50)
+                            offset -= 4;
+                    }
+                }
+
+                return offset;
+            }
+        }
+
+        return 0;
+    }
+
+    /** False when an entry juce::ZipFile would read has a name that is not
+        UTF-8 text (it cannot hold such names and asserts on them). The
+        directory is walked record by record exactly as juce::ZipFile walks it. */
+    bool hasTextEntryNames (const juce::File& zipFile)
+    {
+        juce::FileInputStream in (zipFile);
+        if (! in.openedOk())
+            return false;
+
+        int numEntries = 0;
+        const auto directory = findCentralDirectory (in, numEntries);
+        const auto total = in.getTotalLength();
+
+        // Where juce::ZipFile finds no directory it reads no entries.
+        if (directory < 0 || directory >= total)
+            return true;
+
+        const auto size = (size_t) (total - directory);
+        juce::MemoryBlock headers;
+        in.setPosition (directory);
+        if (in.readIntoMemoryBlock (headers, (ssize_t) size) != size)
+            return true;
+
+        const auto* data = static_cast<const char*> (headers.getData());
+        size_t pos = 0;
+
+        for (int i = 0; i < numEntries && pos + 46 <= size; ++i)
+        {
+            const auto* record = data + pos;
+            const auto nameLength = (size_t) juce::ByteOrder::littleEndianShort (record + 28);
+            if (pos + 46 + nameLength > size)
+                break;
+
+            if (! juce::CharPointer_UTF8::isValidString (record + 46, (int) nameLength))
+                return false;
+
+            pos += 46 + nameLength + juce::ByteOrder::littleEndianShort (record + 30) + juce::ByteOrder::littleEndianShort (record + 32);
+        }
+
+        return true;
     }
 }
 
@@ -170,7 +261,7 @@ void ZipUnpacker::rollBack (std::vector<Placement>& placements, const juce::Arra
 
 bool ZipUnpacker::install (const juce::File& zipFile) const
 {
-    if (! target.isDirectory() || ! zipFile.existsAsFile())
+    if (! target.isDirectory() || ! zipFile.existsAsFile() || ! hasTextEntryNames (zipFile))
         return false;
 
     const ScopedFolder staging (target.getNonexistentChildFile (".installing", {}, false));

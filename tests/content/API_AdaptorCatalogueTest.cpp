@@ -135,6 +135,11 @@ TEST_F (WebClientTest, CatalogueAndAssetInformationRequests)
           [] (API_Adaptor& c) { c.fetchAudioClip (18, ""); return std::string(); },
           { "POST", "audioclip/get_audio_info/", { "id" }, {} }, "", either },
 
+        { "clip fetch: a link whose query escapes bytes that are not text fetches nothing",
+          [this, media] { fake.script ("audioclip/get_audio_info/", FakeService::Reply::json ("{\"download_link\": \"" + media.toStdString() + "kick.wav?name=caf%E9\"}")); },
+          [] (API_Adaptor& c) { c.fetchAudioClip (19, ""); return std::string(); },
+          { "POST", "audioclip/get_audio_info/", { "id" }, {} }, "", either },
+
         { "current versions", [] {}, [] (API_Adaptor& c) { c.requestCurrentVersions(); return std::string(); },
           { "POST", "updates/get_all_current_versions/", { "OS" }, { { "OS", "Windows" } } }, "", yes },
     };

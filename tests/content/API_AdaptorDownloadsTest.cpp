@@ -180,6 +180,7 @@ TEST_F (WebClientTest, LocalPlacesOfDownloads)
         { at ("media/clip%20one.wav"), downloadsFolder.getChildFile ("clip one.wav"), {} },
         { at ("media/caf%C3%A9+2.wav"), downloadsFolder.getChildFile (juce::String::fromUTF8 ("caf\xc3\xa9 2.wav")), {} },
         { at ("media/caf%E9.wav"), downloadsFolder.getChildFile (juce::String::fromUTF8 ("caf\xc3\xa9.wav")), {} },   // Latin-1
+        { at ("media/%EF%BB%BF"), {}, {} },   // a byte order mark alone: no name at all
         { market ("clip%20one.wav"), api.getChildFile ("clip one.wav"), {} },
         { market ("drum_p.mp3"), api.getChildFile ("drum.wav"), { "drum.wav", "drum.aiff" } },
         { market ("drum_p.mp3"), api.getChildFile ("drum.aiff"), { "drum.aiff", "drum.mp3" } },

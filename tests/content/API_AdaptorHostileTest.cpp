@@ -38,6 +38,7 @@ TEST_F (WebClientTest, EveryRedirectIsCheckedAgainstTheAddressPolicy)
     hostile.redirect ("api/loop", 302, "/api/loop");
     hostile.redirect ("api/relative", 303, "fine");
     hostile.redirect ("api/absolute", 302, "/api/fine");
+    hostile.redirect ("api/latin1", 302, "/api/fine?name=caf%E9");
 
     struct Case
     {
@@ -54,6 +55,7 @@ TEST_F (WebClientTest, EveryRedirectIsCheckedAgainstTheAddressPolicy)
         { "api/loop", "" },
         { "api/relative", R"({"fine":true})" },
         { "api/absolute", R"({"fine":true})" },
+        { "api/latin1", "" },
     };
 
     for (const auto& c : cases)

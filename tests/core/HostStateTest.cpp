@@ -96,6 +96,7 @@ TEST (HostState, HostileDataKeepsTheCurrentState)
         legacyBlock (deepXml, deepXml.length()),
         legacyBlock ("<not xml", 8),
         legacyBlock (juce::String::fromUTF8 ("<a b=\"\xc3\xa9\"/>"), 7), // length ends inside a character
+        legacyBlock (juce::String::fromUTF8 ("\xef\xbb\xbf"), 3),          // a byte order mark alone, at the end of the data
     };
 
     for (const auto& blob : blobs)

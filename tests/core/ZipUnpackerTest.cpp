@@ -17,7 +17,8 @@ namespace
     };
 
     /** Writes a zip with the given stored names; link entries get the
-        symbolic-link file type in their external attributes. */
+        symbolic-link file type in their external attributes, and a 0x7f in a
+        name is stored as the byte 0xe9 (a Latin-1 letter, not UTF-8). */
     void writeZip (const juce::File& zip, const std::vector<Entry>& entries)
     {
         juce::ZipFile::Builder builder;
@@ -28,13 +29,26 @@ namespace
         builder.writeToStream (out, nullptr);
         juce::MemoryBlock data = out.getMemoryBlock();
 
-        // Patch the central directory records (signature PK\1\2).
+        // Patch the central directory records (signature PK\1\2) and the
+        // names there and in the local headers (PK\3\4).
         auto* bytes = static_cast<juce::uint8*> (data.getData());
+        const auto patchName = [&] (size_t record, size_t lengthAt, size_t nameStart)
+        {
+            const auto length = (size_t) juce::ByteOrder::littleEndianShort (bytes + record + lengthAt);
+            for (size_t k = record + nameStart; k < record + nameStart + length && k < data.getSize(); ++k)
+                if (bytes[k] == 0x7f)
+                    bytes[k] = 0xe9;
+        };
+
         size_t index = 0;
         for (size_t i = 0; i + 46 <= data.getSize(); ++i)
         {
+            if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 3 && bytes[i + 3] == 4)
+                patchName (i, 26, 30);
+
             if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2)
             {
+                patchName (i, 28, 46);
                 if (index < entries.size() && entries[index].symbolicLink)
                 {
                     const juce::uint32 attributes = 0xA1FFu << 16; // link, rwx
@@ -124,6 +138,7 @@ TEST_F (ZipInstall, AnyRefusedEntryRefusesTheWholeArchive)
         { "crashLog", "x" },
         { "~/home.txt", "x" },
         { "C:/windows.txt", "x" },
+        { "Presets/Fendril/caf\x7f.fx", "a name that is not UTF-8" },
     };
 
     const auto before = snapshot (root);

@@ -34,6 +34,15 @@ TEST (UrlPolicy, ServiceAddresses)
         { "presets/get_presets/", false, false },
         { "https:///nohost", false, false },
         { "", false, false },
+        // Escapes in the query and fragment must stand for text (juce::URL decodes
+        // them); a file name in the path may escape Latin-1 bytes.
+        { "https://api.example/caf%E9.wav", true, true },
+        { "https://api.example/x?name=caf%C3%A9&b=%2B", true, true },
+        { "https://api.example/x?name=caf%E9", false, false },
+        { "https://api.example/x?caf%E9=1", false, false },
+        { "https://api.example/x?a=%C3&b=%A9", false, false },
+        { "https://api.example/x#%FF", false, false },
+        { "https://api.example/x?a=%00&b=%FF", false, false },
     };
 
     for (const auto& c : cases)
@@ -41,6 +50,21 @@ TEST (UrlPolicy, ServiceAddresses)
         EXPECT_EQ (UrlPolicy::isAllowedServiceAddress (juce::String (c.url)), c.service) << c.url;
         EXPECT_EQ (UrlPolicy::isWebPageAddress (c.url), c.webPage) << c.url;
     }
+}
+
+TEST (UrlPolicy, OnlyAddressesWithTextEscapesBecomeURLs)
+{
+    const auto url = UrlPolicy::toUrl ("https://api.example/get?name=caf%C3%A9&x=a+b#top");
+    EXPECT_EQ (url.getParameterNames(), juce::StringArray ("name", "x"));
+    EXPECT_EQ (url.getParameterValues(), juce::StringArray (juce::String::fromUTF8 ("caf\xc3\xa9"), "a b"));
+
+    for (const auto* text : { "https://api.example/get?name=caf%E9", "https://api.example/get#%80", "https://api.example/get?%F0%9F%98" })
+    {
+        EXPECT_FALSE (UrlPolicy::hasTextEscapes (text)) << text;
+        EXPECT_TRUE (UrlPolicy::toUrl (text).isEmpty()) << text;
+    }
+
+    EXPECT_TRUE (UrlPolicy::hasTextEscapes ("https://api.example/caf%E9.wav?%zz=%4"));
 }
 
 TEST (SafeFileNames, OnlyPlainNamesInsideTheirFolder)
