@@ -3,6 +3,7 @@
 #include "support/HostHarness.h"
 #include "support/RealtimeProbe.h"
 #include "support/TestProcessor.h"
+#include "support/WaitUntilIdle.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,7 @@ TEST (MidiInput, ProgramChangesStepThroughThePresets)
         for (auto program : c.programs)
             sendPrograms (p, { program });
         pumpMessages (80);
+        waitUntilIdle (p);
 
         EXPECT_EQ (p.getCurrentPresetName(), c.expected) << c.programs.size() << " programs, first " << c.programs.front();
     }
