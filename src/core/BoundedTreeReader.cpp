@@ -45,7 +45,10 @@ namespace
                 juce::String name;
                 juce::var value;
 
-                if (! readString (name) || name.isEmpty() || ! readVar (value, depth + 1))
+                // A name twice is damage (JUCE never writes one): the second
+                // would be compared with the first, which for two empty blocks
+                // of bytes is undefined in JUCE.
+                if (! readString (name) || name.isEmpty() || tree.hasProperty (name) || ! readVar (value, depth + 1))
                     return false;
 
                 tree.setProperty (juce::Identifier (name), value, nullptr);

@@ -109,6 +109,20 @@ TEST (BoundedTreeReader, RefusesHostileBlobsQuickly)
         return block;
     };
 
+    juce::MemoryBlock sameNameTwice;
+    {
+        juce::MemoryOutputStream out (sameNameTwice, false);
+        out.writeString ("t");
+        out.writeCompressedInt (2);
+        for (int i = 0; i < 2; ++i)
+        {
+            out.writeString ("p");
+            out.writeCompressedInt (1);
+            out.writeByte (8); // an empty block of bytes
+        }
+        out.writeCompressedInt (0);
+    }
+
     struct Case { const char* name; juce::MemoryBlock data; };
     const Case cases[] = {
         { "empty", {} },
@@ -122,6 +136,7 @@ TEST (BoundedTreeReader, RefusesHostileBlobsQuickly)
         { "not a number", withValue (std::numeric_limits<double>::quiet_NaN()) },   // JUCE's text conversion of it is undefined
         { "infinite", withValue (-std::numeric_limits<double>::infinity()) },
         { "overlong UTF-8 in a name", withRawName ("Pres\xc0\xbf", 6) },
+        { "a property name twice", sameNameTwice },
     };
 
     for (const auto& c : cases)
