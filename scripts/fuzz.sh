@@ -34,7 +34,9 @@ set -- -max_total_time="$seconds" -timeout=1 -rss_limit_mb=4096 -print_final_sta
        -artifact_prefix="$findings/" "$@"
 [ -f "$root/fuzz/dict/$target.dict" ] && set -- -dict="$root/fuzz/dict/$target.dict" "$@"
 
-export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+# A small quarantine: recycling the default 256 MB of freed blocks at once can
+# take a large part of the one second an input has on a busy machine.
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=32"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The temporary home lives in memory where there is a tmpfs: targets that save
 # files would otherwise time out on a busy disk's fsync, not on their input.

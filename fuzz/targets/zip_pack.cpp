@@ -55,6 +55,7 @@ namespace
         const auto sandbox = FuzzSupport::freshFolder ("zip");
         const auto zip = sandbox.getChildFile ("pack.zip");
         zip.replaceWithData (data, size);
+        zip.create(); // for no bytes at all, replaceWithData leaves no file
 
         const auto before = snapshot();
         const auto installed = ZipUnpacker::forMakerFolder().install (zip);

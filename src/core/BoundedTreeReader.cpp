@@ -45,7 +45,10 @@ namespace
                 juce::String name;
                 juce::var value;
 
-                if (! readString (name) || name.isEmpty() || ! readVar (value, depth + 1))
+                // A name twice is damage (JUCE never writes one): the second
+                // would be compared with the first, which for two empty blocks
+                // of bytes is undefined in JUCE.
+                if (! readString (name) || name.isEmpty() || tree.hasProperty (name) || ! readVar (value, depth + 1))
                     return false;
 
                 tree.setProperty (juce::Identifier (name), value, nullptr);
@@ -78,9 +81,20 @@ namespace
 
         size_t remaining() const noexcept { return size - pos; }
 
+        /** UTF-8 that reads back as the same bytes: JUCE's check lets overlong
+            forms and zero bytes through, which a string of it would not keep,
+            so a tree of it would change on its way through a save. */
         static bool isValidUtf8 (const juce::uint8* text, size_t length)
         {
-            return length == 0 || juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (text), (int) length);
+            if (length == 0)
+                return true;
+
+            const auto* chars = reinterpret_cast<const char*> (text);
+            if (! juce::CharPointer_UTF8::isValidString (chars, (int) length))
+                return false;
+
+            const auto decoded = juce::String::fromUTF8 (chars, (int) length);
+            return decoded.getNumBytesAsUTF8() == length && std::memcmp (decoded.toRawUTF8(), chars, length) == 0;
         }
 
         bool readByte (juce::uint8& b)

@@ -96,6 +96,33 @@ TEST (BoundedTreeReader, RefusesHostileBlobsQuickly)
     for (size_t i = 0; i < noise.getSize(); ++i)
         noise[i] = (char) random.nextInt (256);
 
+    // Names and text that JUCE's check lets through but a string would not
+    // keep: a tree of them would change on its way through a save.
+    const auto withRawName = [] (const char* bytes, size_t length)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.write (bytes, length);
+        out.writeByte (0);
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0);
+        return block;
+    };
+
+    juce::MemoryBlock sameNameTwice;
+    {
+        juce::MemoryOutputStream out (sameNameTwice, false);
+        out.writeString ("t");
+        out.writeCompressedInt (2);
+        for (int i = 0; i < 2; ++i)
+        {
+            out.writeString ("p");
+            out.writeCompressedInt (1);
+            out.writeByte (8); // an empty block of bytes
+        }
+        out.writeCompressedInt (0);
+    }
+
     struct Case { const char* name; juce::MemoryBlock data; };
     const Case cases[] = {
         { "empty", {} },
@@ -108,6 +135,8 @@ TEST (BoundedTreeReader, RefusesHostileBlobsQuickly)
         { "random bytes", noise },
         { "not a number", withValue (std::numeric_limits<double>::quiet_NaN()) },   // JUCE's text conversion of it is undefined
         { "infinite", withValue (-std::numeric_limits<double>::infinity()) },
+        { "overlong UTF-8 in a name", withRawName ("Pres\xc0\xbf", 6) },
+        { "a property name twice", sameNameTwice },
     };
 
     for (const auto& c : cases)
