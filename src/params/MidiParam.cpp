@@ -302,8 +302,10 @@ void MidiParam::applyRealValue (float v, bool notify, double time)
         }
     }
 
-    // The mirror is a value tree, which only the message thread may write.
-    if (paramState.isValid() && MessageThread::isCurrent())
+    // The mirror is a value tree, which only the message thread may touch
+    // (it replaces it when it takes over a loaded state): not even looked at
+    // from other threads.
+    if (MessageThread::isCurrent() && paramState.isValid())
         paramState.setProperty (valueId, (double) getValue(), nullptr);
 
     if (notify)
@@ -405,9 +407,11 @@ void MidiParam::setSkewForMidpoint (float v)
 {
     if (auto* vo = getValueObject())
     {
-        auto& full = vo->getFullRange();
-        full.symmetricSkew = false;
-        full.skew = std::log (0.5f) / std::log ((v - full.start) / (full.end - full.start));
+        vo->getActiveSet().fullRange.update ([v] (auto& full)
+        {
+            full.symmetricSkew = false;
+            full.skew = std::log (0.5f) / std::log ((v - full.start) / (full.end - full.start));
+        });
     }
 }
 
@@ -422,11 +426,8 @@ void MidiParam::setRange (float a, float b)
     if (const auto current = set.currentRange.load(); current.start == a && current.end == b)
         return;
 
-    if ((set.fullRange.start == 0.0f && set.fullRange.end == 1.0f) || a < set.fullRange.start || b > set.fullRange.end)
-    {
-        set.fullRange.start = a;
-        set.fullRange.end = b;
-    }
+    if (const auto& full = set.fullRange.get(); (full.start == 0.0f && full.end == 1.0f) || a < full.start || b > full.end)
+        set.fullRange.update ([a, b] (auto& r) { r.start = a; r.end = b; });
 
     set.currentRange = ParameterValueObject::Bounds { a, b };
 
@@ -538,7 +539,14 @@ void MidiParam::endGesture()
 
 void MidiParam::notifyHost() noexcept
 {
-    hostValuePending.store (true, std::memory_order_release);
+    // A value set before the parameter is registered with its processor
+    // (while the processor is built) is no news: a host reads every value
+    // when it attaches. Told later, it would reach the host at a moment of
+    // the message thread's choosing: while the host is still attaching its
+    // listeners on its own thread, or after the host has set a value of its
+    // own, which the stale one would then replace.
+    if (hasHostIndex())
+        hostValuePending.store (true, std::memory_order_release);
 }
 
 bool MidiParam::isDeliveringLoadedValue() noexcept
@@ -892,14 +900,14 @@ void MidiParam::loadValueObjectState (juce::ValueTree parent)
         // reading them meanwhile.
         const auto readEnds = [&child] (const char* minKey, const char* maxKey, const ParameterValueObject::ModeRanges& set)
         {
-            return ParameterValueObject::Bounds { (float) (double) child.getProperty (minKey, (double) set.fullRange.start),
-                                                  (float) (double) child.getProperty (maxKey, (double) set.fullRange.end) };
+            return ParameterValueObject::Bounds { (float) (double) child.getProperty (minKey, (double) set.fullRange->start),
+                                                  (float) (double) child.getProperty (maxKey, (double) set.fullRange->end) };
         };
 
         auto& unq = vo->unquantised;
         auto unqEnds = readEnds ("UnQ_Prop_CurrentRange_min", "UnQ_Prop_CurrentRange_max", unq);
-        unqEnds.start = juce::jmax (unq.fullRange.start, unqEnds.start);
-        unqEnds.end = juce::jmin (unq.fullRange.end, unqEnds.end);
+        unqEnds.start = juce::jmax (unq.fullRange->start, unqEnds.start);
+        unqEnds.end = juce::jmin (unq.fullRange->end, unqEnds.end);
         unq.currentRange = unqEnds;
 
         vo->beat.currentRange = readEnds ("Beat_Prop_CurrentRange_min", "Beat_Prop_CurrentRange_max", vo->beat);
@@ -937,7 +945,7 @@ void MidiParam::loadValueObjectState (juce::ValueTree parent)
     else
         vo->setValue (stored);
 
-    if (hostStateRestores == 0)
+    if (hostStateRestores == 0 && hasHostIndex())
     {
         loadedValuePending.store (true, std::memory_order_release);
         notifyHost();

@@ -98,7 +98,7 @@ void ParameterValueObject::setRangeForMode (int mode, juce::NormalisableRange<fl
     {
         case pitchMode:
             pitch.capable = true;
-            pitch.fullRange = range;
+            pitch.fullRange.set (range);
             pitch.currentRange = ends;
             pitch.baseKey = 0;
             pitch.baseKeyMenu = true;
@@ -106,12 +106,12 @@ void ParameterValueObject::setRangeForMode (int mode, juce::NormalisableRange<fl
 
         case beatMode:
             beat.capable = true;
-            beat.fullRange = range;
+            beat.fullRange.set (range);
             beat.currentRange = ends;
             break;
 
         case unquantisedMode:
-            unquantised.fullRange = range;
+            unquantised.fullRange.set (range);
             unquantised.currentRange = ends;
             break;
 
@@ -194,7 +194,7 @@ const ParameterValueObject::ModeRanges& ParameterValueObject::getActiveSet() con
 juce::NormalisableRange<float> ParameterValueObject::getCurrentRange() const
 {
     const auto& set = getActiveSet();
-    auto range = set.fullRange;
+    auto range = set.fullRange.get();
     const auto ends = set.currentRange.load();
     range.start = ends.start;
     range.end = ends.end;
@@ -207,7 +207,7 @@ float ParameterValueObject::snapToCurrentRange (float v) const noexcept
     // of value objects have no snapping function of their own: the full
     // range's snapping follows this.
     const auto& set = getActiveSet();
-    const auto& full = set.fullRange;
+    const auto& full = set.fullRange.get();
     const auto ends = set.currentRange.load();
 
     if (full.interval > 0.0f)
@@ -219,8 +219,7 @@ float ParameterValueObject::snapToCurrentRange (float v) const noexcept
 void ParameterValueObject::setRange (float start, float end)
 {
     auto& set = getActiveSet();
-    set.fullRange.start = start;
-    set.fullRange.end = end;
+    set.fullRange.update ([start, end] (auto& r) { r.start = start; r.end = end; });
     set.currentRange = Bounds { start, end };
 }
 
@@ -232,12 +231,12 @@ void ParameterValueObject::setCurrentRange (float start, float end) noexcept
 void ParameterValueObject::resetCurrentRange() noexcept
 {
     auto& set = getActiveSet();
-    set.currentRange = Bounds { set.fullRange.start, set.fullRange.end };
+    set.currentRange = Bounds { set.fullRange->start, set.fullRange->end };
 }
 
 void ParameterValueObject::setSkew (float skew)
 {
-    getFullRange().skew = skew;
+    getActiveSet().fullRange.update ([skew] (auto& r) { r.skew = skew; });
 }
 
 float ParameterValueObject::getDefaultValue() const noexcept

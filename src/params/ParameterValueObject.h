@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/PublishedRange.h"
 #include "params/RealtimeListenerSet.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -33,18 +34,18 @@ public:
         float start = 0.0f, end = 1.0f;
     };
 
-    /** One range set. The full range is set up with the parameter (message
-        thread); the fields a restored state or the user changes later are
-        read by the audio thread, so they are atomic, and the units text is
-        kept by the value object. */
+    /** One range set. The audio thread reads it while a restored state or
+        the user (on the host's or the message thread) changes it: the full
+        range is published whole, the other fields are atomic, and the units
+        text is kept by the value object. */
     struct ModeRanges
     {
         std::atomic<bool> capable { false };
-        juce::NormalisableRange<float> fullRange { 0.0f, 1.0f };
+        PublishedRange fullRange;
         std::atomic<Bounds> currentRange { Bounds {} };
         std::atomic<int> baseKey { 0 };
         bool baseKeyMenu = false;
-        float defaultValue = 0.0f;
+        std::atomic<float> defaultValue { 0.0f };
     };
 
     struct Icon
@@ -90,8 +91,9 @@ public:
 
     ModeRanges& getActiveSet() noexcept;
     const ModeRanges& getActiveSet() const noexcept;
-    juce::NormalisableRange<float>& getFullRange() noexcept             { return getActiveSet().fullRange; }
-    const juce::NormalisableRange<float>& getFullRange() const noexcept { return getActiveSet().fullRange; }
+    /** The active set's full range. Any thread, real-time safe: the copy
+        stays valid while this object lives, however the range changes later. */
+    const juce::NormalisableRange<float>& getFullRange() const noexcept { return getActiveSet().fullRange.get(); }
     bool isBeatMode() const noexcept  { return rangeMode.load() == beatMode; }
     bool isPitchMode() const noexcept { return rangeMode.load() == pitchMode; }
 

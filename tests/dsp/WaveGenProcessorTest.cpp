@@ -115,10 +115,10 @@ TEST_F (WaveGenProcessorTest, IdentityAndParameters)
         EXPECT_EQ (param->identifier.toString(), juce::String (r.id));
         EXPECT_EQ (param->getName (10), juce::String (r.name));
         EXPECT_EQ (vo.getUnits(), r.units);
-        EXPECT_EQ (vo.unquantised.fullRange.start, r.start);
-        EXPECT_EQ (vo.unquantised.fullRange.end, r.end);
+        EXPECT_EQ (vo.unquantised.fullRange->start, r.start);
+        EXPECT_EQ (vo.unquantised.fullRange->end, r.end);
         EXPECT_EQ (vo.unquantised.currentRange.load().end, r.end);
-        EXPECT_EQ (vo.unquantised.fullRange.skew, r.skew);
+        EXPECT_EQ (vo.unquantised.fullRange->skew, r.skew);
         EXPECT_EQ (vo.integerOnly, r.integerOnly);
         EXPECT_EQ (vo.getDefaultValue(), r.defaultValue);
         EXPECT_EQ (vo.getValue(), r.value);
@@ -126,9 +126,9 @@ TEST_F (WaveGenProcessorTest, IdentityAndParameters)
 
     const auto& beat = valueObject (0).beat;
     EXPECT_TRUE (beat.capable);
-    EXPECT_EQ (beat.fullRange.start, 1.0f / 64.0f);
-    EXPECT_EQ (beat.fullRange.end, 2.0f);
-    EXPECT_NEAR (beat.fullRange.convertFrom0to1 (0.5f), 0.5f, 1.0e-4f) << "half a measure at the middle";
+    EXPECT_EQ (beat.fullRange->start, 1.0f / 64.0f);
+    EXPECT_EQ (beat.fullRange->end, 2.0f);
+    EXPECT_NEAR (beat.fullRange->convertFrom0to1 (0.5f), 0.5f, 1.0e-4f) << "half a measure at the middle";
 }
 
 TEST_F (WaveGenProcessorTest, FrequencyInEveryUnit)

@@ -336,3 +336,44 @@ TEST (MidiParam, SwitchesAndWholeNumberRangesReportTheirSteps)
         EXPECT_EQ (plain->isDiscrete(), c.skew == 1.0f) << "whole numbers on a skewed range are not even steps " << c.end;
     }
 }
+
+TEST (MidiParam, FullRangeAndDefaultChangedWhileTheAudioThreadConvertsValues)
+{
+    // The range editor or a product's set-up changes the full range and the
+    // default while the audio thread converts values through them: a reader
+    // sees one whole range, never the start of one and the end of another.
+    auto p = makeParam ("p", 0.0f, 10.0f);
+    p->setDefaultValue (0.25f);
+    std::atomic<bool> done { false };
+    std::atomic<int> torn { 0 }, badDefaults { 0 };
+
+    std::thread audio ([&]
+    {
+        while (! done.load())
+        {
+            const auto middle = p->getValueObject()->getFullRange().convertFrom0to1 (0.5f);
+            if (middle != 5.0f && middle != 105.0f)
+                torn.fetch_add (1);
+
+            const auto d = p->getDefaultValue();
+            if (! (d == 0.25f || d == 0.75f))
+                badDefaults.fetch_add (1);
+
+            p->setValueNormalised (0.5f, true, 0.0);
+            juce::ignoreUnused (p->getNormalisedValue(), p->getValue());
+        }
+    });
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        const auto high = i % 2 == 0;
+        p->setBothRanges (high ? 100.0f : 0.0f, high ? 110.0f : 10.0f);
+        p->setSkew (1.0f);
+        p->setDefaultValue (high ? 0.75f : 0.25f);
+    }
+
+    done = true;
+    audio.join();
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_EQ (badDefaults.load(), 0);
+}
