@@ -98,13 +98,23 @@ namespace
         // pair of neighbouring sizes n.
         void printScalingExponents() const
         {
-            std::map<std::string, std::map<double, double>> series;
+            // With repetitions, the medians; otherwise the single runs.
+            std::map<std::string, std::map<double, double>> series, medians;
             for (const auto& [full, time] : times)
             {
                 const auto n = Name::parse (full);
-                if (n.group == "Scaling" && ! n.args.empty())
+                if (n.group != "Scaling" || n.args.empty())
+                    continue;
+
+                const auto aggregate = n.args.find ('_');
+                if (aggregate == std::string::npos)
                     series[n.kase][std::stod (n.args)] = time;
+                else if (n.args.compare (aggregate, std::string::npos, "_median") == 0)
+                    medians[n.kase][std::stod (n.args)] = time;
             }
+
+            for (auto& [kase, points] : medians)
+                series[kase] = points;
 
             for (const auto& [kase, points] : series)
             {

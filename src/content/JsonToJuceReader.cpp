@@ -1,12 +1,11 @@
 #include "content/JsonToJuceReader.h"
 
+#include "core/TreeWithProperties.h"
+
 #include <algorithm>
-#include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -14,61 +13,11 @@ namespace
 {
     using NamedValue = juce::NamedValueSet::NamedValue;
 
-    //==============================================================================
-    /** JUCE fills a value tree's properties in one step only through its
-        initializer-list constructor; its property setter searches the
-        properties already set, which is quadratic for a wide tree. A list
-        can only be written literally, so an array is viewed as one here. The
-        view is checked once at run time; where it does not hold, trees are
-        filled one property at a time. */
-   #if defined (__GNUC__) && ! defined (__clang__)
-    #pragma GCC diagnostic push
-    #pragma GCC diagnostic ignored "-Winit-list-lifetime" // the array outlives the view by design
-   #endif
-    template <typename T>
-    std::initializer_list<T> viewAsList (const T* data, size_t size) noexcept
-    {
-        static_assert (std::is_trivially_copyable_v<std::initializer_list<T>>);
-        static_assert (sizeof (std::initializer_list<T>) == sizeof (const T*) + sizeof (size_t));
-
-        struct { const T* data; size_t size; } raw { data, size };
-        std::initializer_list<T> list;
-        std::memcpy (static_cast<void*> (&list), &raw, sizeof (raw));
-        return list;
-    }
-   #if defined (__GNUC__) && ! defined (__clang__)
-    #pragma GCC diagnostic pop
-   #endif
-
-    bool canViewAsList() noexcept
-    {
-        static const bool works = []
-        {
-            const int probe[3] { 1, 2, 3 };
-            const auto list = viewAsList (probe, 3);
-            return list.begin() == probe && list.size() == 3 && *(list.end() - 1) == 3;
-        }();
-
-        return works;
-    }
-
     /** A tree of the type holding these properties (in order) and children. */
     juce::ValueTree makeTree (const juce::Identifier& type, const std::vector<NamedValue>& properties,
                               const std::vector<juce::ValueTree>& children)
     {
-        constexpr size_t fewProperties = 8;
-
-        juce::ValueTree tree (type);
-
-        if (properties.size() > fewProperties && canViewAsList())
-        {
-            tree = juce::ValueTree (type, viewAsList (properties.data(), properties.size()), {});
-        }
-        else
-        {
-            for (const auto& p : properties)
-                tree.setProperty (p.name, p.value, nullptr);
-        }
+        auto tree = makeTreeWithProperties (type, properties);
 
         for (const auto& child : children)
             tree.appendChild (child, nullptr);
@@ -77,9 +26,11 @@ namespace
     }
 
     //==============================================================================
-    /** "0", "1", ... as identifiers, made once per process. JUCE keeps every
-        identifier in one sorted pool, so each new name moves the names after
-        it: they are made in the pool's own order, all at once. */
+    /** "0", "1", ... as identifiers, made once per process and kept: a long
+        array pays for its names once, not at every reply. JUCE keeps every
+        identifier in one sorted pool and moves the names after each new one,
+        so they are made in the pool's own (text) order; the list grows to what
+        a reply needs, at least doubling. */
     class IndexNames
     {
     public:
@@ -90,8 +41,9 @@ namespace
             static IndexNames names;
             const std::lock_guard<std::mutex> lock (names.mutex);
 
-            if (names.list->size() < count)
-                names.grow (count <= smallCount ? smallCount : (size_t) JsonToJuceReader::maxEntries);
+            const auto size = names.list->size();
+            if (size < count)
+                names.grow (std::max ({ count, smallCount, std::min (size * 2, (size_t) JsonToJuceReader::maxEntries) }));
 
             return names.list;
         }
@@ -99,23 +51,54 @@ namespace
     private:
         static constexpr size_t smallCount = 1024;
 
+        /** Calls use (n) for 0 ... count - 1 in the order of their decimal texts
+            ("0", "1", "10", "100", ..., "11", ...), without making the texts. */
+        template <typename Use>
+        static void inTextOrder (size_t count, Use&& use)
+        {
+            if (count == 0)
+                return;
+
+            use (size_t (0));
+            const auto last = count - 1;
+            size_t n = 1;
+
+            for (size_t i = 0; i < last; ++i)
+            {
+                use (n);
+
+                if (n * 10 <= last)
+                {
+                    n *= 10;
+                    continue;
+                }
+
+                if (n >= last)
+                    n /= 10;
+
+                ++n;
+                while (n % 10 == 0)
+                    n /= 10;
+            }
+        }
+
         void grow (size_t count)
         {
             const auto old = list->size();
 
+            // Made in numeric order, so that names used one after the other lie together in memory.
             std::vector<juce::String> texts;
+            texts.reserve (count - old);
             for (auto i = old; i < count; ++i)
                 texts.emplace_back ((juce::int64) i);
 
-            std::vector<size_t> order (texts.size());
-            for (size_t i = 0; i < order.size(); ++i)
-                order[i] = i;
-            std::sort (order.begin(), order.end(), [&texts] (size_t a, size_t b) { return texts[a].compare (texts[b]) < 0; });
-
             auto bigger = std::make_shared<List> (*list);
             bigger->resize (count);
-            for (auto i : order)
-                (*bigger)[old + i] = juce::Identifier (texts[i]);
+            inTextOrder (count, [&] (size_t n)
+            {
+                if (n >= old)
+                    (*bigger)[n] = juce::Identifier (texts[n - old]);
+            });
 
             list = std::move (bigger);
         }
@@ -186,8 +169,12 @@ namespace
         {
             bool isArray = false;
             std::vector<Member> members;         // of an object
-            std::vector<NamedValue> indexed;     // of an array: its plain elements as text
             std::vector<int> nested;             // of an array: its objects and arrays, in order
+            size_t numPlain = 0;                 // of an array: its other elements
+            const char* textStart = nullptr;     // of an array: its first element
+            const char* textEnd = nullptr;       // just past the closing bracket
+
+            size_t numElements() const noexcept { return numPlain + nested.size(); }
         };
 
         //==============================================================================
@@ -259,6 +246,7 @@ namespace
                 refuse();
             }
 
+            nodes[(size_t) node].textEnd = p;
             return node;
         }
 
@@ -268,6 +256,7 @@ namespace
                 refuse();
 
             const auto node = newNode (true);
+            nodes[(size_t) node].textStart = p;
 
             for (;;)
             {
@@ -276,19 +265,27 @@ namespace
                 if (*p == 0)
                     refuse();
 
-                auto item = readValue (depth);
-                auto& array = nodes[(size_t) node];
-
-                if (array.indexed.size() + array.nested.size() >= (size_t) JsonToJuceReader::maxEntries)
+                if (nodes[(size_t) node].numElements() >= (size_t) JsonToJuceReader::maxEntries)
                     refuse();
 
                 countEntry();
 
-                if (item.node >= 0)
-                    array.nested.push_back (item.node);
+                // Plain elements are only checked here; the trees are built from the text again.
+                if (*p == '"' || *p == '\'')
+                {
+                    const auto quote = *p++;
+                    scratch.clear();
+                    readString (quote, scratch);
+                    ++nodes[(size_t) node].numPlain;
+                }
+                else if (const auto item = readValue (depth); item.node >= 0)
+                {
+                    nodes[(size_t) node].nested.push_back (item.node);
+                }
                 else
-                    array.indexed.emplace_back (indexName (array.indexed.size() + array.nested.size()),
-                                                juce::var (item.scalar.toString()));
+                {
+                    ++nodes[(size_t) node].numPlain;
+                }
 
                 skipWhitespace();
                 if (*p == ',') { ++p; continue; }
@@ -296,6 +293,7 @@ namespace
                 refuse();
             }
 
+            nodes[(size_t) node].textEnd = p;
             return node;
         }
 
@@ -426,7 +424,13 @@ namespace
         std::string readString (char quote)
         {
             std::string out;
+            readString (quote, out);
+            return out;
+        }
 
+        /** The same, appended to out. */
+        void readString (char quote, std::string& out)
+        {
             for (;;)
             {
                 const auto* runStart = p;
@@ -437,7 +441,7 @@ namespace
 
                 const auto c = *p++;
                 if (c == quote)
-                    return out;
+                    return;
 
                 if (c == 0)
                     refuse();
@@ -491,6 +495,21 @@ namespace
             }
         }
 
+        /** The text form (juce::var::toString) of the plain value at p, read again. */
+        juce::String readTextForm()
+        {
+            if (*p == '"' || *p == '\'')
+            {
+                const auto quote = *p++;
+                scratch.clear();
+                readString (quote, scratch);
+                return juce::String::fromUTF8 (scratch.data(), (int) scratch.size());
+            }
+
+            const auto value = readValue (0).scalar;
+            return value.isInt() || value.isInt64() ? juce::String ((juce::int64) value) : value.toString();
+        }
+
         static juce::var toText (const std::string& utf8)
         {
             return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
@@ -502,12 +521,13 @@ namespace
                 refuse();
         }
 
-        const juce::Identifier& indexName (size_t index)
+        /** Names for the positions 0 ... count - 1. */
+        const IndexNames::List& indexNamesFor (size_t count)
         {
-            if (indexNames == nullptr || index >= indexNames->size())
-                indexNames = IndexNames::atLeast (index + 1);
+            if (indexNames == nullptr || count > indexNames->size())
+                indexNames = IndexNames::atLeast (count);
 
-            return (*indexNames)[index];
+            return *indexNames;
         }
 
         int internName (const std::string& name)
@@ -558,9 +578,32 @@ namespace
                 for (auto nested : node.nested)
                     children.push_back (buildNode (nested, objectType));
 
-                const auto tree = makeTree (type, node.indexed, children);
-                std::vector<NamedValue>().swap (node.indexed);
-                return tree;
+                const auto& positionNames = indexNamesFor (node.numElements());
+                properties.reserve (node.numPlain);
+
+                // The plain elements, from the text that was checked; nested ones are skipped.
+                p = node.textStart;
+                size_t nextNested = 0;
+
+                for (size_t position = 0;; ++position)
+                {
+                    skipWhitespace();
+                    if (*p == ']')
+                        break;
+
+                    if (*p == '{' || *p == '[')
+                        p = nodes[(size_t) node.nested[nextNested++]].textEnd;
+                    else
+                        properties.emplace_back (positionNames[position], juce::var (readTextForm()));
+
+                    skipWhitespace();
+                    if (*p != ',')
+                        break;
+                    ++p;
+                }
+
+                node.nested = {};
+                return makeTree (type, properties, children);
             }
             else
             {
@@ -611,6 +654,7 @@ namespace
         std::vector<std::pair<int, size_t>> lastSeen;
         size_t entries = 0;
         std::shared_ptr<const IndexNames::List> indexNames;
+        std::string scratch; // a string element being read
     };
 }
 

@@ -1,7 +1,14 @@
 #include "core/BoundedTreeReader.h"
 
+#include "core/TreeWithProperties.h"
+
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -29,30 +36,36 @@ namespace
             if (depth > limits.maxDepth || ++nodes > limits.maxNodes)
                 return false;
 
-            juce::String type;
-            if (! readString (type) || type.isEmpty())
+            juce::Identifier type;
+            if (! readName (type))
                 return false;
-
-            juce::ValueTree tree { juce::Identifier (type) };
 
             int numProperties = 0;
             // Each property needs at least a one-byte name, a terminator and a size byte.
             if (! readCount (numProperties, limits.maxProperties, 3))
                 return false;
 
+            // Gathered first and set in one step; children are read after, so one list serves every node.
+            properties.clear();
+
             for (int i = 0; i < numProperties; ++i)
             {
-                juce::String name;
+                juce::Identifier name;
                 juce::var value;
 
-                // A name twice is damage (JUCE never writes one): the second
-                // would be compared with the first, which for two empty blocks
-                // of bytes is undefined in JUCE.
-                if (! readString (name) || name.isEmpty() || tree.hasProperty (name) || ! readVar (value, depth + 1))
+                if (! readName (name) || ! readVar (value, depth + 1))
                     return false;
 
-                tree.setProperty (juce::Identifier (name), value, nullptr);
+                // A name twice is damage: JUCE never writes one.
+                const auto same = std::find_if (properties.begin(), properties.end(), [&name] (const auto& p) { return p.name == name; });
+                if (same != properties.end())
+                    return false;
+
+                properties.emplace_back (name, std::move (value));
             }
+
+            auto tree = makeTreeWithProperties (type, properties);
+            properties.clear();
 
             int numChildren = 0;
             // A child needs at least a type, its terminator and two counts.
@@ -78,6 +91,11 @@ namespace
         size_t pos = 0;
         const BoundedTreeReader::Limits& limits;
         int nodes = 0;
+        std::vector<juce::NamedValueSet::NamedValue> properties;
+
+        // Names repeat from node to node: each distinct one is checked and pooled once.
+        std::unordered_map<std::string_view, juce::Identifier> names;
+        static constexpr size_t maxKnownNames = 4096;
 
         size_t remaining() const noexcept { return size - pos; }
 
@@ -144,18 +162,32 @@ namespace
             return (size_t) count * minBytesPerItem <= remaining();
         }
 
-        bool readString (juce::String& s)
+        /** A type or property name: false when it is empty or not UTF-8. */
+        bool readName (juce::Identifier& name)
         {
             const auto* start = data + pos;
             const auto* end = static_cast<const juce::uint8*> (std::memchr (start, 0, remaining()));
-            if (end == nullptr)
+            if (end == nullptr || end == start)
                 return false;
 
             const auto length = (size_t) (end - start);
-            if (! isValidUtf8 (start, length))
-                return false;
+            const std::string_view key (reinterpret_cast<const char*> (start), length);
 
-            s = juce::String::fromUTF8 (reinterpret_cast<const char*> (start), (int) length);
+            if (const auto known = names.find (key); known != names.end())
+            {
+                name = known->second;
+            }
+            else
+            {
+                if (! isValidUtf8 (start, length))
+                    return false;
+
+                name = juce::Identifier (juce::String::fromUTF8 (key.data(), (int) length));
+
+                if (names.size() < maxKnownNames)
+                    names.emplace (key, name);
+            }
+
             pos += length + 1;
             return true;
         }

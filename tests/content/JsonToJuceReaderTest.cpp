@@ -56,6 +56,8 @@ TEST (JsonToJuceReader, ConversionRules)
         // An array at the top fills the root itself.
         { "[1, 2]", true, "response{0=1:text,1=2:text}" },
         { "[true, null, \"s\"]", true, "response{0=1:text,1=:text,2=s:text}" },
+        { R"([-5, 5000000000, 0.5, -2.5e3, 'q', "a\"b\u00e9", false, {"x": 1}, "", 7])", true,
+          "response{0=-5:text,1=5000000000:text,2=0.5:text,3=-2500.0:text,4=q:text,5=a\"b\xc3\xa9:text,6=0:text,8=:text,9=7:text}[object{x=1:int}]" },
         // Null, 64-bit integers and fractions keep their types.
         { R"({"nothing": null, "big": 5000000000, "f": 0.5})", true, "response{f=0.5:double,big=5000000000:int64,nothing=:void}" },
         { "", true, "response{}" },
@@ -139,6 +141,13 @@ TEST (JsonToJuceReader, WideRepliesConvertInOneGoAndHugeOnesAreRefused)
     ASSERT_EQ (fromArray.getNumProperties(), count);
     EXPECT_EQ (fromArray.getPropertyName (12345).toString(), "12345");
     EXPECT_EQ (fromArray["79999"], juce::var ("79999"));
+
+    // Every position is named by the same identifier any other code makes of its text.
+    int misnamed = 0;
+    for (int i = 0; i < count; ++i)
+        if (fromArray.getPropertyName (i) != juce::Identifier (juce::String (i)) || fromArray.getProperty (juce::String (i)) != juce::var (juce::String (i)))
+            ++misnamed;
+    EXPECT_EQ (misnamed, 0);
     ASSERT_EQ (fromArray.getNumChildren(), 1);
     EXPECT_TRUE ((bool) fromArray.getChild (0)["last"]);
 

@@ -39,6 +39,40 @@ TEST (BoundedTreeReader, ReadsWhatJuceWrites)
     EXPECT_TRUE (read.isEquivalentTo (tree)) << read.toXmlString();
 }
 
+TEST (BoundedTreeReader, ManyNodesWithTheSameNamesAndARepeatedName)
+{
+    // A library-sized list: every node uses the same names, in its own order.
+    juce::ValueTree list ("Samples");
+    for (int i = 0; i < 300; ++i)
+    {
+        juce::ValueTree node (i % 2 == 0 ? "Sample" : "Track");
+        for (int k = 0; k < 12; ++k)
+            node.setProperty ("key" + juce::String ((k * 7 + i) % 12), i * 100 + k, nullptr);
+        list.appendChild (node, nullptr);
+    }
+
+    const auto read = BoundedTreeReader::read (toBlock (list));
+    ASSERT_TRUE (read.isValid());
+    EXPECT_TRUE (read.isEquivalentTo (list));
+    EXPECT_EQ (read.getChild (299)["key4"], list.getChild (299)["key4"]);
+
+    // JUCE never writes a name twice: a file that does is damaged and refused.
+    juce::MemoryBlock repeated;
+    {
+        juce::MemoryOutputStream out (repeated, false);
+        out.writeString ("t");
+        out.writeCompressedInt (3);
+        for (const auto& [name, value] : { std::pair { "a", 1 }, std::pair { "b", 2 }, std::pair { "a", 3 } })
+        {
+            out.writeString (name);
+            juce::var (value).writeToStream (out);
+        }
+        out.writeCompressedInt (0);
+    }
+
+    EXPECT_FALSE (BoundedTreeReader::read (repeated).isValid());
+}
+
 TEST (BoundedTreeReader, RefusesHostileBlobsQuickly)
 {
     const auto good = toBlock (sampleTree());

@@ -1,0 +1,55 @@
+#include "core/TreeWithProperties.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <type_traits>
+
+namespace
+{
+    /** An initializer list can only be written literally, so an array is
+        viewed as one here. The view is checked once at run time; where it does
+        not hold, trees are filled one property at a time. */
+   #if defined (__GNUC__) && ! defined (__clang__)
+    #pragma GCC diagnostic push
+    #pragma GCC diagnostic ignored "-Winit-list-lifetime" // the array outlives the view by design
+   #endif
+    template <typename T>
+    std::initializer_list<T> viewAsList (const T* data, size_t size) noexcept
+    {
+        static_assert (std::is_trivially_copyable_v<std::initializer_list<T>>);
+        static_assert (sizeof (std::initializer_list<T>) == sizeof (const T*) + sizeof (size_t));
+
+        struct { const T* data; size_t size; } raw { data, size };
+        std::initializer_list<T> list;
+        std::memcpy (static_cast<void*> (&list), &raw, sizeof (raw));
+        return list;
+    }
+   #if defined (__GNUC__) && ! defined (__clang__)
+    #pragma GCC diagnostic pop
+   #endif
+
+    bool canViewAsList() noexcept
+    {
+        static const bool works = []
+        {
+            const int probe[3] { 1, 2, 3 };
+            const auto list = viewAsList (probe, 3);
+            return list.begin() == probe && list.size() == 3 && *(list.end() - 1) == 3;
+        }();
+
+        return works;
+    }
+}
+
+juce::ValueTree makeTreeWithProperties (const juce::Identifier& type,
+                                        const std::vector<juce::NamedValueSet::NamedValue>& properties)
+{
+    if (! properties.empty() && canViewAsList())
+        return juce::ValueTree (type, viewAsList (properties.data(), properties.size()), {});
+
+    juce::ValueTree tree (type);
+    for (const auto& p : properties)
+        tree.setProperty (p.name, p.value, nullptr);
+
+    return tree;
+}
