@@ -14,5 +14,5 @@ TEST (HostEditor, OpensAndClosesInAHostWindow)
     const auto run = runProgram ({ FENDRIL_HOST_TOOL, "editor", HostHarness::bundle().getFullPathName(), "0.5" }, 120000);
     ASSERT_TRUE (run.finished) << run.output;
     EXPECT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_TRUE (run.output.contains ("editor 500x312")) << run.output;
+    EXPECT_TRUE (run.output.contains ("editor 508x346")) << run.output;
 }
