@@ -170,9 +170,6 @@ public:
     juce::ValueTree getMeta() { return meta; }
     void copyPresetMetadata (juce::ValueTree record);
     void registerPresetFile (const juce::File& file);
-    /** Makes the tree the processor's presets tree. The tree belongs to the
-        message thread: from any other thread it is handed over there (the
-        caller gives it up), and the processor takes it when the call arrives. */
     void setPresets (juce::ValueTree tree);
     juce::ValueTree scanPresetFolders();
 
@@ -254,10 +251,6 @@ public:
     juce::StringArray presetList;
     bool presetListFilled = false;
     juce::StringArray favourites;
-
-    /** Message thread: true once the settings (favourites, flags) read by the
-        settings job have been taken over; a change message follows that. */
-    bool hasAdoptedSettings() const noexcept { return settingsAdopted; }
     bool armToRec = false;
     bool loadsDefaultPreset = true;
     juce::String defaultPresetName { "Default" };
@@ -306,7 +299,6 @@ private:
     juce::CriticalSection nameLock;
     juce::String lastRequestedPreset;
     std::atomic<bool> settingsCompletelyLoaded { false }, settingsRequested { false };
-    bool settingsAdopted = false; // message thread
 
     // Hand-over slots to the message thread, and the copy of the meta tree
     // that other threads build states from.

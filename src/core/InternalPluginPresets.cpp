@@ -442,6 +442,8 @@ void InternalPlugin::registerPresetFile (const juce::File& file)
 
 void InternalPlugin::setPresets (juce::ValueTree tree)
 {
+    // The presets tree belongs to the message thread: from any other thread
+    // the caller gives the tree up, and it is taken over when the call arrives.
     if (! MessageThread::isCurrent())
     {
         juce::MessageManager::callAsync ([target = juce::WeakReference<InternalPlugin> (this), tree]

@@ -64,7 +64,7 @@ void InternalPlugin::adoptSettingsTree (juce::ValueTree loaded)
     for (int i = 0; i < numFavourites; ++i)
         favourites.add (settings[favouriteKey (i)].toString());
 
-    settingsAdopted = true;
+    // Whoever waits for the favourites (the quick-launch bar) looks again.
     sendChangeMessage();
 }
 

@@ -10,6 +10,10 @@ namespace
     constexpr int minimumShown = 4, slotInset = 4, markSize = 15;
     constexpr float hoverBrightness = 1.5f, filledBrightness = 1.2f, nameFontHeight = 15.0f;
     const juce::Colour markColour (0xffd3d3d3), clearHoverColour (0xff8b0000);
+
+    /** True once the message thread has taken over the settings that the
+        settings job read: only a read settings tree carries the plug-in's name. */
+    bool hasSettings (const InternalPlugin& p) { return p.settings.hasProperty ("pluginName"); }
 }
 
 PresetQuickLaunch::PresetQuickLaunch (InternalPlugin& p) : plugin (p)
@@ -38,7 +42,7 @@ void PresetQuickLaunch::readFavourites()
 {
     // The favourites belong to the message thread once the settings job has
     // handed them over; until then there is nothing to show.
-    if (favouritesRead || ! plugin.hasAdoptedSettings())
+    if (favouritesRead || ! hasSettings (plugin))
         return;
 
     favouritesRead = true;

@@ -144,3 +144,40 @@ TEST (CPU_Monitor, BarColourTurnsRedWithTheLoadNotTheHeldLevel)
     EXPECT_EQ (CPU_Monitor::barColour (0.6f, 0.2f).withAlpha (1.0f), juce::Colour (0xff008000));
     EXPECT_EQ (CPU_Monitor::barColour (0.0f, 0.0f).getAlpha(), 0);
 }
+
+TEST (AP_Layout, TheMainMenuOffersTheAdminItemsToDeveloperAccountsOnly)
+{
+    EditorScene s;
+    auto& shared = s.processor.getSharedData();
+    const auto titlesOf = [] (const juce::PopupMenu& menu)
+    {
+        juce::StringArray titles;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            titles.add (it.getItem().subMenu != nullptr ? it.getItem().text : juce::String (it.getItem().itemID));
+        return titles;
+    };
+
+    EXPECT_EQ (titlesOf (s.bar().buildMainMenu()), juce::StringArray ({ "1", "3", "4", "5" }));
+
+    shared.config.developerAccounts = { "dev@example.com" };
+    shared.getUserTree().setProperty ("email", "dev@example.com", nullptr);
+    const auto menu = s.bar().buildMainMenu();
+    EXPECT_EQ (titlesOf (menu), juce::StringArray ({ "1", "3", "4", "5", "Admin" }));
+
+    juce::PopupMenu::MenuItemIterator it (menu);
+    while (it.next() && it.getItem().subMenu == nullptr) {}
+    ASSERT_NE (it.getItem().subMenu, nullptr);
+    juce::StringArray admin;
+    for (juce::PopupMenu::MenuItemIterator sub (*it.getItem().subMenu); sub.next();)
+        admin.add (juce::String (sub.getItem().itemID) + " " + sub.getItem().text);
+    EXPECT_EQ (admin, juce::StringArray ({ "6 Show Debug", "7 Refresh Current Preset", "8 Refresh All Presets",
+                                           "9 Download All Pack Presets", "10 Export Current", "11 Export All Packs" }));
+
+    // "Show Debug" turns the debug flag on: the "DEBUG" button appears left of the tempo box.
+    AP_Layout::menuItemChosenCallback (6, &s.bar());
+    EXPECT_TRUE (s.bar().debugButton.isVisible());
+    EXPECT_EQ (s.bar().debugButton.getRight(), s.bar().metronome.getX());
+    shared.debugMode = false;
+    shared.config.developerAccounts.clear();
+    shared.getUserTree().removeProperty ("email", nullptr);
+}

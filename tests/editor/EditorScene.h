@@ -42,6 +42,7 @@ struct EditorScene
         processor.meta.setProperty ("name", name, nullptr);
         processor.getParam (1)->setRealValue (mixPercent);
         processor.savePresetFile();
+        processor.refreshPresets (true);
     }
 
     /** Waits until no load or save runs and the posted work is done. */
