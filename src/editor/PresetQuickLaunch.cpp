@@ -171,8 +171,10 @@ void PresetQuickLaunch::PresetButton::paint (juce::Graphics& g)
     g.setColour (body);
     g.fillRoundedRectangle (juce::Rectangle<int> (2, 2, w - 4, h - 4).toFloat(), (float) (h / 4));
 
-    g.setColour (presetName == plugin.getCurrentPresetName() && filled ? findColour (P::accentColourId)
-                                                                      : findColour (P::textColourId));
+    // The brightened body of a filled or hovered slot can be as light as the text: keep it readable.
+    const auto nameColour = presetName == plugin.getCurrentPresetName() && filled ? findColour (P::accentColourId)
+                                                                                  : findColour (P::textColourId);
+    g.setColour (legibleOn (nameColour, body));
     g.drawText (filled ? presetName : juce::String (" - set - "), juce::Rectangle<int> (10, 4, w - 39, h - 8),
                 juce::Justification::centredLeft, true);
 
