@@ -4,6 +4,7 @@
 
 #include "content/LibraryManager.h"
 #include "content/PresetSearcher.h"
+#include "core/MessageThread.h"
 #include "core/PresetFile.h"
 #include "core/PresetNames.h"
 #include "core/Shared.h"
@@ -441,12 +442,19 @@ void InternalPlugin::registerPresetFile (const juce::File& file)
 
 void InternalPlugin::setPresets (juce::ValueTree tree)
 {
+    // The presets tree belongs to the message thread: from any other thread
+    // the caller gives the tree up, and it is taken over when the call arrives.
+    if (! MessageThread::isCurrent())
+    {
+        juce::MessageManager::callAsync ([target = juce::WeakReference<InternalPlugin> (this), tree]
+        {
+            if (auto* p = target.get())
+                p->setPresets (tree);
+        });
+        return;
+    }
+
     presets = tree;
-
-    for (int i = 0; i < tree.getNumChildren(); ++i)
-        if (juce::Thread::currentThreadShouldExit())
-            return;
-
     sendChangeMessage();
 }
 

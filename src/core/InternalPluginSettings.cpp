@@ -63,6 +63,9 @@ void InternalPlugin::adoptSettingsTree (juce::ValueTree loaded)
     favourites.clear();
     for (int i = 0; i < numFavourites; ++i)
         favourites.add (settings[favouriteKey (i)].toString());
+
+    // Whoever waits for the favourites (the quick-launch bar) looks again.
+    sendChangeMessage();
 }
 
 void InternalPlugin::saveSettings()

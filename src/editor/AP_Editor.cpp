@@ -1,21 +1,240 @@
 #include "editor/AP_Editor.h"
 
 #include "core/InternalPlugin.h"
+#include "editor/PaintHelpers.h"
 #include "editor/SkinPalette.h"
+#include "editor/SkinSettings.h"
+#include "editor/StyleSheet.h"
 
-AP_Editor::AP_Editor (juce::Component* c, InternalPlugin* p)
-    : juce::AudioProcessorEditor (p), plugin (p), content (c)
+namespace
 {
-    jassert (content != nullptr);
-    addAndMakeVisible (content.get());
-    setSize (juce::jmax (1, content->getWidth()), juce::jmax (1, content->getHeight()));
+    using P = SkinPalette;
+
+    const juce::Identifier useGLId ("useGL");
+    constexpr int timerMs = 100, referenceWidth = 1280;
+    constexpr float tallestShare = 0.95f;
+    constexpr int badgeWidth = 40, badgeRight = 52, badgeBottom = 20;
+    constexpr juce::uint8 badgeFillAlpha = 0x66, badgeTextAlpha = 0xb2;
 }
 
-AP_Editor::~AP_Editor() = default;
+AP_Editor::AP_Editor (juce::Component* c, InternalPlugin* p)
+    : juce::AudioProcessorEditor (p), layout (c, *p), plugin (p)
+{
+    addAndMakeVisible (layout);
+    openGLContext.setRenderer (&renderer);
 
+    if (plugin->mainInstance)
+    {
+        if (auto tree = sharedData->getProductTree(); tree.isValid())
+        {
+            SkinSettings::restore (tree);
+            if ((bool) tree.getProperty (useGLId, true))
+                setOpenGLEnabled (true);
+            if (auto* top = getTopLevelComponent())
+                top->sendLookAndFeelChange();
+        }
+
+        addChildComponent (openGLButton);
+        openGLButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff006400));
+        openGLButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff008000));
+        openGLButton.setColour (P::controlColourId, juce::Colour (0xff008000));
+        openGLButton.setClickingTogglesState (true);
+        openGLButton.setToggleState (true, juce::dontSendNotification);
+        openGLButton.onClick = [this] { setOpenGLEnabled (openGLButton.getToggleState()); };
+    }
+
+    applyDesktopScale();
+
+    const auto w = layout.getWidth(), h = layout.getHeight();
+    setResizeLimits (2 * w / 3, 2 * h / 3, 2 * w, 2 * h);
+    setResizable (true, true);
+    if (h > 0)
+        getConstrainer()->setFixedAspectRatio ((double) w / (double) h);
+
+    restoreSize();
+
+    removeMouseListener (this);
+    addMouseListener (this, true);
+
+    startTimer (timerMs);
+}
+
+AP_Editor::~AP_Editor()
+{
+    stopTimer();
+    removeMouseListener (this);
+
+    sharedData->setWindowSize (plugin->getName(), getBounds());
+    if (auto tree = sharedData->getProductTree(); tree.isValid())
+    {
+        if (auto* skin = StyleSheet::getDefault())
+            SkinSettings::store (tree, *skin);
+        tree.setProperty (useGLId, isOpenGLActive(), nullptr);
+    }
+
+    openGLContext.detach();
+}
+
+//==============================================================================
+float AP_Editor::desktopScaleFor (const juce::Array<int>& widths)
+{
+    auto s = referenceWidth;
+    for (auto w : widths)
+        if (w > 0)
+            s = juce::jmin (s, w);
+    return (float) s / (float) referenceWidth;
+}
+
+void AP_Editor::applyDesktopScale()
+{
+    juce::Array<int> widths;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        widths.add (display.userArea.getWidth());
+
+    const auto scale = desktopScaleFor (widths);
+    if (! juce::approximatelyEqual (scale, juce::Desktop::getInstance().getGlobalScaleFactor()))
+        juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+}
+
+void AP_Editor::restoreSize()
+{
+    const auto w = layout.getWidth(), h = layout.getHeight();
+    if (w < 1 || h < 1)
+    {
+        setSize (100, 100);
+        return;
+    }
+
+    const auto ratio = (double) w / (double) h;
+    const auto stored = sharedData->getWindowSize (plugin->getName()).getWidth();
+    if (stored < 1)
+    {
+        setSize (w, h);
+        return;
+    }
+
+    setSize (stored, (int) (stored / ratio));
+
+    auto tallest = 0;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        tallest = juce::jmax (tallest, display.userArea.getHeight());
+
+    if (tallest > 0 && getHeight() > tallest)
+        setSize ((int) (ratio * tallestShare * tallest), (int) (tallestShare * tallest));
+}
+
+//==============================================================================
 void AP_Editor::resized()
 {
-    content->setBounds (getLocalBounds());
+    const auto w = layout.getWidth(), h = layout.getHeight();
+    if (w < 1 || h < 1)
+        return;
+
+    const auto scale = (float) getWidth() / (float) w;
+    layout.setTransform (juce::AffineTransform::scale (scale));
+    layout.setBounds (0, 0, w, h);
+
+    if (getHeight() != (int) ((float) h * scale))
+        setSize (getWidth(), (int) ((float) h * scale));
+
+    if (sharedData->debugMode)
+    {
+        openGLButton.setVisible (true);
+        openGLButton.setBounds (getWidth() / 2 - 50, 30, 60, 20);
+        layout.resized();
+    }
+}
+
+void AP_Editor::childBoundsChanged (juce::Component* child)
+{
+    if (child != &layout)
+        return;
+
+    if (layout.getHeight() > 0)
+        getConstrainer()->setFixedAspectRatio (juce::jmax (0.0, (double) layout.getWidth() / (double) layout.getHeight()));
+    resized();
+}
+
+void AP_Editor::timerCallback()
+{
+    if (auto* top = getTopLevelComponent(); top != nullptr && top->isOnDesktop())
+    {
+        const auto position = top->getScreenPosition();
+        if (position.x != lastScreenX || position.y != lastScreenY)
+        {
+            lastScreenX = position.x;
+            lastScreenY = position.y;
+            repaint();
+        }
+    }
+
+    // The bar dims the panel while the effect is off: follow the switches.
+    const auto enabled = plugin->intPlugEnabled.getRealValue(), live = plugin->live.getRealValue();
+    if (enabled != lastEnabled || live != lastLive)
+    {
+        lastEnabled = enabled;
+        lastLive = live;
+        layout.repaint();
+    }
+}
+
+//==============================================================================
+void AP_Editor::mouseDown (const juce::MouseEvent&)
+{
+    if (plugin->live.getRealValue() != 0.0f)
+        layout.enabledButton.getMidiParam()->setValueNotifyingHost (1.0f);
+}
+
+void AP_Editor::mouseUp (const juce::MouseEvent&)
+{
+    if (plugin->live.getRealValue() != 0.0f)
+        layout.enabledButton.getMidiParam()->setValueNotifyingHost (0.0f);
+}
+
+juce::String AP_Editor::versionText()
+{
+    return juce::String ((double) MySharedData::getVersionNumber(), 2);
+}
+
+void AP_Editor::paintOverChildren (juce::Graphics& g)
+{
+    const auto& lf = getLookAndFeel();
+    const auto x = getWidth() - badgeRight, y = getHeight() - badgeBottom;
+
+    g.setColour (lf.findColour (P::backgroundColourId).withAlpha (badgeFillAlpha));
+    g.fillRect (x, y, badgeWidth, 12);
+
+    g.setColour (lf.findColour (P::textColourId).withAlpha (badgeTextAlpha));
+    g.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::italic));
+    g.drawText (versionText(), x, y, badgeWidth, 14, juce::Justification::centred, true);
+}
+
+//==============================================================================
+void AP_Editor::setOpenGLEnabled (bool on)
+{
+    if (on)
+    {
+        if (! openGLContext.isAttached())
+            openGLContext.attachTo (*this);
+    }
+    else
+    {
+        openGLContext.detach();
+    }
+}
+
+bool AP_Editor::isOpenGLActive() const
+{
+    return openGLContext.isAttached() && openGLContext.getRawContext() != nullptr;
+}
+
+void AP_Editor::CustomOpenGlRenderer::renderOpenGL()
+{
+    if (juce::OpenGLContext::getCurrentContext() != nullptr)
+    {
+        juce::gl::glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
+        juce::gl::glClear (juce::gl::GL_COLOR_BUFFER_BIT | juce::gl::GL_DEPTH_BUFFER_BIT | juce::gl::GL_STENCIL_BUFFER_BIT);
+    }
 }
 
 bool AP_Editor::isLightTheme()

@@ -1,28 +1,74 @@
 #pragma once
 
+#include "core/MySharedData.h"
+#include "editor/AP_Layout.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_opengl/juce_opengl.h>
 
 class InternalPlugin;
 
-/** The plug-in editor: the product's content below the framework's top bar. */
-class AP_Editor : public juce::AudioProcessorEditor
+/** The plug-in editor: the top bar with the product's panel, scaled as a
+    whole to the editor's width at a fixed aspect ratio. It restores the skin's
+    scheme and its own size from the user data and stores both when it
+    closes, renders through OpenGL when the user data says so, draws the
+    version badge over everything, re-tints its colour-shifting children when
+    the window moves, and in "Live" mode switches the effect on while the
+    mouse is pressed anywhere in it. Message thread. */
+class AP_Editor : public juce::AudioProcessorEditor,
+                  private juce::Timer
 {
 public:
     /** Takes ownership of content. */
     AP_Editor (juce::Component* content, InternalPlugin* processor);
     ~AP_Editor() override;
 
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    void childBoundsChanged (juce::Component*) override;
 
-    juce::Component* getContent() const noexcept { return content.get(); }
+    /** Attaches the OpenGL context (true) or detaches it (false). */
+    void setOpenGLEnabled (bool shouldBeEnabled);
+    bool isOpenGLActive() const;
+
+    juce::Component* getContent() const noexcept { return layout.content.get(); }
+    AP_Layout& getLayout() noexcept { return layout; }
 
     /** True when the default look-and-feel's theme colour (10021) has a
         brightness of at least 0.5; a look-and-feel without it reads as dark. */
     static bool isLightTheme();
 
+    /** The global desktop scale for displays of these user-area widths:
+        min (1280, narrowest) / 1280. */
+    static float desktopScaleFor (const juce::Array<int>& userAreaWidths);
+
+    /** The text of the version badge. */
+    static juce::String versionText();
+
+    /** Clears each frame to black when OpenGL renders the editor. */
+    struct CustomOpenGlRenderer : juce::OpenGLRenderer
+    {
+        void newOpenGLContextCreated() override {}
+        void renderOpenGL() override;
+        void openGLContextClosing() override {}
+    };
+
+    juce::TextButton openGLButton { "openGL" };
+
 private:
+    AP_Layout layout;
+    juce::OpenGLContext openGLContext;
+    CustomOpenGlRenderer renderer;
+    juce::SharedResourcePointer<MySharedData> sharedData;
     InternalPlugin* plugin;
-    std::unique_ptr<juce::Component> content;
+    int lastScreenX = 0, lastScreenY = 0;
+    float lastEnabled = -1.0f, lastLive = -1.0f;
+
+    void timerCallback() override;
+    void applyDesktopScale();
+    void restoreSize();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Editor)
 };

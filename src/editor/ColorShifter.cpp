@@ -1,6 +1,7 @@
 #include "editor/ColorShifter.h"
 
 #include "editor/PaintHelpers.h"
+#include "editor/SkinSettings.h"
 #include "editor/SkinPalette.h"
 #include "editor/StyleSheet.h"
 
@@ -75,7 +76,12 @@ void ColorShifter::applyColours()
     repaint();
 
     if (auto* skin = dynamic_cast<StyleSheet*> (&getLookAndFeel()))
+    {
         skin->setColourScheme (seed, (float) saturationSlider.getValue(), (float) contrastSlider.getValue());
+
+        // Kept at once: an editor opened meanwhile restores this scheme, not an older one.
+        SkinSettings::storeInUserData (*skin);
+    }
 
     for (auto* window : windowsToReskin (*this))
         window->sendLookAndFeelChange();

@@ -36,7 +36,9 @@ private:
 PolledParameterAttachment::PolledParameterAttachment (juce::AudioProcessorParameter& p, std::function<void (float)> callback)
     : parameter (p), onChange (std::move (callback))
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // No message-thread assertion here: a Linux VST3 host builds the editor
+    // on its own thread before it hands JUCE its run loop, and until then
+    // JUCE regards a thread of the plug-in's own as the message thread.
     poller->add (this);
     parameter.addListener (this);
 }

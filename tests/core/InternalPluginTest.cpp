@@ -1,3 +1,4 @@
+#include "editor/AP_Editor.h"
 #include "dsp/FendrilProcessor.h"
 #include "support/TestProcessor.h"
 
@@ -102,6 +103,10 @@ TEST (InternalPlugin, EditorWrapsTheProductPanel)
     auto p = createMain();
     std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 500);
-    EXPECT_EQ (editor->getHeight(), 312);
+    // The panel below the top bar, with a margin of 4 around it.
+    EXPECT_EQ (editor->getWidth(), 508);
+    EXPECT_EQ (editor->getHeight(), 346);
+    auto* wrapper = dynamic_cast<AP_Editor*> (editor.get());
+    ASSERT_NE (wrapper, nullptr);
+    EXPECT_EQ (wrapper->getContent()->getBounds(), juce::Rectangle<int> (4, 26, 500, 312));
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
     class PresetFiles : public ::testing::Test
@@ -294,4 +296,23 @@ TEST_F (PresetFiles, EveryPresetParameterReadsBackWhatTheHostSet)
                 << column.name << " round " << round;
         }
     }
+}
+
+TEST_F (PresetFiles, PresetsHandedOverFromAnotherThreadArriveOnTheMessageThread)
+{
+    TestProcessor p;
+    const auto before = p.presets;
+
+    juce::ValueTree handed ("Presets");
+    handed.appendChild (juce::ValueTree ("Preset").setProperty ("name", "From the searcher", nullptr), nullptr);
+
+    std::thread worker ([&p, handed] { p.setPresets (handed); });
+    // Meanwhile the message thread keeps reading its tree.
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ (p.presets, before);
+    worker.join();
+
+    EXPECT_EQ (p.presets, before) << "taken over only on the message thread";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return p.presets == handed; }, 2000));
+    EXPECT_EQ (p.getPresetEntry ("From the searcher").getParent(), handed);
 }

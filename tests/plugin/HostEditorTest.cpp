@@ -1,3 +1,5 @@
+#include "core/MySharedData.h"
+#include "platform/FileOps.h"
 #include "support/HostHarness.h"
 #include "support/ProgramRunner.h"
 
@@ -11,8 +13,18 @@ TEST (HostEditor, OpensAndClosesInAHostWindow)
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display; the test command runs the suite under Xvfb";
 
+    // Not a test of OpenGL: the host's user data (in the same test home) switches it off.
+    juce::SharedResourcePointer<MySharedData> shared;
+    shared->getProductTree().setProperty ("useGL", false, nullptr);
+    const auto userData = shared->getUserTree().createCopy();
+    ASSERT_TRUE (FileOps::replaceFileContents (shared->getUserDataFile(), [&] (juce::OutputStream& out)
+    {
+        userData.writeToStream (out);
+        return true;
+    }));
+
     const auto run = runProgram ({ FENDRIL_HOST_TOOL, "editor", HostHarness::bundle().getFullPathName(), "0.5" }, 120000);
     ASSERT_TRUE (run.finished) << run.output;
     EXPECT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_TRUE (run.output.contains ("editor 500x312")) << run.output;
+    EXPECT_TRUE (run.output.contains ("editor 508x346")) << run.output;
 }

@@ -1,0 +1,106 @@
+#include "core/Shared.h"
+#include "editor/PresetMenuItem.h"
+#include "editor/PresetsComboBox.h"
+#include "support/GuiTestSupport.h"
+#include "support/HostHarness.h"
+#include "support/TestProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    void save (TestProcessor& p, const juce::String& name, float mix)
+    {
+        p.meta.setProperty ("name", name, nullptr);
+        p.getParam (1)->setRealValue (mix);
+        p.savePresetFile();
+    }
+
+    void settle (InternalPlugin& p)
+    {
+        for (int i = 0; i < 400 && p.isBusy(); ++i)
+            pumpMessages (5);
+        pumpMessages (40);
+    }
+}
+
+TEST (PresetsComboBox, MenuListsPacksAndLoadsByTheNameItWasBuiltWith)
+{
+    presetsFolder.deleteRecursively();
+    ScopedDefaultSkin skin;
+    TestProcessor p;
+    for (const auto* name : { "Bass", "Lead" })
+        save (p, name, 40.0f);
+    // A second pack, and a preset outside any pack.
+    p.getPluginPresetFolder().getChildFile ("Drums").createDirectory();
+    p.getPresetFile ("Lead").copyFileTo (p.getPluginPresetFolder().getChildFile ("Drums/Kick.fx"));
+    p.getPresetFile ("Bass").copyFileTo (p.getPluginPresetFolder().getChildFile ("Loose.fx"));
+    p.meta = juce::ValueTree ("meta");
+
+    PresetsComboBox box (&p);
+    box.setSize (100, 80);
+    EXPECT_EQ (box.getHeight(), 50) << "never higher than half its width";
+    EXPECT_EQ (box.getShownText(), "");
+    pumpMessages (50);
+
+    const auto& menu = box.getMenu();
+    juce::StringArray titles;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        titles.add (it.getItem().text);
+    EXPECT_EQ (titles, juce::StringArray ({ "Drums", "User", "No Pack" }));
+
+    // Choosing "Lead" after a refresh moved every preset down the list loads
+    // "Lead", not whatever the old position holds now.
+    const auto builtWith = box.getMenuNames();
+    const auto leadId = builtWith.indexOf ("Lead") + 1;
+    ASSERT_GT (leadId, 0);
+    save (p, "Aardvark", 10.0f);
+    p.meta = juce::ValueTree ("meta");
+    p.refreshPresets (true);
+    ASSERT_NE (p.presetList.indexOf ("Lead") + 1, leadId);
+
+    box.menuItemChosen (leadId, builtWith);
+    settle (p);
+    EXPECT_EQ (p.getCurrentPresetName(), "Lead");
+    box.menuItemChosen (0, builtWith);
+    box.menuItemChosen (999, builtWith);
+    EXPECT_EQ (p.getCurrentPresetName(), "Lead");
+
+    p.setDirty (true);
+    pumpMessages (50);
+    EXPECT_EQ (box.getShownText(), "*Lead*");
+}
+
+TEST (PresetsComboBox, WithoutAProcessorItIsDisabledAndShowsThePlaceholder)
+{
+    ScopedDefaultSkin skin;
+    PresetsComboBox box (nullptr);
+    box.setSize (100, 18);
+    EXPECT_FALSE (box.isEnabled());
+    EXPECT_GT (countPaintedPixels (renderComponent (box)), 0);
+}
+
+TEST (PresetMenuItem, StorePresetsTurnGreenWhenOwnedOrFree)
+{
+    const auto text = juce::Colour (0xffe0e0f0);
+    const auto plain = PresetMenuItem::textColourFor (juce::ValueTree ("Preset"), text, 0.0f);
+
+    struct Case { juce::var price, owned; bool green; };
+    const Case cases[] = { { 0, {}, true }, { 5, false, false }, { 5, true, true }, { {}, true, false } };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree entry ("Preset");
+        if (! c.price.isVoid()) entry.setProperty ("price", c.price, nullptr);
+        if (! c.owned.isVoid()) entry.setProperty ("owned", c.owned, nullptr);
+        const auto colour = PresetMenuItem::textColourFor (entry, text, 0.0f);
+        EXPECT_EQ (colour, c.green ? plain.interpolatedWith (juce::Colour (0xff008000), 0.25f) : plain)
+            << c.price.toString() << " " << c.owned.toString();
+    }
+
+    juce::SharedResourcePointer<MySharedData> shared;
+    shared->debugMode = true;
+    PresetMenuItem row (juce::ValueTree ("Preset").setProperty ("name", "Sweep", nullptr).setProperty ("product_version", "8.28", nullptr));
+    EXPECT_EQ (row.getText(), "Sweep : 8.28");
+    shared->debugMode = false;
+    EXPECT_EQ (row.getText(), "Sweep");
+}
