@@ -182,3 +182,24 @@ TEST_F (UserImageBoxes, OnlyAClickOnOnesOwnPictureOpensTheChooser)
     mouse.click (DesktopInput::centreOf (box), 3);
     EXPECT_NE (box.getFileChooser(), nullptr) << "any button opens it";
 }
+
+TEST_F (UserImageBoxes, PictureLinksOutsideTheServicePolicyOrWithUnsafeNamesAreIgnored)
+{
+    UserImageBox box;
+    int id = 20;
+    for (const auto* link : { "http://pictures.example/face.png", "https://pictures.example/%2E%2E", "https://pictures.example/a%2F..%2Fuser" })
+    {
+        scriptUser (id, link);
+        box.setUserId (id);
+        ASSERT_TRUE (waitFor ([&] { return box.getClient().getResult (API_Adaptor::endpoint ("registration/get_user_info/")).timeMs != 0; })) << link;
+        pumpMessages (200);
+
+        EXPECT_FALSE (box.getClient().isDownloading()) << link;
+        EXPECT_TRUE (coloursNear (pixelAt (box.getImage(), 10, 10), grey)) << link;
+        box.getClient().removeResult (box.getClient().getResult (API_Adaptor::endpoint ("registration/get_user_info/")));
+        ++id;
+    }
+
+    EXPECT_FALSE (downloadsFolder.getChildFile ("face.png").exists());
+    EXPECT_FALSE (settingsFolder.getChildFile ("user").isDirectory());
+}
