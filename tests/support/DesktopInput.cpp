@@ -182,6 +182,8 @@ void DesktopInput::type (const juce::String& text)
         else if (c == 0x1b)   sym = XK_Escape;
         else if (c == '.')    sym = XK_period;
         else if (c == '-')    sym = XK_minus;
+        else if (c == ' ')    sym = XK_space;
+        else if (c == '\b')   sym = XK_BackSpace;
         else                  sym = (KeySym) c;
 
         const auto code = XKeysymToKeycode (impl->display, sym);

@@ -35,7 +35,8 @@ public:
     /** Press at from, move in steps to to, release. */
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
 
-    /** Types letters, digits, '.', '-' and "\n" (return) or "\x1b" (escape). */
+    /** Types lower-case letters, digits, '.', '-', ' ' and "\n" (return),
+        "\b" (backspace) or "\x1b" (escape). */
     void type (const juce::String& text);
 
     /** The screen position of a point of a component. */
