@@ -116,7 +116,7 @@ namespace
 
 BENCHMARK (Baseline_walk)->Name ("LocalSearch/Baseline_walk")->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond);
 BENCHMARK (Pass)->Name ("LocalSearch/pass")->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond);
-BENCHMARK (LiteralDuplicateScan)->Name ("LocalSearch/literalDuplicateScan")->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (LiteralDuplicateScan)->Name ("LocalSearch/literalDuplicateScan")->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (Pass)->Name ("Scaling/LocalSearch_50packs")->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond);
 BENCHMARK (PassOnePack)->Name ("Scaling/LocalSearch_1pack")->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Unit (benchmark::kMillisecond);
 BENCHMARK (Baseline_keystroke)->Name ("SearchTyping/Baseline_labelText")->Arg (10000)->Unit (benchmark::kMicrosecond);

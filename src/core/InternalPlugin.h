@@ -253,7 +253,6 @@ public:
     juce::StringArray favourites;
     bool armToRec = false;
     bool loadsDefaultPreset = true;
-    bool showSearchModeButton = false; ///< whether the search screens offer presets and audio
     juce::String defaultPresetName { "Default" };
     std::atomic<bool> stateRestored { false };
     int uniqueId = -1;

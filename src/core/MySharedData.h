@@ -28,10 +28,6 @@ public:
     //==============================================================================
     juce::ValueTree userData { "userData" };
     bool debugMode = false;
-
-    /** Whether the store answered the last search; the search screens show
-        " Offline " while it is false. Message thread. */
-    bool online = true;
     CustomPlayHead playHead;
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<int> blockSize { 512 };

@@ -27,7 +27,7 @@ PresetBrowserLayout::PresetBrowserLayout (InternalPlugin* p)
     loadButton.setEnabled (false);
 
     addAndMakeVisible (searchLayout);
-    searchLayout.showModeButton = processor != nullptr && processor->showSearchModeButton;
+    searchLayout.showModeButton = SearchLayout::productShowsModeButton;
 
     addAndMakeVisible (propertiesBox);
 
@@ -76,6 +76,10 @@ void PresetBrowserLayout::resized()
 
 void PresetBrowserLayout::timerCallback()
 {
+    // Nothing to load until the table has focused a result.
+    if (searchLayout.getFocusedTree().getNumChildren() == 0)
+        return;
+
     const auto focused = getFocusedResult();
     if (focused == presetTree)
         return;

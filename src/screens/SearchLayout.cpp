@@ -24,6 +24,7 @@ namespace
 }
 
 const juce::String SearchLayout::audioProductName ("Ondrell");
+std::atomic<bool> SearchLayout::storeOnline { true };
 
 SearchLayout::SearchLayout (InternalPlugin* p)
     : client (&sharedData->getLibraryManager()->webClient),
@@ -74,7 +75,7 @@ SearchLayout::SearchLayout (InternalPlugin* p)
     focusedTree = resultTable.focusedItem;
     focusedTree.addListener (this);
 
-    showModeButton = processor != nullptr && processor->showSearchModeButton;
+    showModeButton = productShowsModeButton;
     updateModeButton();
 
     setInterceptsMouseClicks (true, true);
@@ -108,7 +109,7 @@ void SearchLayout::startSearch()
 
     // Without a service there is no store half: say so at once.
     if (API_Adaptor::getBaseAddress().isEmpty())
-        sharedData->online = false;
+        storeOnline = false;
 
     client->runSearch (client->searchQuery);
 }
@@ -173,6 +174,7 @@ void SearchLayout::resized()
         modeButton.setBounds (libraryButton.getRight(), 4, 45, 20);
         searchBox.setBounds (modeButton.getRight(), 4, (int) (Q - modeButton.getRight() - 4), 20);
         resultTable.setBounds ((int) (Q + 8), 4, (int) (0.75 * W - 4), h - 8);
+        resultTable.setVisible (true); // the tall layout may have hidden it
         return;
     }
 
@@ -190,7 +192,7 @@ void SearchLayout::resized()
 
 void SearchLayout::paintOverChildren (juce::Graphics& g)
 {
-    if (client->isThreadRunning() || sharedData->online)
+    if (client->isThreadRunning() || storeOnline)
         return;
 
     const auto area = juce::Rectangle<int> (getWidth() / 2 - 60, getHeight() / 2 - 20, 120, 40);

@@ -97,7 +97,7 @@ void SearchLayout::handleClientReplies()
         const auto tree = reply.tree.createCopy();
 
         if (isSearch)
-            sharedData->online = reply.text.isNotEmpty();
+            storeOnline = reply.text.isNotEmpty();
 
         switch (kind)
         {

@@ -70,7 +70,8 @@ TEST_F (PresetBrowsers, OpensAt450By700UnderTheProcessorsNameWithOnlyTheSearchSc
     EXPECT_FALSE (browser->getLoadButton().isEnabled());
 
     ASSERT_TRUE (searchSettled (*browser, "Night Sweep"));
-    pumpMessages (50);
+    pumpMessages (150);
+    EXPECT_FALSE (browser->getLoadButton().isEnabled()); // nothing focused yet
     saveSnapshot (renderComponent (*window), "preset_browser_everything");
 
     input.click (DesktopInput::at (browser->getSearchLayout().getSearchBox(), { 30, 10 }));
@@ -116,6 +117,25 @@ TEST_F (PresetBrowsers, ADoubleClickOnAResultLoadsItAndTheLoadButtonLoadsTheFocu
     ASSERT_TRUE (waitFor ([&] { return alive == nullptr; })); // the window closed with its content
 }
 
+TEST_F (PresetBrowsers, ScrollingToTheEndOfTheResultsAsksTheStoreForTheNextPage)
+{
+    for (int i = 0; i < 40; ++i)
+        addPreset ("Lead " + juce::String (i), "Core", 500 + i);
+
+    auto* browser = open();
+    ASSERT_TRUE (searchSettled (*browser, "Night Sweep"));
+    pumpMessages (50);
+    ASSERT_TRUE (fake.requestsTo ("presets/get_presets/").back().field ("page") == "1");
+
+    const auto overList = DesktopInput::centreOf (browser->getSearchLayout().getColumns().getPresetList());
+    for (int i = 0; i < 40 && fake.requestsTo ("presets/get_presets/").size() < 2; ++i)
+        input.click (overList, 5); // the wheel, downwards
+
+    ASSERT_TRUE (waitFor ([&] { return fake.requestsTo ("presets/get_presets/").size() >= 2; }));
+    EXPECT_EQ (fake.requestsTo ("presets/get_presets/").back().field ("page"), "2");
+    ASSERT_TRUE (waitFor ([&] { return libraryClient().searchQuery.page == 2; }));
+}
+
 TEST_F (PresetBrowsers, OfflineItShowsTheLocalResultsUnderTheOfflineNotice)
 {
     API_Adaptor::setServiceConfig (AppConfig());
@@ -123,6 +143,6 @@ TEST_F (PresetBrowsers, OfflineItShowsTheLocalResultsUnderTheOfflineNotice)
 
     ASSERT_TRUE (searchSettled (*browser, "Bass Stab"));
     pumpMessages (50);
-    EXPECT_FALSE (shared->online);
+    EXPECT_FALSE (SearchLayout::storeOnline);
     saveSnapshot (renderComponent (*window), "preset_browser_offline");
 }

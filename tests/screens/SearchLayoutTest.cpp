@@ -187,6 +187,50 @@ TEST_F (SearchLayouts, ActivatingATableRowLoadsItsPresetAndARowWithoutNameLoadsN
     row.setProperty ("name", "Deep Bass", nullptr);
     table.setFocusedItem (row, true);
     ASSERT_TRUE (waitFor ([&] { return processor.presetRequests.contains ("Deep Bass"); }));
+
+    // The focused entry becoming owned while another preset is loaded leaves the processor's metadata alone.
+    processor.getMeta().setProperty ("id", 999, nullptr).setProperty ("name", "Other", nullptr);
+    const auto metaBefore = processor.getMeta().createCopy();
+    screen->getFocusedTree().getChild (0).setProperty ("id", 101, nullptr).setProperty ("owned", true, nullptr);
+    EXPECT_TRUE (processor.getMeta().isEquivalentTo (metaBefore));
+}
+
+TEST_F (SearchLayouts, IsLaidOutWideOnlyWhenMoreThanTwiceAsWideAsHigh)
+{
+    openScreen();
+
+    screen->setSize (500, 200);
+    EXPECT_TRUE (screen->getResultTable().isVisible());
+    EXPECT_EQ (screen->getResultTable().getBounds(), juce::Rectangle<int> (131, 4, 365, 192));
+
+    screen->setSize (500, 250);
+    EXPECT_FALSE (screen->getResultTable().isVisible());
+    EXPECT_EQ (screen->getColumns().getBounds(), juce::Rectangle<int> (0, 24, 500, 226));
+    EXPECT_EQ (screen->getSearchBox().getBounds(), juce::Rectangle<int> (125, 0, 250, 20));
+}
+
+TEST_F (SearchLayouts, APresetProductStartsWithPresetsAndTheModeButtonHiddenTheSamplePlayerWithAudio)
+{
+    openScreen();
+    EXPECT_EQ (libraryClient().searchQuery.searchType, SearchQuery::presets);
+    EXPECT_FALSE (screen->getModeButton().isVisible());
+
+    struct SamplePlayer : TestProcessor
+    {
+        const juce::String getName() const override { return "Ondrell"; }
+    } player;
+
+    SearchLayout audio (&player);
+    audio.setSize (442, 666);
+    EXPECT_EQ (libraryClient().searchQuery.searchType, SearchQuery::audioClips);
+    EXPECT_TRUE (audio.getModeButton().isVisible());
+    EXPECT_EQ (audio.getModeButton().getButtonText(), "Audio");
+
+    // The mode button repeats the search; it does not switch between presets and audio.
+    const auto sent = fake.requestsTo ("audioclip/search_audio/").size();
+    audio.getModeButton().triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return fake.requestsTo ("audioclip/search_audio/").size() > sent; }));
+    EXPECT_EQ (libraryClient().searchQuery.searchType, SearchQuery::audioClips);
 }
 
 TEST_F (SearchLayouts, WithoutTheStoreItListsLocalResultsAndSaysOffline)
@@ -196,7 +240,7 @@ TEST_F (SearchLayouts, WithoutTheStoreItListsLocalResultsAndSaysOffline)
 
     ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));
     EXPECT_EQ (namesIn (screen->getResults(), "All"), juce::StringArray ({ "Deep Bass", "Warm Keys", "Sub Bass", "Bass Stab" }));
-    EXPECT_FALSE (shared->online);
+    EXPECT_FALSE (SearchLayout::storeOnline);
 
     screen->getSearchBox().setText ("bass", juce::sendNotification);
     ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));

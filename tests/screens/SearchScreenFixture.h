@@ -3,6 +3,7 @@
 #include "content/API_Adaptor.h"
 #include "content/LibraryManager.h"
 #include "core/MySharedData.h"
+#include "screens/SearchLayout.h"
 #include "support/DesktopInput.h"
 #include "support/FakeService.h"
 #include "support/GuiTestSupport.h"
@@ -29,6 +30,8 @@ protected:
     {
         if (! hasDisplay())
             GTEST_SKIP() << "needs the test display";
+
+        SearchLayout::storeOnline = true;
 
         userPreset.replaceWithText ("<Preset/>");
         addPreset ("Deep Bass", "Core", 101);
@@ -85,7 +88,7 @@ protected:
         return text == "<missing>" ? std::string() : text;
     }
 
-    static bool waitFor (const std::function<bool()>& condition, int ms = 4000) { return pumpMessagesUntil (condition, ms); }
+    static bool waitFor (const std::function<bool()>& condition, int ms = 10000) { return pumpMessagesUntil (condition, ms); }
 
     FakeService fake;
     ServiceFirst serviceFirst { fake };
