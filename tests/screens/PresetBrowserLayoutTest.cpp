@@ -9,13 +9,6 @@ namespace
     class PresetBrowsers : public SearchScreenTest
     {
     protected:
-        void SetUp() override
-        {
-            SearchScreenTest::SetUp();
-            if (! input.isAvailable())
-                GTEST_SKIP() << "needs the test display";
-        }
-
         void TearDown() override
         {
             for (auto* w : SettingsWindow::getOpenWindows())
@@ -47,7 +40,6 @@ namespace
             return DesktopInput::at (list, { 40, row * SearchCols::presetRowHeight + SearchCols::presetRowHeight / 2 });
         }
 
-        DesktopInput input;
         SettingsWindow* window = nullptr;
     };
 }

@@ -47,10 +47,6 @@ namespace
 
 TEST_F (SearchLayouts, TypingListsTheLocalMatchesAndTheStoresAnswerAndClearingBringsEverythingBack)
 {
-    DesktopInput input;
-    if (! input.isAvailable())
-        GTEST_SKIP() << "needs the test display";
-
     openScreen();
     ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending() && namesIn (screen->getResults(), "All").contains ("Warm Pad"); }));
     EXPECT_EQ (namesIn (screen->getResults(), "All"),
@@ -58,8 +54,8 @@ TEST_F (SearchLayouts, TypingListsTheLocalMatchesAndTheStoresAnswerAndClearingBr
     EXPECT_FALSE (screen->getResultTable().isVisible()); // the tall screen shows the columns only
 
     auto& box = screen->getSearchBox();
-    input.click (DesktopInput::at (box, { 20, 10 }));
-    ASSERT_TRUE (waitFor ([&] { return box.isBeingEdited(); }));
+    box.showEditor(); // clicks on the box are the search box's own tests
+    ASSERT_TRUE (waitFor ([&] { return box.isBeingEdited() && box.getCurrentTextEditor()->hasKeyboardFocus (true); }));
     input.type ("bass\n");
 
     ASSERT_TRUE (waitFor ([&] { return lastSearchText() == "bass" && namesIn (screen->getResults(), "All").contains ("Night Sweep"); }));
@@ -112,10 +108,6 @@ TEST_F (SearchLayouts, TypingTheWordSearchIsNoSearchAndKeepsThePage)
 
 TEST_F (SearchLayouts, AStoredReplyOfAnEarlierSearchIsNotShownAndAReplyNeverEndsTheUsersEdit)
 {
-    DesktopInput input;
-    if (! input.isAvailable())
-        GTEST_SKIP() << "needs the test display";
-
     openScreen();
     ASSERT_TRUE (searchDone ({}));
 
@@ -132,8 +124,8 @@ TEST_F (SearchLayouts, AStoredReplyOfAnEarlierSearchIsNotShownAndAReplyNeverEnds
 
     // A reply for the query while the user types in the box: the edit stays open and keeps its text.
     auto& box = screen->getSearchBox();
-    input.click (DesktopInput::at (box, { 20, 10 }));
-    ASSERT_TRUE (waitFor ([&] { return box.isBeingEdited(); }));
+    box.showEditor(); // clicks on the box are the search box's own tests
+    ASSERT_TRUE (waitFor ([&] { return box.isBeingEdited() && box.getCurrentTextEditor()->hasKeyboardFocus (true); }));
     input.type ("sub");
 
     storeReply (client, API_Adaptor::endpoint ("presets/get_presets/").withParameter ("search", "bass"),

@@ -28,7 +28,7 @@ protected:
 
     void SetUp() override
     {
-        if (! hasDisplay())
+        if (! hasDisplay() || ! input.isAvailable())
             GTEST_SKIP() << "needs the test display";
 
         SearchLayout::storeOnline = true;
@@ -90,6 +90,7 @@ protected:
 
     static bool waitFor (const std::function<bool()>& condition, int ms = 10000) { return pumpMessagesUntil (condition, ms); }
 
+    DesktopInput input; // holds the test display, so that no other test's window takes the keys
     FakeService fake;
     ServiceFirst serviceFirst { fake };
     juce::SharedResourcePointer<MySharedData> shared;
