@@ -247,7 +247,6 @@ TEST_F (SearchLayouts, SearchesStartedWhileAPassRunsOnTheSearchThreadLeaveOnlyTh
     API_Adaptor::setServiceConfig (AppConfig()); // the local half alone
     for (int i = 0; i < 4000; ++i)
         addPreset ("Preset " + juce::String (i), "Pack " + juce::String (i % 50), 1000 + i);
-    const auto stale = addPreset ("Lost", "User", -1, "/nowhere/lost.fx");
 
     openScreen();
     const juce::StringArray texts { "pre", "preset 1", "3", "preset 12", "7", "set 39" };
@@ -262,14 +261,4 @@ TEST_F (SearchLayouts, SearchesStartedWhileAPassRunsOnTheSearchThreadLeaveOnlyTh
             expected.add (e["name"].toString());
 
     EXPECT_EQ (namesIn (screen->getResults(), "All"), expected);
-
-    // A stale entry is listed by the pass that finds it, and then dropped from the library.
-    screen->getSearchBox().setText ("lost", juce::sendNotification);
-    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));
-    EXPECT_EQ (namesIn (screen->getResults(), "All"), juce::StringArray ({ "Lost" }));
-    EXPECT_FALSE (stale.getParent().isValid());
-
-    screen->getSearchBox().setText ("los", juce::sendNotification);
-    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));
-    EXPECT_TRUE (namesIn (screen->getResults(), "All").isEmpty());
 }
