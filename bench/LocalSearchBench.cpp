@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
 // The local half of a preset search: one pass over the library's presets,
 // everything matching (the empty text), against a plain walk that only does
 // the substring tests every search must do. "LiteralDuplicateScan" is the same
@@ -106,7 +108,8 @@ namespace
             longestMs = std::max (longestMs, juce::Time::getMillisecondCounterHiRes() - before);
 
             state.PauseTiming();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2); // hand-overs land in between
+            for (int i = 0; i < 4; ++i) // hand-overs land in between
+                juce::dispatchNextMessageOnSystemQueue (true);
             state.ResumeTiming();
         }
 
