@@ -186,6 +186,7 @@ void DesktopInput::type (const juce::String& text)
         else if (c == '@')    sym = XK_at;
         else if (c == '_')    sym = XK_underscore;
         else if (c == ' ')    sym = XK_space;
+        else if (c == '\b')   sym = XK_BackSpace;
         else                  sym = (KeySym) c;
 
         // Capitals and shifted signs ('@', '_') need the shift key held.

@@ -36,7 +36,7 @@ public:
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
 
     /** Types letters (capitals with shift), digits, '.', '-', '@', '_', ' ' and
-        "\n" (return) or "\x1b" (escape). */
+        "\n" (return), "\b" (backspace) or "\x1b" (escape). */
     void type (const juce::String& text);
 
     /** The screen position of a point of a component. */

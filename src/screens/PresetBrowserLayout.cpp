@@ -1,0 +1,137 @@
+#include "screens/PresetBrowserLayout.h"
+
+#include "content/API_Adaptor.h"
+#include "core/InternalPlugin.h"
+#include "editor/PaintHelpers.h"
+#include "editor/SettingsWindow.h"
+#include "platform/UrlPolicy.h"
+
+namespace
+{
+    const juce::Identifier presetNameId ("preset_name"), presetNameAltId ("presetName"), nameId ("name"),
+                           downloadLinkId ("download_link"), previewLinkId ("preview_link"), ownedId ("owned");
+
+    constexpr int backgroundColour = 10000;
+    constexpr int timerMs = 100;
+}
+
+PresetBrowserLayout::PresetBrowserLayout (InternalPlugin* p)
+    : processor (p),
+      searchLayout (p),
+      propertiesBox (presetTree)
+{
+    addAndMakeVisible (loadButton);
+    loadButton.setButtonText ("Load");
+    loadButton.addListener (this);
+    loadButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    loadButton.setEnabled (false);
+
+    addAndMakeVisible (searchLayout);
+    searchLayout.showModeButton = SearchLayout::productShowsModeButton;
+
+    addAndMakeVisible (propertiesBox);
+
+    setVisible (true);
+    setSize (width, height);
+    startTimer (timerMs);
+    setAlwaysOnTop (true);
+    setRepaintsOnMouseActivity (true);
+    toFront (false);
+}
+
+PresetBrowserLayout::~PresetBrowserLayout()
+{
+    stopTimer();
+}
+
+PresetBrowserLayout* PresetBrowserLayout::open (InternalPlugin& processor)
+{
+    auto* browser = new PresetBrowserLayout (&processor);
+    SettingsWindow::open (processor.getName() + " Presets", browser, &processor);
+    return browser;
+}
+
+juce::ValueTree PresetBrowserLayout::getFocusedResult() const
+{
+    const auto focused = searchLayout.getFocusedTree();
+    return focused.getNumChildren() > 0 ? focused.getChild (0) : focused;
+}
+
+void PresetBrowserLayout::paint (juce::Graphics& g)
+{
+    g.fillAll (findSkinColour (*this, backgroundColour));
+}
+
+void PresetBrowserLayout::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    searchLayout.setBounds (4, 30, w - 8, h - 34);
+    propertiesBox.setVisible (false);
+
+    loadButton.setBounds (propertiesBox.getX() + 4, h - 30, propertiesBox.getWidth() - 8, 26);
+    loadButton.toFront (false);
+    loadButton.setAlwaysOnTop (true);
+    loadButton.setVisible (false);
+}
+
+void PresetBrowserLayout::timerCallback()
+{
+    // Nothing to load until the table has focused a result.
+    if (searchLayout.getFocusedTree().getNumChildren() == 0)
+        return;
+
+    const auto focused = getFocusedResult();
+    if (focused == presetTree)
+        return;
+
+    presetTree = focused;
+    propertiesBox.setItem (presetTree);
+    loadButton.setEnabled (true);
+}
+
+void PresetBrowserLayout::buttonClicked (juce::Button* button)
+{
+    if (button != &loadButton || processor == nullptr)
+        return;
+
+    const auto result = getFocusedResult();
+    const auto kind = searchLayout.getClient().searchQuery.searchType;
+
+    if (kind == SearchQuery::presets)
+    {
+        auto name = result[presetNameId].toString();
+        if (name.isEmpty())
+            name = result[presetNameAltId].toString();
+        if (name.isEmpty())
+            name = result[nameId].toString();
+
+        if (name.isNotEmpty())
+        {
+            processor->loadPresetByName (name);
+            setVisible (false);
+        }
+        return;
+    }
+
+    if (kind == SearchQuery::audioClips && (result.hasProperty (downloadLinkId) || result.hasProperty (previewLinkId)))
+    {
+        // Links come from the store's replies: only addresses of the service policy become URLs.
+        const auto link = result[(bool) result[ownedId] ? downloadLinkId : previewLinkId].toString();
+        if (! UrlPolicy::isAllowedServiceAddress (link))
+            return;
+
+        const auto url = juce::URL (link);
+        const auto file = API_Adaptor::getLocalFileFor (url);
+
+        if (file == juce::File() || ! file.existsAsFile())
+            processor->webClient.downloadFile (url);
+        else
+            processor->openFile (file.getFullPathName());
+    }
+}
+
+void PresetBrowserLayout::mouseDown (const juce::MouseEvent&)
+{
+    setAlwaysOnTop (true);
+    toFront (true);
+}

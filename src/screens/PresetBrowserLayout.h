@@ -1,0 +1,58 @@
+#pragma once
+
+#include "editor/ColorShiftingComponent.h"
+#include "screens/SearchLayout.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class InternalPlugin;
+
+/** The preset browser window's content: a search screen over the whole
+    window for one processor. It follows the result that the result table has
+    focused, which a details box would show and the Load button loads; the
+    window keeps both hidden, so loading happens from the result columns. */
+class PresetBrowserLayout : public ColorShiftingComponent,
+                            public juce::Button::Listener,
+                            public juce::DeletedAtShutdown,
+                            public juce::Timer
+{
+public:
+    explicit PresetBrowserLayout (InternalPlugin* processor);
+    ~PresetBrowserLayout() override;
+
+    /** Opens a browser for the processor in a window titled with its name and
+        " Presets", inside a new Screen; the window owns the browser. */
+    static PresetBrowserLayout* open (InternalPlugin& processor);
+
+    static constexpr int width = 450, height = 700;
+
+    SearchLayout& getSearchLayout() noexcept { return searchLayout; }
+    juce::TextButton& getLoadButton() noexcept { return loadButton; }
+    juce::ValueTree getPresetTree() const { return presetTree; }
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+    void timerCallback() override;
+
+private:
+    /** Holds the focused entry for the details panel until that panel joins
+        the browser; the window keeps it hidden. */
+    struct PropertiesBox : juce::Component
+    {
+        explicit PropertiesBox (juce::ValueTree entry) : item (entry) {}
+        void setItem (juce::ValueTree entry) { item = entry; }
+        juce::ValueTree item;
+    };
+
+    InternalPlugin* processor;
+    juce::ValueTree presetTree { "preset" };
+    juce::TextButton loadButton;
+    SearchLayout searchLayout;
+    PropertiesBox propertiesBox;
+
+    juce::ValueTree getFocusedResult() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserLayout)
+};

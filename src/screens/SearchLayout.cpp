@@ -1,0 +1,217 @@
+// SearchLayout: the screen, its controls, the queries they start and its layout.
+
+#include "screens/SearchLayout.h"
+
+#include "content/LibraryManager.h"
+#include "core/InternalPlugin.h"
+#include "editor/PaintHelpers.h"
+#include "editor/StyleSheet.h"
+#include "screens/SearchResults.h"
+
+namespace
+{
+    constexpr int textColour = 10006, backgroundColour = 10000, controlColour = 10020;
+    constexpr int viewIcon = 38, viewOnIcon = 39;
+    constexpr int timerMs = 100;
+
+    std::unique_ptr<juce::Drawable> iconCopy (int index)
+    {
+        if (auto* skin = StyleSheet::getDefault())
+            return skin->getIcon (index).createCopy();
+
+        return std::make_unique<juce::DrawablePath>();
+    }
+}
+
+const juce::String SearchLayout::audioProductName ("Ondrell");
+std::atomic<bool> SearchLayout::storeOnline { true };
+
+SearchLayout::SearchLayout (InternalPlugin* p)
+    : client (&sharedData->getLibraryManager()->webClient),
+      processor (p),
+      columns (p)
+{
+    setName ("search layout");
+
+    addAndMakeVisible (columns);
+    columns.setResultsTree (resultsTree);
+
+    auto& query = client->searchQuery;
+    if (processor != nullptr)
+        query.product = processor->getName();
+
+    addAndMakeVisible (searchBox);
+    searchBox.setEditable (true, false, false);
+    searchBox.addListener (this);
+
+    addAndMakeVisible (resultTable);
+    resultTable.setColumns ({ "name", "user_name" });
+
+    setAlwaysOnTop (true);
+    setRepaintsOnMouseActivity (true);
+    toFront (false);
+
+    addChildComponent (modeButton);
+    modeButton.setButtonText ("Presets");
+    modeButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    modeButton.addListener (this);
+    modeButton.setTooltip ("Search Audio or Presets");
+    modeButton.setToggleState (false, juce::dontSendNotification);
+    modeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff00008b));
+    modeButton.setColour (controlColour, juce::Colour (0x330000ff));
+
+    addAndMakeVisible (libraryButton);
+    const auto normal = iconCopy (viewIcon), on = iconCopy (viewOnIcon);
+    libraryButton.setImages (normal.get(), nullptr, nullptr, nullptr, on.get());
+    libraryButton.setTooltip ("Search online or local presets");
+    libraryButton.setConnectedEdges (juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
+    libraryButton.setClickingTogglesState (true);
+    libraryButton.setToggleState (false, juce::dontSendNotification);
+    libraryButton.addListener (this);
+    libraryButton.setVisible (false);
+
+    client->addChangeListener (this);
+    resultTable.addChangeListener (this);
+    focusedTree = resultTable.focusedItem;
+    focusedTree.addListener (this);
+
+    showModeButton = productShowsModeButton;
+    updateModeButton();
+
+    setInterceptsMouseClicks (true, true);
+    addMouseListener (this, true);
+
+    query.searchType = SearchQuery::presets;
+    if (processor != nullptr && processor->getName() == audioProductName)
+    {
+        showModeButton = true;
+        query.searchType = SearchQuery::audioClips;
+    }
+
+    startSearch();
+    updateModeButton();
+    updateModeButton();
+}
+
+SearchLayout::~SearchLayout()
+{
+    client->removeChangeListener (this);
+    resultTable.removeChangeListener (this);
+    focusedTree.removeListener (this);
+    stopSearchThread();
+}
+
+//==============================================================================
+void SearchLayout::startSearch()
+{
+    clearResults();
+    searchLocalLibrary();
+
+    // Without a service there is no store half: say so at once.
+    if (API_Adaptor::getBaseAddress().isEmpty())
+        storeOnline = false;
+
+    client->runSearch (client->searchQuery);
+}
+
+void SearchLayout::labelTextChanged (juce::Label*)
+{
+    const auto typed = searchBox.getText();
+    auto& query = client->searchQuery;
+
+    if (! typed.equalsIgnoreCase (searchBox.getPlaceholder()) && typed != " ")
+    {
+        query.text = typed;
+        query.page = 1;
+        query.packId = -1;
+    }
+    else
+    {
+        if (query.text.isEmpty())
+            return;
+
+        query.text.clear();
+    }
+
+    startSearch();
+    updateModeButton();
+}
+
+void SearchLayout::buttonClicked (juce::Button* button)
+{
+    if (button == &libraryButton)
+        updateModeButton();
+    else if (button != &modeButton)
+        return;
+
+    startSearch();
+    updateModeButton();
+}
+
+void SearchLayout::updateModeButton()
+{
+    const auto kind = client->searchQuery.searchType;
+    const auto presets = kind == SearchQuery::presets || kind == SearchQuery::presetPacks;
+
+    modeButton.setButtonText (presets ? "Presets" : "Audio");
+    modeButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (presets ? 0xffff4500 : 0xff008080));
+    modeButton.setVisible (! libraryButton.getToggleState() && showModeButton);
+    resized();
+}
+
+//==============================================================================
+void SearchLayout::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+
+    if (w > 2 * h)
+    {
+        const auto W = (double) (w - 8);
+        const auto Q = W / 4.0;
+
+        libraryButton.setBounds (4, 4, 30, 20);
+        modeButton.setVisible (showModeButton);
+        modeButton.setBounds (libraryButton.getRight(), 4, 45, 20);
+        searchBox.setBounds (modeButton.getRight(), 4, (int) (Q - modeButton.getRight() - 4), 20);
+        resultTable.setBounds ((int) (Q + 8), 4, (int) (0.75 * W - 4), h - 8);
+        resultTable.setVisible (true); // the tall layout may have hidden it
+        return;
+    }
+
+    if (libraryButton.isVisible())
+        libraryButton.setBounds (0, 0, 25, 20);
+
+    searchBox.setBounds (w / 4, 0, w / 2, 20);
+    modeButton.setBounds (searchBox.getRight() + 4, 0, 40, 20);
+
+    const auto y = searchBox.getBottom() + 4;
+    resultTable.setBounds (0, y, w, h - y);
+    resultTable.setVisible (false);
+    columns.setBounds (0, y, w, h - y);
+}
+
+void SearchLayout::paintOverChildren (juce::Graphics& g)
+{
+    if (client->isThreadRunning() || storeOnline)
+        return;
+
+    const auto area = juce::Rectangle<int> (getWidth() / 2 - 60, getHeight() / 2 - 20, 120, 40);
+    g.setColour (findSkinColour (*this, backgroundColour).withAlpha ((juce::uint8) 230));
+    g.fillRoundedRectangle (area.toFloat(), 3.0f);
+
+    const auto dots = juce::String::repeatedString (".", 1 + (int) (juce::Time::getMillisecondCounter() % 1000) / 300);
+    g.setColour (findSkinColour (*this, textColour));
+    g.setFont (juce::Font (14.0f));
+    g.drawFittedText (dots + " Offline " + dots, area, juce::Justification::centred, 1, 1.0f);
+
+    if (! isTimerRunning())
+        startTimer (timerMs);
+}
+
+void SearchLayout::timerCallback()
+{
+    repaint();
+
+    if (! client->isThreadRunning())
+        stopTimer();
+}

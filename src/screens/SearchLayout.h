@@ -1,0 +1,191 @@
+#pragma once
+
+#include "core/MySharedData.h"
+#include "editor/ColorShiftingComponent.h"
+#include "screens/LocalLibrarySearch.h"
+#include "screens/SearchBox.h"
+#include "screens/SearchCols.h"
+#include "screens/ValueTreeTable.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+class API_Adaptor;
+class InternalPlugin;
+
+/** The search screen of the store and the local library: a search box, a mode
+    button, the two result columns and a result table over one results tree
+    (format: SearchResults).
+
+    Every search has two halves. The store half goes through the library's web
+    client, whose query all search screens of the process share; its replies
+    are added to the results on the message thread. The local half runs on the
+    screen's worker "Preset Search" over a snapshot of the library taken on the
+    message thread; the worker builds a tree of its own, which is handed over
+    to the message thread and swapped in. The message thread never waits for a
+    pass: a new search only tells the worker, which drops the pass under way.
+    Results trees are changed on the message thread only. */
+class SearchLayout : public ColorShiftingComponent,
+                     public juce::ChangeListener,
+                     public juce::Label::Listener,
+                     public juce::ComboBox::Listener,
+                     public juce::Button::Listener,
+                     public juce::ValueTree::Listener,
+                     public juce::Timer
+{
+public:
+    explicit SearchLayout (InternalPlugin* processor);
+    ~SearchLayout() override;
+
+    //==============================================================================
+    /** Shows the query's search kind on the mode button and lays the screen out. */
+    void updateModeButton();
+
+    /** The results become a new, empty "Results" tree. */
+    void clearResults();
+
+    /** Adds a store reply's "presets" (or "clips") to the results. */
+    void buildResults (juce::ValueTree reply);
+
+    /** Marks every result with the id as owned, and asks the processor's web
+        client for the bought item's record. */
+    void markOwned (juce::ValueTree tree, int id);
+
+    /** On the message thread: starts the local half of the current search
+        (the pass under way, if any, is dropped). On the worker: one pass. */
+    void searchLocalLibrary();
+
+    /** Copies the library's record of the pack (by id, else by name) onto the
+        pack node; asks the store for it when the library has none yet. */
+    void buildLocalPackResults (juce::ValueTree packNode);
+
+    //==============================================================================
+    juce::ValueTree getResults() const { return resultsTree; }
+    API_Adaptor& getClient() const noexcept { return *client; }
+    SearchBox& getSearchBox() noexcept { return searchBox; }
+    SearchCols& getColumns() noexcept { return columns; }
+    ValueTreeTable& getResultTable() noexcept { return resultTable; }
+    juce::Button& getModeButton() noexcept { return modeButton; }
+    juce::ValueTree getFocusedTree() const { return focusedTree; }
+
+    /** True while a local pass has been asked for and its results are not in yet. */
+    bool isLocalSearchPending() const noexcept { return pendingGeneration.load() != 0; }
+
+    /** The product under which the library keeps audio packs. */
+    static const juce::String audioProductName;
+
+    /** Whether the product offers audio besides presets; this one does not. */
+    static constexpr bool productShowsModeButton = false;
+
+    /** Whether the store answered the last search of any screen of the
+        process; without an answer the screens show " Offline ". Message thread. */
+    static std::atomic<bool> storeOnline;
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent&) override {}
+    void mouseDrag (const juce::MouseEvent&) override {}
+    void mouseDoubleClick (const juce::MouseEvent&) override {}
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+    void paint (juce::Graphics&) override {}
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void labelTextChanged (juce::Label*) override;
+    void comboBoxChanged (juce::ComboBox*) override {}
+    void buttonClicked (juce::Button*) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override {}
+    void timerCallback() override;
+
+    /** The worker "Preset Search": waits for a search and runs its pass. */
+    class SearchThread : public juce::Thread
+    {
+    public:
+        explicit SearchThread (SearchLayout& owner);
+        void run() override;
+
+    private:
+        SearchLayout& owner;
+    };
+
+private:
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    API_Adaptor* client;
+    InternalPlugin* processor;
+    juce::ValueTree focusedTree { "focused" };
+    juce::ValueTree resultsTree { "results" };
+    SearchBox searchBox { "search", "search" };
+    ValueTreeTable resultTable { resultsTree };
+    juce::DrawableButton libraryButton { "Library", juce::DrawableButton::ImageOnButtonBackground };
+    juce::TextButton modeButton;
+    SearchCols columns;
+    SearchThread searchThread { *this };
+
+public:
+    bool showModeButton = false;
+
+private:
+    //==============================================================================
+    // The local half. The message thread fills `job` and raises `generation`;
+    // the worker takes the job under `jobMutex` (held only for the exchange)
+    // and gives up a pass as soon as the generation moves on.
+    struct LocalJob
+    {
+        int generation = 0;
+        std::shared_ptr<const LocalLibrarySearch::Snapshot> snapshot;
+        juce::String text;
+        juce::File downloads;
+    };
+
+    std::mutex jobMutex;
+    std::condition_variable jobReady;
+    std::shared_ptr<LocalJob> job;
+    std::atomic<int> generation { 0 }, pendingGeneration { 0 };
+
+    // Message thread: the library's snapshot and what it was taken of.
+    std::shared_ptr<const LocalLibrarySearch::Snapshot> snapshot;
+    juce::ValueTree snapshotSource;
+    std::atomic<bool> sourceChanged { true };
+
+    /** Notes that the searched tree has changed since the last snapshot. The
+        scanner changes the samples under the library's lock and tells this on
+        its own thread, so it is attached and detached under that lock. */
+    struct SourceWatcher : juce::ValueTree::Listener
+    {
+        SourceWatcher (juce::ValueTree source, std::atomic<bool>& flag, juce::CriticalSection& libraryLock);
+        ~SourceWatcher() override;
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed = true; }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override               { changed = true; }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override        { changed = true; }
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override                { changed = true; }
+        void valueTreeRedirected (juce::ValueTree&) override                                 { changed = true; }
+
+        juce::ValueTree watched;
+        std::atomic<bool>& changed;
+        juce::CriticalSection& lock;
+    };
+
+    std::unique_ptr<SourceWatcher> sourceWatcher;
+
+    juce::Component::SafePointer<SearchLayout> self { this };
+
+    juce::ValueTree getSourceTree() const;
+    std::shared_ptr<const LocalLibrarySearch::Snapshot> currentSnapshot();
+    void startLocalSearch();
+    void runLocalPass();
+    void adoptLocalPass (int passGeneration, LocalLibrarySearch::Outcome outcome);
+    void dropStaleEntries (const juce::Array<juce::ValueTree>& stale);
+    void stopSearchThread();
+
+    void handleClientReplies();
+    void startSearch();
+    void showQueryText();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SearchLayout)
+};

@@ -1,0 +1,192 @@
+// SearchLayout: the local half of a search and its worker "Preset Search".
+
+#include "screens/SearchLayout.h"
+
+#include "content/LibraryManager.h"
+#include "core/InternalPlugin.h"
+#include "core/Shared.h"
+#include "screens/SearchResults.h"
+
+namespace
+{
+    const juce::Identifier idId ("id"), nameId ("name");
+}
+
+SearchLayout::SourceWatcher::SourceWatcher (juce::ValueTree source, std::atomic<bool>& flag, juce::CriticalSection& libraryLock)
+    : watched (source), changed (flag), lock (libraryLock)
+{
+    const juce::ScopedLock sl (lock);
+    watched.addListener (this);
+}
+
+SearchLayout::SourceWatcher::~SourceWatcher()
+{
+    const juce::ScopedLock sl (lock);
+    watched.removeListener (this);
+}
+
+//==============================================================================
+SearchLayout::SearchThread::SearchThread (SearchLayout& o)
+    : juce::Thread ("Preset Search"), owner (o)
+{
+}
+
+void SearchLayout::SearchThread::run()
+{
+    while (! threadShouldExit())
+        owner.searchLocalLibrary();
+}
+
+//==============================================================================
+void SearchLayout::searchLocalLibrary()
+{
+    if (juce::Thread::getCurrentThread() == &searchThread)
+        runLocalPass();
+    else
+        startLocalSearch();
+}
+
+juce::ValueTree SearchLayout::getSourceTree() const
+{
+    if (client->searchQuery.searchType == SearchQuery::audioClips)
+        return sharedData->getLibraryManager()->samples;
+
+    return processor != nullptr ? processor->presets : juce::ValueTree();
+}
+
+std::shared_ptr<const LocalLibrarySearch::Snapshot> SearchLayout::currentSnapshot()
+{
+    auto* library = sharedData->getLibraryManager();
+    const auto source = getSourceTree();
+
+    if (source != snapshotSource || sourceWatcher == nullptr)
+    {
+        sourceWatcher.reset();
+        snapshotSource = source;
+        sourceWatcher = std::make_unique<SourceWatcher> (source, sourceChanged, library->getLock());
+        sourceChanged = true;
+    }
+
+    if (sourceChanged.exchange (false) || snapshot == nullptr)
+    {
+        const juce::ScopedLock sl (library->getLock());
+        snapshot = LocalLibrarySearch::takeSnapshot (source);
+    }
+
+    return snapshot;
+}
+
+void SearchLayout::startLocalSearch()
+{
+    auto next = std::make_shared<LocalJob>();
+    next->generation = ++generation;
+    next->snapshot = currentSnapshot();
+    next->text = client->searchQuery.text;
+    next->downloads = downloadsFolder;
+    pendingGeneration = next->generation;
+
+    {
+        const std::lock_guard<std::mutex> guard (jobMutex);
+        job = std::move (next);
+    }
+    jobReady.notify_one();
+
+    if (! searchThread.isThreadRunning())
+        searchThread.startThread();
+}
+
+void SearchLayout::runLocalPass()
+{
+    std::shared_ptr<LocalJob> current;
+    {
+        std::unique_lock<std::mutex> lock (jobMutex);
+        jobReady.wait (lock, [this] { return job != nullptr || searchThread.threadShouldExit(); });
+        current = std::move (job);
+    }
+
+    if (current == nullptr)
+        return;
+
+    const auto passGeneration = current->generation;
+    auto outcome = LocalLibrarySearch::run (*current->snapshot, current->text, current->downloads, [this, passGeneration]
+    {
+        return searchThread.threadShouldExit() || generation.load() != passGeneration;
+    });
+
+    if (! outcome.complete)
+        return;
+
+    // The snapshot goes with the outcome, so that it is let go on the message thread.
+    juce::MessageManager::callAsync ([safe = self, passGeneration, outcome, current]
+    {
+        if (auto* screen = safe.getComponent())
+            screen->adoptLocalPass (passGeneration, outcome);
+    });
+}
+
+void SearchLayout::adoptLocalPass (int passGeneration, LocalLibrarySearch::Outcome outcome)
+{
+    if (passGeneration != generation.load())
+        return;
+
+    pendingGeneration = 0;
+
+    const auto fill = [this] (juce::ValueTree& node) { buildLocalPackResults (node); };
+    for (auto node : outcome.newPacks)
+        fill (node);
+
+    resultsTree = SearchResults::mergeLocalPass (outcome.packs, resultsTree, fill);
+    dropStaleEntries (outcome.stale);
+}
+
+void SearchLayout::dropStaleEntries (const juce::Array<juce::ValueTree>& stale)
+{
+    if (stale.isEmpty())
+        return;
+
+    const juce::ScopedLock sl (sharedData->getLibraryManager()->getLock());
+
+    for (auto entry : stale)
+        if (auto parent = entry.getParent(); parent.isValid())
+            parent.removeChild (entry, nullptr);
+}
+
+void SearchLayout::stopSearchThread()
+{
+    searchThread.signalThreadShouldExit();
+    {
+        const std::lock_guard<std::mutex> guard (jobMutex);
+    }
+    jobReady.notify_all();
+
+    // A pass stops at its next entry; it is never killed.
+    searchThread.waitForThreadToExit (-1);
+}
+
+//==============================================================================
+void SearchLayout::buildLocalPackResults (juce::ValueTree node)
+{
+    const auto id = (int) node.getProperty (idId, -1);
+    const auto name = node.getProperty (nameId, "User").toString();
+    const auto kind = client->searchQuery.searchType;
+    const auto product = kind == SearchQuery::presets || kind == SearchQuery::presetPacks
+                             ? (processor != nullptr ? processor->getName() : juce::String())
+                             : audioProductName;
+
+    auto* library = sharedData->getLibraryManager();
+
+    if (id != -1)
+    {
+        const auto record = library->getPackById (product, id);
+        if (record.isValid())
+        {
+            if (record.getNumProperties() > 0 && record[nameId].toString() == name && (int) record[idId] == id)
+                SearchResults::replaceProperties (node, record);
+            return;
+        }
+    }
+
+    const auto record = library->getPackByName (product, name);
+    if (record.isValid() && record.getNumProperties() > 0 && record != node)
+        SearchResults::replaceProperties (node, record);
+}

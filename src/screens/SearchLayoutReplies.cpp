@@ -1,0 +1,232 @@
+// SearchLayout: the store's replies, purchases and activations of the result table.
+
+#include "screens/SearchLayout.h"
+
+#include "content/LibraryManager.h"
+#include "core/InternalPlugin.h"
+#include "screens/SearchResults.h"
+
+namespace
+{
+    const juce::Identifier nameId ("name"), packNameId ("pack_name"), idId ("id"), titleId ("title"),
+                           paginationId ("pagination"), pageId ("page"), pagesId ("pages"), presetIdId ("preset_id"),
+                           clipIdId ("clip_id"), balanceId ("balance"), ownedId ("owned");
+
+    enum class Reply { none, audioSearch, packSearch, presetSearch, presetPackSearch, purchases, presetPack,
+                       audioPack, presetPurchase, clipPurchase, download };
+
+    Reply kindOf (const juce::URL& url)
+    {
+        const auto address = url.toString (false);
+        if (address.startsWith ("file"))
+            return Reply::download;
+
+        static const std::pair<const char*, Reply> endpoints[] = {
+            { "audioclip/search_audio/", Reply::audioSearch },   { "pack/search/", Reply::packSearch },
+            { "presets/get_presets/", Reply::presetSearch },     { "presets/search_packs/", Reply::presetPackSearch },
+            { "customer/get_purchases/", Reply::purchases },     { "presets/get_pack/", Reply::presetPack },
+            { "pack/get_pack_info/", Reply::audioPack },         { "presets/purchase/", Reply::presetPurchase },
+            { "clips/purchase", Reply::clipPurchase } };
+
+        for (const auto& [path, kind] : endpoints)
+            if (address == API_Adaptor::endpoint (path).toString (false))
+                return kind;
+
+        return Reply::none;
+    }
+
+    juce::String fieldOf (const juce::URL& url, const juce::String& name)
+    {
+        const auto index = url.getParameterNames().indexOf (name);
+        return index >= 0 ? url.getParameterValues()[index] : juce::String();
+    }
+
+    /** A search reply answers the search the screen shows only when it was
+        asked with the same text; an older search's reply can still be stored. */
+    bool answersCurrentSearch (const API_Adaptor::Result& reply, const SearchQuery& query)
+    {
+        return fieldOf (reply.url, "search") == query.text;
+    }
+}
+
+void SearchLayout::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == client)
+    {
+        handleClientReplies();
+    }
+    else if (source == &resultTable)
+    {
+        const auto name = resultTable.getFocusedItem()[nameId].toString();
+        if (name.isNotEmpty() && processor != nullptr)
+            processor->loadPresetByName (name);
+    }
+    else
+    {
+        return;
+    }
+
+    if (client->searchQuery.text.isEmpty())
+        updateModeButton();
+}
+
+void SearchLayout::handleClientReplies()
+{
+    if (client->getNumResults() >= 10)
+        client->purgeOldResults();
+
+    const API_Adaptor::ResultList replies (client->results);
+    auto& query = client->searchQuery;
+    juce::ValueTree shown;
+
+    for (int i = replies.size(); --i >= 0;)
+    {
+        const auto reply = API_Adaptor::getResultAt (replies, i);
+        const auto kind = kindOf (reply.url);
+
+        if (kind == Reply::none)
+            continue;
+
+        const auto isSearch = kind == Reply::audioSearch || kind == Reply::packSearch || kind == Reply::presetSearch
+                              || kind == Reply::presetPackSearch;
+
+        if (isSearch && ! answersCurrentSearch (reply, query))
+            continue;
+
+        // The reply's own tree is shared with the client's list: work on a copy.
+        const auto tree = reply.tree.createCopy();
+
+        if (isSearch)
+            storeOnline = reply.text.isNotEmpty();
+
+        switch (kind)
+        {
+            case Reply::audioSearch:
+            case Reply::presetSearch:
+                showQueryText();
+                shown = tree;
+                break;
+
+            case Reply::packSearch:
+            case Reply::purchases:
+                shown = tree;
+                break;
+
+            case Reply::presetPack:
+            case Reply::audioPack:
+            {
+                shown = tree;
+                const auto audio = kind == Reply::audioPack;
+                if (audio && shown.hasProperty (packNameId))
+                    shown.setProperty (nameId, shown[packNameId], nullptr);
+
+                if (shown.hasProperty (audio ? packNameId : nameId))
+                {
+                    auto node = SearchResults::findPack (resultsTree, shown[nameId].toString());
+                    const auto product = audio ? audioProductName : (processor != nullptr ? processor->getName() : juce::String());
+                    sharedData->getLibraryManager()->storePack (product, shown);
+
+                    if (node.isValid())
+                        SearchResults::replaceProperties (node, shown);
+                }
+                break;
+            }
+
+            case Reply::presetPurchase:
+            case Reply::clipPurchase:
+            {
+                const auto id = (int) tree.getProperty (kind == Reply::presetPurchase ? presetIdId : clipIdId, -1);
+                if (id > 0)
+                    markOwned (resultsTree, id);
+                break;
+            }
+
+            case Reply::presetPackSearch:
+            case Reply::download:
+            case Reply::none:
+                break;
+        }
+
+        auto pagination = tree.getChildWithName (paginationId);
+        if (pagination.isValid())
+        {
+            query.page = (int) pagination.getProperty (pageId, 1);
+            query.numPages = (int) pagination.getProperty (pagesId, 1);
+        }
+
+        updateModeButton();
+        break;
+    }
+
+    if (columns.isVisible())
+        buildResults (shown);
+}
+
+void SearchLayout::showQueryText()
+{
+    // Setting a label's text closes its editor: never while the user types.
+    if (searchBox.isBeingEdited())
+        return;
+
+    const auto& text = client->searchQuery.text;
+    const auto shown = searchBox.isShowingNoSearch() ? juce::String() : searchBox.getText();
+
+    if (shown != text)
+        searchBox.setText (text.isEmpty() ? searchBox.getPlaceholder() : text, juce::dontSendNotification);
+}
+
+//==============================================================================
+void SearchLayout::clearResults()
+{
+    resultsTree = SearchResults::makeEmpty();
+}
+
+void SearchLayout::buildResults (juce::ValueTree reply)
+{
+    SearchResults::addReplyEntries (resultsTree, reply, [this] (juce::ValueTree& node) { buildLocalPackResults (node); });
+}
+
+void SearchLayout::markOwned (juce::ValueTree tree, int id)
+{
+    for (const auto& node : SearchResults::markOwned (tree, id))
+    {
+        // The follow-up goes through the processor's client, whose replies the processor reads.
+        auto& requester = processor != nullptr ? processor->webClient : *client;
+
+        if (node.hasProperty (titleId))
+            requester.requestAudioInfoById (id, false, false);
+        else
+            requester.requestPresetById (id);
+    }
+}
+
+void SearchLayout::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    auto focused = focusedTree.getChild (0);
+
+    if (property == balanceId)
+    {
+        if (focused.isValid())
+            focused.setProperty (ownedId, 1, nullptr);
+
+        auto& list = resultTable.listBox;
+        const auto row = list.getSelectedRow();
+        auto rowTree = resultTable.tree.getChild (row);
+
+        if (row >= 0 && focused.isValid() && rowTree.isValid() && rowTree[idId] == focused[idId])
+            rowTree.copyPropertiesFrom (focused, nullptr);
+
+        list.updateContent();
+        list.repaint();
+
+        juce::MessageManager::callAsync ([safe = self]
+        {
+            if (auto* screen = safe.getComponent())
+                screen->updateModeButton();
+        });
+    }
+
+    if (property == ownedId && processor != nullptr && focused.isValid()
+        && (int) processor->getMeta()[idId] == (int) focused[idId])
+        processor->copyPresetMetadata (focused);
+}

@@ -1,0 +1,151 @@
+#include "core/Shared.h"
+#include "screens/LocalLibrarySearch.h"
+
+#include <gtest/gtest.h>
+
+// The local pass over a snapshot of library entries, without any screen.
+namespace
+{
+    juce::ValueTree entry (std::initializer_list<std::pair<const char*, juce::var>> properties)
+    {
+        juce::ValueTree e ("Preset");
+        for (const auto& [key, value] : properties)
+            e.setProperty (key, value, nullptr);
+        return e;
+    }
+
+    LocalLibrarySearch::Outcome search (const juce::ValueTree& source, const juce::String& text,
+                                        const juce::File& downloads = downloadsFolder)
+    {
+        const auto snapshot = LocalLibrarySearch::takeSnapshot (source);
+        return LocalLibrarySearch::run (*snapshot, text, downloads, [] { return false; });
+    }
+
+    juce::StringArray namesIn (const juce::ValueTree& packs, const juce::String& pack)
+    {
+        juce::StringArray names;
+        for (const auto& e : packs.getChildWithProperty ("name", pack).getChildWithName ("presets"))
+            names.add (e["name"].toString());
+        return names;
+    }
+
+    juce::StringArray packNames (const juce::ValueTree& packs)
+    {
+        juce::StringArray names;
+        for (const auto& p : packs)
+            names.add (p["name"].toString());
+        return names;
+    }
+
+    struct TempFolder
+    {
+        TempFolder() { folder.createDirectory(); }
+        ~TempFolder() { folder.deleteRecursively(); }
+        juce::File folder = juce::File::createTempFile ("local-search");
+    };
+}
+
+TEST (LocalLibrarySearch, MatchesAWholeSubstringOfNamePackTitleOrProducerIgnoringCase)
+{
+    const auto e = entry ({ { "name", "Deep Bass" }, { "pack", "Core" }, { "title", "Low End" }, { "producer", "ana rossi" } });
+
+    const std::pair<const char*, bool> cases[] = {
+        { "", true }, { "BASS", true }, { "deep bass", true }, { "bass deep", false }, { "core", true },
+        { "low end", true }, { "ANA ROSSI", true }, { "ana  rossi", false }, { "pad", false } };
+
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (LocalLibrarySearch::matches (e, text), expected) << text;
+
+    EXPECT_FALSE (LocalLibrarySearch::matches (juce::ValueTree ("Preset"), "a")); // missing keys match nothing
+}
+
+TEST (LocalLibrarySearch, ListsEveryMatchInAllAndInItsPackWithUserForAnEmptyPack)
+{
+    juce::ValueTree source ("presets");
+    source.appendChild (entry ({ { "name", "Bass One" }, { "pack", "Core" }, { "id", 1 } }), nullptr);
+    source.appendChild (entry ({ { "name", "Pad" }, { "pack", "Core" }, { "id", 2 } }), nullptr);
+    source.appendChild (entry ({ { "name", "My Bass" }, { "pack", "" }, { "id", 3 } }), nullptr);
+    source.appendChild (entry ({ { "name", "Loose Bass" }, { "id", 4 } }), nullptr); // no pack key: never listed
+    source.appendChild (entry ({ { "name", "Bass Two" }, { "pack", "Night" }, { "id", 5 } }), nullptr);
+
+    const auto outcome = search (source, "bass");
+
+    EXPECT_TRUE (outcome.complete);
+    EXPECT_EQ (packNames (outcome.packs), juce::StringArray ({ "All", "Core", "User", "Night" }));
+    EXPECT_EQ ((int) outcome.packs.getChild (0)["id"], -1);
+    EXPECT_EQ (namesIn (outcome.packs, "All"), juce::StringArray ({ "Bass One", "My Bass", "Bass Two" }));
+    EXPECT_EQ (namesIn (outcome.packs, "Core"), juce::StringArray ({ "Bass One" }));
+    EXPECT_EQ (namesIn (outcome.packs, "User"), juce::StringArray ({ "My Bass" }));
+    EXPECT_EQ (outcome.newPacks.size(), 3);
+
+    // Entries are copies: the results never change the library.
+    outcome.packs.getChild (1).getChildWithName ("presets").getChild (0).setProperty ("name", "changed", nullptr);
+    EXPECT_EQ (source.getChild (0)["name"].toString(), "Bass One");
+
+    const auto none = search (source, "zzz");
+    EXPECT_EQ (packNames (none.packs), juce::StringArray ({ "All" }));
+    EXPECT_EQ (none.packs.getChild (0).getChildWithName ("presets").getNumChildren(), 0);
+}
+
+TEST (LocalLibrarySearch, AFileBelowTheDownloadsFolderIsListedUnderItsFolder)
+{
+    juce::ValueTree source ("Samples");
+    const auto drums = downloadsFolder.getChildFile ("Store").getChildFile ("Drums").getChildFile ("kick.wav");
+    source.appendChild (entry ({ { "name", "kick" }, { "pack", "Whatever" }, { "path", drums.getFullPathName() }, { "id", 9 } }), nullptr);
+    source.appendChild (entry ({ { "name", "odd" }, { "pack", "Kept" }, { "path", "relative/odd.wav" }, { "id", 10 } }), nullptr);
+
+    const auto outcome = search (source, {});
+    EXPECT_EQ (packNames (outcome.packs), juce::StringArray ({ "All", "Drums", "Kept" }));
+}
+
+TEST (LocalLibrarySearch, ReportsStaleEntriesWithoutIdAndStillListsThemInThatPass)
+{
+    TempFolder temp;
+    const auto present = temp.folder.getChildFile ("here.fx");
+    ASSERT_TRUE (present.replaceWithText ("x"));
+
+    juce::ValueTree source ("presets");
+    const auto gone = entry ({ { "name", "Gone" }, { "pack", "User" }, { "path", temp.folder.getChildFile ("gone.fx").getFullPathName() } });
+    source.appendChild (gone, nullptr);
+    source.appendChild (entry ({ { "name", "Here" }, { "pack", "User" }, { "path", present.getFullPathName() } }), nullptr);
+    source.appendChild (entry ({ { "name", "Folder" }, { "pack", "User" }, { "path", temp.folder.getFullPathName() } }), nullptr);
+    source.appendChild (entry ({ { "name", "Store" }, { "pack", "User" }, { "id", 7 } }), nullptr); // an id is never stale
+
+    const auto outcome = search (source, {});
+
+    ASSERT_EQ (outcome.stale.size(), 2);
+    EXPECT_EQ (outcome.stale[0], gone); // the library's own node, for the message thread to drop
+    EXPECT_EQ (outcome.stale[1][juce::Identifier ("name")].toString(), "Folder");
+    EXPECT_EQ (namesIn (outcome.packs, "All").size(), 4);
+    EXPECT_EQ (source.getNumChildren(), 4); // the pass itself removes nothing
+}
+
+TEST (LocalLibrarySearch, APackListHoldsEachIdAndEachNameOnceWhileAllHoldsEveryMatch)
+{
+    juce::ValueTree source ("presets");
+    source.appendChild (entry ({ { "name", "A" }, { "pack", "User" }, { "id", 1 } }), nullptr);
+    source.appendChild (entry ({ { "name", "A copy" }, { "pack", "User" }, { "id", 1 } }), nullptr); // same id
+    source.appendChild (entry ({ { "name", "B" }, { "pack", "User" }, { "id", "2" } }), nullptr);
+    source.appendChild (entry ({ { "name", "B" }, { "pack", "User" }, { "id", 3 } }), nullptr);  // same name
+    // Presets without a store id are told apart by name: every one reaches its pack.
+    source.appendChild (entry ({ { "name", "Mine 1" }, { "pack", "User" }, { "path", "" } }), nullptr);
+    source.appendChild (entry ({ { "name", "Mine 2" }, { "pack", "User" }, { "path", "" } }), nullptr);
+
+    const auto outcome = search (source, {});
+    EXPECT_EQ (namesIn (outcome.packs, "User"), juce::StringArray ({ "A", "B", "Mine 1", "Mine 2" }));
+    EXPECT_EQ (namesIn (outcome.packs, "All").size(), 6);
+}
+
+TEST (LocalLibrarySearch, AskedToStopItEndsBeforeTheNextEntry)
+{
+    juce::ValueTree source ("presets");
+    for (int i = 0; i < 100; ++i)
+        source.appendChild (entry ({ { "name", "P" + juce::String (i) }, { "pack", "Core" }, { "id", i } }), nullptr);
+
+    const auto snapshot = LocalLibrarySearch::takeSnapshot (source);
+    int asked = 0;
+    const auto outcome = LocalLibrarySearch::run (*snapshot, {}, downloadsFolder, [&] { return ++asked > 10; });
+
+    EXPECT_FALSE (outcome.complete);
+    EXPECT_EQ (namesIn (outcome.packs, "All").size(), 10);
+}

@@ -1,0 +1,264 @@
+#include "screens/SearchLayout.h"
+#include "screens/SearchScreenFixture.h"
+
+// The search screen against the fake store, driven as a user drives it.
+namespace
+{
+    class SearchLayouts : public SearchScreenTest
+    {
+    protected:
+        void openScreen()
+        {
+            screen = std::make_unique<SearchLayout> (&processor);
+            screen->setSize (442, 666);
+            window = std::make_unique<TestWindow> (*screen);
+        }
+
+        void TearDown() override
+        {
+            window.reset();
+            screen.reset();
+            SearchScreenTest::TearDown();
+        }
+
+        /** The local pass is in and the store's reply for the text has been added. */
+        bool searchDone (const juce::String& text)
+        {
+            const auto done = waitFor ([&]
+            {
+                return ! screen->isLocalSearchPending() && lastSearchText() == text.toStdString()
+                       && namesIn (screen->getResults(), "All").contains ("Night Sweep");
+            });
+            if (! done)
+                ADD_FAILURE() << "pending " << screen->isLocalSearchPending() << " last search '" << lastSearchText()
+                              << "' all: " << namesIn (screen->getResults(), "All").joinIntoString (", ");
+            return done;
+        }
+
+        std::unique_ptr<SearchLayout> screen;
+        std::unique_ptr<TestWindow> window;
+    };
+
+    void storeReply (API_Adaptor& client, const juce::URL& url, const juce::String& json)
+    {
+        client.storeResult (url, json);
+    }
+}
+
+TEST_F (SearchLayouts, TypingListsTheLocalMatchesAndTheStoresAnswerAndClearingBringsEverythingBack)
+{
+    openScreen();
+    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending() && namesIn (screen->getResults(), "All").contains ("Warm Pad"); }));
+    EXPECT_EQ (namesIn (screen->getResults(), "All"),
+               juce::StringArray ({ "Deep Bass", "Warm Keys", "Sub Bass", "Bass Stab", "Warm Pad", "Night Sweep" }));
+    EXPECT_FALSE (screen->getResultTable().isVisible()); // the tall screen shows the columns only
+
+    auto& box = screen->getSearchBox();
+    box.showEditor(); // clicks on the box are the search box's own tests
+    ASSERT_TRUE (waitFor ([&] { return box.isBeingEdited() && box.getCurrentTextEditor()->hasKeyboardFocus (true); }));
+    input.type ("bass\n");
+
+    ASSERT_TRUE (waitFor ([&] { return lastSearchText() == "bass" && namesIn (screen->getResults(), "All").contains ("Night Sweep"); }));
+    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));
+
+    const auto results = screen->getResults();
+    EXPECT_EQ (libraryClient().searchQuery.text, "bass");
+    EXPECT_EQ (libraryClient().searchQuery.page, 1);
+    EXPECT_EQ (libraryClient().searchQuery.numPages, 3); // the store's pagination
+    EXPECT_EQ (packNames (results), juce::StringArray ({ "All", "Core", "Night Drive", "User" }));
+    EXPECT_EQ (namesIn (results, "All"), juce::StringArray ({ "Deep Bass", "Sub Bass", "Bass Stab", "Warm Pad", "Night Sweep" }));
+    EXPECT_EQ (namesIn (results, "Core"), juce::StringArray ({ "Deep Bass", "Warm Pad" }));
+    EXPECT_EQ (namesIn (results, "User"), juce::StringArray ({ "Bass Stab" }));
+    EXPECT_TRUE ((bool) results.getChildWithName ("packs").getChild (0).getChildWithName ("presets")
+                           .getChildWithProperty ("name", "Warm Pad")["owned"]);
+    EXPECT_EQ (screen->getColumns().getPresetList().getModel()->getNumRows(), 5);
+
+    // The pack node of the store's pack took the library's record once the store sent it.
+    ASSERT_TRUE (waitFor ([&] { return (int) screen->getResults().getChildWithName ("packs").getChildWithProperty ("name", "Core")["preset_count"] == 12; }));
+
+    input.click (DesktopInput::at (box, { box.getWidth() - 6, 10 }));
+    ASSERT_TRUE (waitFor ([&] { return libraryClient().searchQuery.text.isEmpty() && ! screen->isLocalSearchPending()
+                                       && namesIn (screen->getResults(), "All").contains ("Warm Keys"); }));
+    input.type ("\x1b");
+    EXPECT_EQ (box.getText(), "search");
+}
+
+TEST_F (SearchLayouts, TypingTheWordSearchIsNoSearchAndKeepsThePage)
+{
+    openScreen();
+    ASSERT_TRUE (searchDone ({}));
+    const auto sent = fake.requestsTo ("presets/get_presets/").size();
+
+    // With an empty query the placeholder's word changes nothing.
+    screen->getSearchBox().setText ("Search", juce::sendNotification);
+    pumpMessages (50);
+    EXPECT_EQ (fake.requestsTo ("presets/get_presets/").size(), sent);
+
+    auto& query = libraryClient().searchQuery;
+    screen->getSearchBox().setText ("pad", juce::sendNotification);
+    EXPECT_EQ (query.page, 1);
+    query.page = 3;
+    query.packId = 4;
+
+    screen->getSearchBox().setText ("SEARCH", juce::sendNotification);
+    EXPECT_TRUE (query.text.isEmpty());
+    EXPECT_EQ (query.page, 3);
+    EXPECT_EQ (query.packId, 4);
+}
+
+TEST_F (SearchLayouts, AStoredReplyOfAnEarlierSearchIsNotShownAndAReplyNeverEndsTheUsersEdit)
+{
+    openScreen();
+    ASSERT_TRUE (searchDone ({}));
+
+    // The query moves on to "bass" while the store's answer to "pad" is still stored.
+    auto& client = libraryClient();
+    client.searchQuery.text = "bass";
+    screen->clearResults();
+    storeReply (client, API_Adaptor::endpoint ("presets/get_presets/").withParameter ("search", "pad"),
+                R"({"presets": [{"id": 77, "name": "Old Pad", "pack": "Core"}], "pagination": {"page": 2, "pages": 9}})");
+    screen->changeListenerCallback (&client);
+
+    EXPECT_FALSE (namesIn (screen->getResults(), "Core").contains ("Old Pad"));
+    EXPECT_NE (client.searchQuery.numPages, 9);
+
+    // A reply for the query while the user types in the box: the edit stays open and keeps its text.
+    auto& box = screen->getSearchBox();
+    box.showEditor(); // clicks on the box are the search box's own tests
+    ASSERT_TRUE (waitFor ([&] { return box.isBeingEdited() && box.getCurrentTextEditor()->hasKeyboardFocus (true); }));
+    input.type ("sub");
+
+    storeReply (client, API_Adaptor::endpoint ("presets/get_presets/").withParameter ("search", "bass"),
+                R"({"presets": [{"id": 78, "name": "Bass Line", "pack": "Core"}]})");
+    screen->changeListenerCallback (&client);
+
+    EXPECT_TRUE (box.isBeingEdited());
+    EXPECT_EQ (box.getText (true), "sub");
+    EXPECT_TRUE (namesIn (screen->getResults(), "Core").contains ("Bass Line"));
+    input.type ("\x1b");
+}
+
+TEST_F (SearchLayouts, ABoughtPresetIsMarkedInEveryListAndItsRecordIsAskedThroughTheProcessorsClient)
+{
+    openScreen();
+    ASSERT_TRUE (searchDone ({}));
+
+    auto& client = libraryClient();
+    storeReply (client, API_Adaptor::endpoint ("presets/purchase/"), R"({"balance": 23, "preset_id": 12})");
+    screen->changeListenerCallback (&client);
+
+    const auto results = screen->getResults();
+    const auto all = results.getChildWithName ("packs").getChildWithProperty ("name", "All").getChildWithName ("presets");
+    const auto night = results.getChildWithName ("packs").getChildWithProperty ("name", "Night Drive").getChildWithName ("presets");
+    EXPECT_TRUE ((bool) all.getChildWithProperty ("id", 12)["owned"]);
+    EXPECT_TRUE ((bool) night.getChildWithProperty ("id", 12)["owned"]);
+
+    ASSERT_TRUE (waitFor ([&] { return ! fake.requestsTo ("presets/get_preset/").empty(); }));
+    EXPECT_EQ (fake.requestsTo ("presets/get_preset/").front().field ("preset_id"), "12");
+    pumpMessages (100);
+    EXPECT_TRUE (client.getResult (API_Adaptor::endpoint ("presets/get_preset/")).url.isEmpty()); // not the library's client
+
+    // A reply without a positive id marks nothing and asks for nothing.
+    all.getChildWithProperty ("id", 12).removeProperty ("owned", nullptr);
+    storeReply (client, API_Adaptor::endpoint ("presets/purchase/"), R"({"balance": 23, "preset_id": 0})");
+    screen->changeListenerCallback (&client);
+    EXPECT_FALSE (all.getChildWithProperty ("id", 12).hasProperty ("owned"));
+}
+
+TEST_F (SearchLayouts, ActivatingATableRowLoadsItsPresetAndARowWithoutNameLoadsNothing)
+{
+    openScreen();
+    ASSERT_TRUE (searchDone ({}));
+
+    auto& table = screen->getResultTable();
+    juce::ValueTree row ("object");
+    table.setFocusedItem (row, true);
+    pumpMessages (30);
+    EXPECT_TRUE (processor.presetRequests.isEmpty());
+
+    row.setProperty ("name", "Deep Bass", nullptr);
+    table.setFocusedItem (row, true);
+    ASSERT_TRUE (waitFor ([&] { return processor.presetRequests.contains ("Deep Bass"); }));
+
+    // The focused entry becoming owned while another preset is loaded leaves the processor's metadata alone.
+    processor.getMeta().setProperty ("id", 999, nullptr).setProperty ("name", "Other", nullptr);
+    const auto metaBefore = processor.getMeta().createCopy();
+    screen->getFocusedTree().getChild (0).setProperty ("id", 101, nullptr).setProperty ("owned", true, nullptr);
+    EXPECT_TRUE (processor.getMeta().isEquivalentTo (metaBefore));
+}
+
+TEST_F (SearchLayouts, IsLaidOutWideOnlyWhenMoreThanTwiceAsWideAsHigh)
+{
+    openScreen();
+
+    screen->setSize (500, 200);
+    EXPECT_TRUE (screen->getResultTable().isVisible());
+    EXPECT_EQ (screen->getResultTable().getBounds(), juce::Rectangle<int> (131, 4, 365, 192));
+
+    screen->setSize (500, 250);
+    EXPECT_FALSE (screen->getResultTable().isVisible());
+    EXPECT_EQ (screen->getColumns().getBounds(), juce::Rectangle<int> (0, 24, 500, 226));
+    EXPECT_EQ (screen->getSearchBox().getBounds(), juce::Rectangle<int> (125, 0, 250, 20));
+}
+
+TEST_F (SearchLayouts, APresetProductStartsWithPresetsAndTheModeButtonHiddenTheSamplePlayerWithAudio)
+{
+    openScreen();
+    EXPECT_EQ (libraryClient().searchQuery.searchType, SearchQuery::presets);
+    EXPECT_FALSE (screen->getModeButton().isVisible());
+
+    struct SamplePlayer : TestProcessor
+    {
+        const juce::String getName() const override { return "Ondrell"; }
+    } player;
+
+    SearchLayout audio (&player);
+    audio.setSize (442, 666);
+    EXPECT_EQ (libraryClient().searchQuery.searchType, SearchQuery::audioClips);
+    EXPECT_TRUE (audio.getModeButton().isVisible());
+    EXPECT_EQ (audio.getModeButton().getButtonText(), "Audio");
+
+    // The mode button repeats the search; it does not switch between presets and audio.
+    const auto sent = fake.requestsTo ("audioclip/search_audio/").size();
+    audio.getModeButton().triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return fake.requestsTo ("audioclip/search_audio/").size() > sent; }));
+    EXPECT_EQ (libraryClient().searchQuery.searchType, SearchQuery::audioClips);
+}
+
+TEST_F (SearchLayouts, WithoutTheStoreItListsLocalResultsAndSaysOffline)
+{
+    API_Adaptor::setServiceConfig (AppConfig());
+    openScreen();
+
+    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));
+    EXPECT_EQ (namesIn (screen->getResults(), "All"), juce::StringArray ({ "Deep Bass", "Warm Keys", "Sub Bass", "Bass Stab" }));
+    EXPECT_FALSE (SearchLayout::storeOnline);
+
+    screen->getSearchBox().setText ("bass", juce::sendNotification);
+    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));
+    EXPECT_EQ (namesIn (screen->getResults(), "All"), juce::StringArray ({ "Deep Bass", "Sub Bass", "Bass Stab" }));
+
+    const auto image = renderComponent (*screen);
+    EXPECT_GT (countPaintedPixels (image, { screen->getWidth() / 2 - 60, screen->getHeight() / 2 - 20, 120, 40 }, 200), 4000);
+}
+
+TEST_F (SearchLayouts, SearchesStartedWhileAPassRunsOnTheSearchThreadLeaveOnlyTheLastOnesResults)
+{
+    API_Adaptor::setServiceConfig (AppConfig()); // the local half alone
+    for (int i = 0; i < 4000; ++i)
+        addPreset ("Preset " + juce::String (i), "Pack " + juce::String (i % 50), 1000 + i);
+
+    openScreen();
+    const juce::StringArray texts { "pre", "preset 1", "3", "preset 12", "7", "set 39" };
+    for (int round = 0; round < 5; ++round)
+        for (const auto& text : texts)
+            screen->getSearchBox().setText (text, juce::sendNotification);
+
+    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }, 20000));
+    juce::StringArray expected;
+    for (const auto& e : processor.presets)
+        if (e["name"].toString().contains ("set 39"))
+            expected.add (e["name"].toString());
+
+    EXPECT_EQ (namesIn (screen->getResults(), "All"), expected);
+}
