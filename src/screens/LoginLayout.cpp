@@ -5,6 +5,8 @@
 #include "editor/SkinPalette.h"
 #include "screens/ProfileChange.h"
 
+#include <algorithm>
+
 namespace
 {
     constexpr int fontHeight = 12;
@@ -94,18 +96,21 @@ void LoginLayout::updateStyle()
 {
     const auto textColour = findColour (SkinPalette::textColourId);
 
-    const auto style = [textColour] (juce::Label& field, const char* placeholderWord)
+    // Only an untouched field looks like one: a typed text that happens to
+    // contain the word (a password with "password" in it) is plain input.
+    const auto style = [textColour] (juce::Label& field, std::initializer_list<const char*> placeholders)
     {
-        const auto isPlaceholder = field.getText().contains (placeholderWord);
+        const auto text = field.getText();
+        const auto isPlaceholder = std::any_of (placeholders.begin(), placeholders.end(), [&] (const char* p) { return text == p; });
         field.setFont (juce::Font ((float) fontHeight, isPlaceholder ? juce::Font::italic : juce::Font::plain));
         field.setColour (SkinPalette::textColourId, isPlaceholder ? textColour.withAlpha (0.5f) : textColour);
         field.setColour (juce::Label::textColourId, field.findColour (SkinPalette::textColourId));
     };
 
-    style (emailField, emailPlaceholder);
-    style (userField, userNamePlaceholder);
-    style (passwordField, passwordPlaceholder);
-    style (confirmationField, passwordPlaceholder);
+    style (emailField, { emailPlaceholder });
+    style (userField, { userNamePlaceholder, userPlaceholder });
+    style (passwordField, { passwordPlaceholder });
+    style (confirmationField, { confirmationPlaceholder });
     repaint();
 }
 

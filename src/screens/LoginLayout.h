@@ -35,7 +35,7 @@ public:
     /** Shows the fields and the submit caption of the current mode. */
     void setMode();
 
-    /** Placeholders in a faint italic, typed text plain. */
+    /** Untouched fields (holding their placeholder) in a faint italic, typed text plain. */
     void updateStyle();
 
     bool isSignUpMode() const noexcept { return signUpTab.getToggleState(); }

@@ -30,7 +30,7 @@ protected:
 
         recorder = juce::File::createTempFile ("launched");
         launcherScript = juce::File::createTempFile (".sh");
-        launcherScript.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + recorder.getFullPathName() + "'\n");
+        launcherScript.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + recorder.getFullPathName() + "'\n", false, false, "\n");
         launcherScript.setExecutePermission (true);
         ExternalLauncher::setDefaultProgram (launcherScript.getFullPathName());
     }
@@ -67,6 +67,32 @@ protected:
         pumpMessagesUntil ([&] { return juce::StringArray::fromLines (recorder.loadFileAsString().trim()).size() >= expectedLines; }, 5000);
         const auto text = recorder.loadFileAsString().trim();
         return text.isEmpty() ? juce::StringArray() : juce::StringArray::fromLines (text);
+    }
+
+    /** The pictures of the service's usual news, already in the download
+        cache, so that their boxes show them at once. */
+    void cacheNewsPictures()
+    {
+        const std::pair<const char*, juce::uint32> pictures[] = {
+            { "news.png", 0xff2a6f97 }, { "nightdrive.png", 0xff3d2c5e }, { "fair.png", 0xff7a4f1d } };
+
+        for (const auto& [name, argb] : pictures)
+        {
+            const auto file = API_Adaptor::getLocalFileFor (juce::URL (fake.baseUrl() + "media/" + name));
+            file.getParentDirectory().createDirectory();
+
+            juce::Image image (juce::Image::RGB, 120, 120, true);
+            {
+                juce::Graphics g (image);
+                g.fillAll (juce::Colour (argb));
+                g.setColour (juce::Colour (argb).brighter (0.8f));
+                g.fillEllipse (25.0f, 25.0f, 70.0f, 70.0f);
+            }
+
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
     }
 
     bool productSettingsKept()

@@ -218,7 +218,8 @@ TEST_F (LoginForm, SignInWithMouseAndKeyboardMasksThePasswordAndOpensTheAccount)
     input.type ("my password\n");
     EXPECT_EQ (form.passwordField.getText(), "my password");
 
-    // A password containing the placeholder's word is masked like any other.
+    // A password containing the placeholder's word is masked, and drawn, like any other.
+    EXPECT_FALSE (form.passwordField.getFont().isItalic());
     EXPECT_EQ (labelTextToShow (form.passwordField.getName(), form.passwordField.getText()), "***********");
     saveSnapshot (renderComponent (account), "account-form-typed");
 
