@@ -279,9 +279,8 @@ TEST_F (ProcessorReplies, TheAccountIsRefreshedOnlyForAStoredAddressNotYetMerged
 TEST_F (ProcessorReplies, BlockingRequestsFromAnotherThreadAreAppliedByTheMessageThread)
 {
     // The clip's record is fetched on a worker that waits for it; the message
-    // thread applies it while the service answers purchases as well.
-    for (int id : { 12, 13, 14, 15, 11 })
-        p.webClient.request (API_Adaptor::endpoint ("presets/purchase/").withParameter ("preset_id", juce::String (id)), false);
+    // thread applies it while the service answers queued requests as well.
+    p.webClient.requestPackById (4);
 
     std::atomic<bool> done { false };
     std::thread worker ([&]
@@ -293,9 +292,13 @@ TEST_F (ProcessorReplies, BlockingRequestsFromAnotherThreadAreAppliedByTheMessag
 
     const auto merged = pumpMessagesUntil ([&] { return done.load() && asset().hasProperty ("download_link"); }, 10000);
     worker.join();
-    const auto owned = pumpMessagesUntil ([&] { return (bool) p.meta["owned"]; }, 5000);
+    const auto packStored = pumpMessagesUntil ([&]
+    {
+        const juce::ScopedLock sl (p.getSharedData().getLibraryManager()->getLock());
+        return (int) p.packs.getChildWithName ("Core")["id"] == 4;
+    }, 5000);
 
     EXPECT_TRUE (merged);
-    EXPECT_TRUE (owned) << "the purchase of preset 11, the last one sent";
+    EXPECT_TRUE (packStored);
     EXPECT_EQ (fake.requestsTo ("presets/get_preset/").size(), 1u);
 }
