@@ -1,3 +1,4 @@
+#include "content/LibraryManager.h"
 #include "content/PresetAccess.h"
 #include "core/Shared.h"
 #include "editor/MessageWindow.h"
