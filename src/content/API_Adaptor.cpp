@@ -310,6 +310,16 @@ void API_Adaptor::removeResult (const Result& result)
             results.remove (i);
 }
 
+void API_Adaptor::removeHandledResult (const Result& result)
+{
+    const auto key = result.url.toString (true);
+    const juce::ScopedLock sl (results.getLock());
+
+    for (int i = results.size(); --i >= 0;)
+        if (results.getReference (i).timeMs == result.timeMs && results.getReference (i).url.toString (true) == key)
+            results.remove (i);
+}
+
 void API_Adaptor::purgeOldResults()
 {
     purgeOldResults (juce::Time::getMillisecondCounter());

@@ -112,6 +112,10 @@ public:
     void storeResult (const juce::URL& url, const juce::String& text);
     Result getResult (const juce::URL& url) const;
     void removeResult (const Result& result);
+
+    /** Removes that very result (same URL with parameters, same arrival
+        time), leaving a newer reply stored meanwhile for the same URL. */
+    void removeHandledResult (const Result& result);
     void purgeOldResults();
     void purgeOldResults (juce::uint32 nowMs);
     int getNumResults() const;
@@ -225,6 +229,9 @@ public:
         announces the reply and returns the newest stored tree; an invalid
         tree for an empty file name. */
     juce::ValueTree requestAudioInfoByFile (const juce::String& fileName, const juce::String& packName);
+
+    /** The same request queued; its reply is stored and announced. */
+    void queueAudioInfoByFile (const juce::String& fileName, const juce::String& packName);
 
     /** "audioclip/get_audio_info/" by id (nothing below 0). Synchronous: the
         reply is stored, not announced; otherwise queued. */

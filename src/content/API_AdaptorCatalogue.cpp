@@ -21,6 +21,16 @@ namespace
 
         return url.withParameter ("user_email", email);
     }
+
+    juce::URL audioInfoByFile (const juce::String& fileName, const juce::String& packName)
+    {
+        auto url = API_Adaptor::endpoint ("audioclip/get_audio_info/");
+        if (packName.isNotEmpty())
+            url = url.withParameter ("pack", packName);
+        if (API_Adaptor::hasUserEmail())
+            url = url.withParameter ("email", API_Adaptor::getUserEmailText());
+        return url.withParameter ("filename", fileName);
+    }
 }
 
 void API_Adaptor::requestPackInfoByName (const juce::String& packName)
@@ -72,18 +82,18 @@ juce::ValueTree API_Adaptor::requestAudioInfoByFile (const juce::String& fileNam
     if (fileName.isEmpty())
         return {};
 
-    auto url = endpoint ("audioclip/get_audio_info/");
-    if (packName.isNotEmpty())
-        url = url.withParameter ("pack", packName);
-    if (hasUserEmail())
-        url = url.withParameter ("email", getUserEmailText());
-    url = url.withParameter ("filename", fileName);
-
+    const auto url = audioInfoByFile (fileName, packName);
     storeResult (url, postAndRead (url, audioInfoTimeoutMs));
     sendChangeMessage();
 
     const juce::ScopedLock sl (results.getLock());
     return results.getLast().tree;
+}
+
+void API_Adaptor::queueAudioInfoByFile (const juce::String& fileName, const juce::String& packName)
+{
+    if (fileName.isNotEmpty())
+        request (audioInfoByFile (fileName, packName), false);
 }
 
 void API_Adaptor::requestAudioInfoById (int clipId, bool synchronous, bool owned)
@@ -129,5 +139,6 @@ void API_Adaptor::fetchAudioClip (int clipId, const juce::String& packName)
 
 void API_Adaptor::requestCurrentVersions()
 {
-    request (endpoint ("updates/get_all_current_versions/").withParameter ("OS", "Windows"), false);
+    // The installers offered are this system's.
+    request (endpoint ("updates/get_all_current_versions/").withParameter ("OS", "Linux"), false);
 }

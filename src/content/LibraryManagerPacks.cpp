@@ -180,11 +180,9 @@ bool LibraryManager::handleReplies()
         }
         else if (address == "presets/list_packs/")
         {
-            const auto product = fieldOf (reply.url, "product");
-            if (product.isEmpty())
-                return false;
-
-            storePacks (product, reply.tree.getChildWithName (packsId));
+            // A list that names no product is skipped; the replies after it are still handled.
+            if (const auto product = fieldOf (reply.url, "product"); product.isNotEmpty())
+                storePacks (product, reply.tree.getChildWithName (packsId));
         }
         else if (address == "clips/purchase")
         {

@@ -1,6 +1,7 @@
 #include "core/InternalPlugin.h"
 
 #include "content/PresetSearcher.h"
+#include "content/Preset_Scanner.h"
 #include "core/MessageThread.h"
 #include "editor/AP_Editor.h"
 #include "editor/SettingsWindow.h"
@@ -192,6 +193,9 @@ void InternalPlugin::closeWindows()
 
 void InternalPlugin::stopLoadSaveThread()
 {
+    // Developer jobs call the product's hooks too: they end first.
+    stopPresetScanners();
+
     loadSaveThread->refuseJobs();
     loadSaveThread->stopThread (threadStopWaitMs);
 }
@@ -254,6 +258,33 @@ void InternalPlugin::registerParameters()
         juce::AudioProcessor::addParameter (p);
         p->addListener (this);
     }
+
+    requestUserInfoOnce();
+}
+
+bool InternalPlugin::startPresetScanner (int job)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Developer rights belong to a signed-in developer account alone.
+    if (loadSaveThread->isRefusingJobs() || ! sharedData->isLoggedIn() || ! sharedData->isDeveloperAccount())
+        return false;
+
+    for (int i = scanners.size(); --i >= 0;)
+        if (! scanners.getUnchecked (i)->isThreadRunning())
+            scanners.remove (i);
+
+    auto* scanner = scanners.add (std::make_unique<Preset_Scanner> (*this));
+    scanner->job = job;
+    return scanner->startThread (juce::Thread::Priority::background);
+}
+
+void InternalPlugin::stopPresetScanners()
+{
+    for (auto* scanner : scanners)
+        scanner->signalThreadShouldExit();
+
+    scanners.clear();
 }
 
 //==============================================================================
@@ -747,38 +778,6 @@ void InternalPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce
         setDirty (true);
 }
 
-void InternalPlugin::handleApiReply()
-{
-    if (webClient.getNumResults() >= 10)
-        webClient.purgeOldResults();
-
-    const API_Adaptor::ResultList replies (webClient.results);
-
-    for (int i = replies.size(); --i >= 0;)
-    {
-        const auto reply = API_Adaptor::getResultAt (replies, i);
-        if (reply.url.getScheme() != "file")
-            continue;
-
-        // A finished download: a preset file is taken into the catalogue, and
-        // loaded when it is the one the user asked for meanwhile.
-        webClient.removeResult (reply);
-        const juce::File file (reply.text);
-
-        if (! file.existsAsFile() || ! file.getFileExtension().equalsIgnoreCase (".fx"))
-            continue;
-
-        const auto name = file.getFileNameWithoutExtension();
-        importPresetFile (name);
-
-        if (name == getLastRequestedPreset())
-        {
-            clearLastRequestedPreset();
-            loadPresetByName (name);
-        }
-    }
-}
-
 void InternalPlugin::downloadPreset (const juce::String& name)
 {
     webClient.downloadPresetFor (name, this);
@@ -787,19 +786,6 @@ void InternalPlugin::downloadPreset (const juce::String& name)
 bool InternalPlugin::isDownloadingPreset (const juce::File& file) const
 {
     return file != juce::File() && webClient.isDownloading (file.getFullPathName());
-}
-
-void InternalPlugin::setCurrentPresetOwned (bool owned)
-{
-    if ((bool) meta.getProperty ("owned", false) != owned)
-        meta.setProperty ("owned", owned, nullptr);
-}
-
-void InternalPlugin::setAssetOwned (bool owned)
-{
-    auto asset = getMetaAsset();
-    if ((bool) asset.getProperty ("owned", false) != owned)
-        asset.setProperty ("owned", owned, nullptr);
 }
 
 juce::Component* InternalPlugin::createDebugComponent()

@@ -12,6 +12,8 @@
 #include <array>
 #include <atomic>
 
+class Preset_Scanner;
+
 /** The framework's base processor: the product and the processors it embeds
     derive from it. It owns the parameter list and three parameters of its own
     (enable, mix, live), the state trees, the channel strip and the load-save
@@ -89,15 +91,27 @@ public:
     virtual bool isSaving() const;
     virtual void prepareAudio (double sampleRate, int blockSize) = 0;
     virtual void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
-    virtual juce::Component* createUIComponent() = 0;
-    virtual bool isCurrentPresetAccessible() { return true; }
+
+    /** The store's rule (isPresetTreeAccessible) for the current preset and
+        the signed-in user. */
+    virtual bool isCurrentPresetAccessible();
     virtual void setCurrentPresetOwned (bool owned);
-    virtual bool syncAssetOwnership() { return (bool) getMetaAsset().getProperty ("owned", false); }
+
+    /** Makes the asset's "owned" and the library's record of its clip agree
+        (either one owning makes both own it); false when neither owns it.
+        True when there is no asset. */
+    virtual bool syncAssetOwnership();
     virtual void setAssetOwned (bool owned);
     virtual void presetSaved (bool) {}
+    virtual juce::Component* createUIComponent() = 0;
     virtual juce::Component* createDebugComponent();
     virtual void openFile (const juce::String&) {}
     virtual void loadExtraSettings (juce::ValueTree) {}
+
+    /** Each handled store reply (pack and preset records, audio information,
+        purchases), and each finished download, on the message thread. */
+    virtual void apiReplyReceived (API_Adaptor::Result) {}
+    virtual void assetReceived (API_Adaptor::Result) {}
     virtual void loadSettings();
     virtual void saveSettings();
     virtual void loadExtraState (juce::ValueTree) {}
@@ -105,14 +119,43 @@ public:
     virtual void loadSession (juce::ValueTree) {}
     virtual void saveSession (juce::ValueTree) {}
 
-    /** Web-service hooks; the processor works without them (offline). */
-    virtual void requestCurrentPresetInfo (bool) {}
-    virtual void updateAssetInfo (juce::ValueTree) {}
     virtual void downloadPreset (const juce::String& name);
     virtual bool isDownloadingPreset (const juce::File& file) const;
 
-    /** The web client's stored replies: finished downloads are imported. */
+    //==============================================================================
+    // The web client's replies and the current preset's store records.
+
+    /** Message thread: applies every stored reply of the web client, newest
+        first, and removes each one it has seen. */
     void handleApiReply();
+
+    /** The current preset's asset: its clip id (-1 without one), its link
+        (download, else audio, else preview link; empty without one) and the
+        local file of that link (empty without one). */
+    int getCurrentPresetId() const;
+    juce::URL getCurrentAssetUrl() const;
+    juce::String getCurrentAssetFile() const;
+
+    /** Asks the store for the current asset's audio information, and for
+        the current preset's record (main instance only). On the message
+        thread the request is always queued and its reply applied when it
+        arrives: the message thread never waits for the network. On another
+        thread, blocking sends it on that thread and returns once the reply
+        is stored; the message thread then applies it. */
+    void requestAssetInfo (bool blocking);
+    void requestCurrentPresetInfo (bool blocking);
+
+    /** Message thread: merges an audio-information record into the current
+        asset (only the asset's own clip, or any clip while it has none) and
+        fetches the asset's file when it is not on disk. */
+    void updateAssetInfo (juce::ValueTree info);
+
+    /** Once per process at start: the account's record, for a stored e-mail
+        that has not been merged with the store's data yet. */
+    void requestUserInfo();
+
+    /** requestUserInfo on the main instance, the first time any processor asks. */
+    void requestUserInfoOnce();
 
     /** A job runs, or settings read by one are not yet taken over by the
         message thread. The audio road waits only for the jobs themselves: a
@@ -240,6 +283,14 @@ public:
         std::atomic<bool> refusing { false };
     };
 
+    /** Message thread: starts developer job 0 to 4 (Preset_Scanner) on a
+        scanner of its own, for a signed-in developer account only; false
+        when refused. Finished scanners are deleted on the next start. */
+    bool startPresetScanner (int job);
+
+    /** Stops and deletes every scanner (message thread). */
+    void stopPresetScanners();
+
     /** The background sync of the library's preset entries with the preset files. */
     class PresetSearcher;
     PresetSearcher& getPresetSearcher() noexcept { return *presetSearcher; }
@@ -281,6 +332,7 @@ private:
 
     std::unique_ptr<PlugLoadSave> loadSaveThread;
     std::unique_ptr<PresetSearcher> presetSearcher;
+    juce::OwnedArray<Preset_Scanner> scanners;
 
     /** Host indices of the parameters whose change gesture is in progress;
         written from the message and audio threads without locking. */
@@ -313,6 +365,18 @@ private:
     std::atomic<int> statesBeingApplied { 0 };
 
     void applyStateValues (juce::ValueTree tree);
+
+    // The web client's replies, one at a time (message thread).
+    void applyReply (const API_Adaptor::Result& reply);
+    void applyPackRecord (const API_Adaptor::Result& reply);
+    void applyPresetRecord (const API_Adaptor::Result& reply);
+    void applyAudioInfo (const API_Adaptor::Result& reply);
+    void applyPurchase (const API_Adaptor::Result& reply, bool presetPurchase);
+    void applyUploadReply (const API_Adaptor::Result& reply);
+    void applyDownloadedFile (const API_Adaptor::Result& reply);
+
+    /** The meta tree on the message thread, else the copy published for other threads. */
+    juce::ValueTree readableMeta() const;
     void adoptStateTree (juce::ValueTree tree, bool resetMetaFirst);
     void adoptSettingsTree (juce::ValueTree tree);
     void metaMayHaveChanged();

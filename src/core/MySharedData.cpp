@@ -102,7 +102,7 @@ float MySharedData::getUserBalance() const
     return (float) userData[balanceId];
 }
 
-void MySharedData::setUserBalance (int balance)
+void MySharedData::setUserBalance (const juce::var& balance)
 {
     const juce::ScopedLock sl (userDataLock);
     userData.setProperty (balanceId, balance, nullptr);

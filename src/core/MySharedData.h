@@ -51,7 +51,8 @@ public:
     bool isLoggedIn() const { return getUserId() != -1; }
     juce::String getUserName() const;
     float getUserBalance() const;
-    void setUserBalance (int balance);
+    /** Stores the balance as the service sent it (a whole or a decimal number). */
+    void setUserBalance (const juce::var& balance);
     /** Copies the account keys of a reply ("email", "id", "userId", "name",
         "user_name", "headline", "url", "userHeadline", "userURL", "balance",
         and "balance" of the child "Cratewick") into the user data; any other

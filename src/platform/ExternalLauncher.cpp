@@ -54,6 +54,14 @@ juce::StringArray ExternalLauncher::argumentsForFile (const juce::File& file, co
     return { getProgram(), file.getFullPathName() };
 }
 
+juce::StringArray ExternalLauncher::argumentsForReveal (const juce::File& file, const juce::File& allowedFolder) const
+{
+    if (argumentsForFile (file, allowedFolder).isEmpty())
+        return {};
+
+    return { program, file.getParentDirectory().getFullPathName() };
+}
+
 bool ExternalLauncher::openUrl (const juce::URL& url)
 {
     return launch (argumentsForUrl (url));
@@ -67,6 +75,11 @@ bool ExternalLauncher::openFile (const juce::File& file, const juce::File& allow
 bool ExternalLauncher::openFile (const juce::File& file)
 {
     return openFile (file, userSupportFolder);
+}
+
+bool ExternalLauncher::revealFile (const juce::File& file, const juce::File& allowedFolder)
+{
+    return launch (argumentsForReveal (file, allowedFolder));
 }
 
 bool ExternalLauncher::launch (const juce::StringArray& arguments)

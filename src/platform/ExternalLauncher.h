@@ -25,9 +25,15 @@ public:
     bool openFile (const juce::File& file, const juce::File& allowedFolder);
     bool openFile (const juce::File& file);
 
+    /** Shows an existing file inside allowedFolder by opening the folder that
+        holds it (the file itself is never opened or run); false when refused
+        or not started. */
+    bool revealFile (const juce::File& file, const juce::File& allowedFolder);
+
     /** The argument list that would be started, or an empty list when refused. */
     juce::StringArray argumentsForUrl (const juce::URL& url) const;
     juce::StringArray argumentsForFile (const juce::File& file, const juce::File& allowedFolder) const;
+    juce::StringArray argumentsForReveal (const juce::File& file, const juce::File& allowedFolder) const;
 
     /** The program that launchers without one of their own start:
         "xdg-open" unless set. Tests put a recording stand-in here. Any thread. */

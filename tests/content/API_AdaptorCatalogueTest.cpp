@@ -141,7 +141,7 @@ TEST_F (WebClientTest, CatalogueAndAssetInformationRequests)
           { "POST", "audioclip/get_audio_info/", { "id" }, {} }, "", either },
 
         { "current versions", [] {}, [] (API_Adaptor& c) { c.requestCurrentVersions(); return std::string(); },
-          { "POST", "updates/get_all_current_versions/", { "OS" }, { { "OS", "Windows" } } }, "", yes },
+          { "POST", "updates/get_all_current_versions/", { "OS" }, { { "OS", "Linux" } } }, "", yes },
     };
 
     for (const auto& row : rows)

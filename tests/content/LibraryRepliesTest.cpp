@@ -167,7 +167,7 @@ TEST_F (LibraryReplies, PackListsClipPurchasesAndTheSiblingsPackInfo)
     EXPECT_EQ (fake.requestsTo ("presets/get_pack/").size(), 1u) << "a pack that is stored is not asked for";
 }
 
-TEST_F (LibraryReplies, AListReplyWithoutItsProductEndsTheHandling)
+TEST_F (LibraryReplies, AListReplyWithoutItsProductIsSkippedAndTheOlderRepliesHandled)
 {
     LibraryManager library;
     ASSERT_TRUE (waitUntilLoaded (library));
@@ -178,7 +178,7 @@ TEST_F (LibraryReplies, AListReplyWithoutItsProductEndsTheHandling)
     reply (library, at ("presets/list_packs/"), R"({"packs":[{"id":1,"name":"A"}]})");
 
     const juce::ScopedLock sl (library.getLock());
-    EXPECT_FALSE (library.getChildTree ("Ondrell").getChildWithProperty ("id", 40).isValid());
+    EXPECT_TRUE (library.getChildTree ("Ondrell").getChildWithProperty ("id", 40).isValid());
 }
 
 TEST_F (LibraryReplies, ADownloadedPackIsInstalledAndABadOneChangesNothing)

@@ -3,6 +3,7 @@
 #include "support/DesktopInput.h"
 #include "support/GuiTestSupport.h"
 #include "support/HostHarness.h"
+#include "support/OpenWindows.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +44,7 @@ namespace
                 GTEST_SKIP() << "needs the test display";
         }
 
-        void TearDown() override
-        {
-            for (auto* w : SettingsWindow::getOpenWindows())
-                w->close();
-            for (auto* s : Screen::getOpenScreens())
-                delete s;
-            pumpMessages (20);
-        }
+        void TearDown() override { closeOpenWindows(); }
 
         static juce::Point<int> titleStripPoint (SettingsWindow& w)
         {

@@ -137,7 +137,12 @@ FakeService::Reply FakeService::defaultReply (const Recorded& request) const
                             R"( "download_link": ")" + media + R"(kick.wav", "preview_link": ")" + media + R"(kick_p.mp3"})");
 
     if (path == "updates/get_all_current_versions/")
-        return Reply::json (R"({"products": [{"name": "BV Fendril", "version": 8.28, "installer_link_win": ")" + media + R"(fendril.exe"}]})");
+    {
+        // The installers of the system asked for ("Windows" or "Linux").
+        const auto kind = request.field ("OS") == "Windows" ? std::string (".exe") : std::string (".deb");
+        return Reply::json (R"([{"product": "BV Fendril", "version": 8.28, "download": ")" + media + "fendril-8.28" + kind + R"("},)"
+                            R"( {"product": "BV Ondrell", "version": "2.1", "download": ")" + media + "ondrell-2.1" + kind + R"("}])");
+    }
 
     if (path == "clips/purchase")
         return Reply::json (R"({"balance": 24, "clip_id": )" + numberField (request, "clip_id") + "}");
