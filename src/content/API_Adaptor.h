@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 class InternalPlugin;
 
@@ -167,8 +168,20 @@ public:
     /** Posts the profile fields: every property of the tree with a text. */
     void setUserInfo (const juce::ValueTree& profile);
 
+    /** The same post queued for the worker; its reply is stored. */
+    void queueUserInfo (const juce::ValueTree& profile);
+
     /** Uploads the profile image and tells the user the outcome. */
     void uploadProfileImage (const juce::String& imagePath);
+
+    /** The same upload queued for the worker; its reply is stored under
+        "registration/upload_profile_image/" for the owner to hand to
+        reportProfileImageReply on the message thread. */
+    void queueProfileImage (const juce::File& image);
+
+    /** Tells the user how a profile image upload went; a failure is also
+        reported to the service (queued on this client). */
+    void reportProfileImageReply (const juce::String& replyText);
 
     //==============================================================================
     // Store search: every request is queued; replies arrive under the path.
@@ -348,6 +361,12 @@ private:
     static Result makeResult (const juce::URL& url, const juce::String& text);
     static juce::URL registrationAddress (const juce::String& email, const juce::String& userName, const juce::String& password);
     static juce::URL loginAddress (const juce::String& email, const juce::String& password);
+    static juce::URL userInfoUrl (const juce::ValueTree& profile);
+    static juce::URL profileImageUrl (const juce::File& image);
+
+    /** The outcome of a profile image upload: the message to show, and the
+        report to send ("" for none). */
+    static std::pair<juce::String, juce::String> judgeProfileImageReply (const juce::String& replyText);
 
     /** Replaces the stored reply of the same path; the caller holds the result lock. */
     void addResult (const Result& result);

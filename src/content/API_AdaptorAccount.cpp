@@ -82,7 +82,7 @@ juce::ValueTree API_Adaptor::requestUserInfoById (int userId)
     return {};
 }
 
-void API_Adaptor::setUserInfo (const juce::ValueTree& profile)
+juce::URL API_Adaptor::userInfoUrl (const juce::ValueTree& profile)
 {
     auto url = endpoint ("registration/set_user_info/").withParameter ("user_email", getUserEmailText());
 
@@ -94,33 +94,67 @@ void API_Adaptor::setUserInfo (const juce::ValueTree& profile)
             url = url.withParameter (name.toString(), text);
     }
 
-    postAndRead (url, setUserInfoTimeoutMs);
+    return url;
+}
+
+void API_Adaptor::setUserInfo (const juce::ValueTree& profile)
+{
+    postAndRead (userInfoUrl (profile), setUserInfoTimeoutMs);
+}
+
+void API_Adaptor::queueUserInfo (const juce::ValueTree& profile)
+{
+    if (getBaseAddress().isNotEmpty())
+        enqueue (userInfoUrl (profile), formPostKind, {});
+}
+
+juce::URL API_Adaptor::profileImageUrl (const juce::File& image)
+{
+    const auto email = hasUserEmail() ? getUserEmailText() : juce::String ("none");
+    return endpoint ("registration/upload_profile_image/")
+        .withFileToUpload ("profile_image", image, "image/jpeg")
+        .withParameter ("user_email", email);
+}
+
+std::pair<juce::String, juce::String> API_Adaptor::judgeProfileImageReply (const juce::String& replyText)
+{
+    const auto reply = ServiceReply::read (replyText, "response");
+
+    // Only a reply that parsed and carries no error is a success: an empty
+    // body (offline, timed out) is a failed upload, not "Profile Updated".
+    if (reply.succeeded())
+        return { "Profile Updated", {} };
+
+    if (reply.error.isNotEmpty())
+        return { reply.error, "connection error " + reply.error };
+
+    return { "connection error", "connection error trying to upload preset" };
 }
 
 void API_Adaptor::uploadProfileImage (const juce::String& imagePath)
 {
     const auto image = juce::File::isAbsolutePath (imagePath) ? juce::File (imagePath) : juce::File();
-    const auto email = hasUserEmail() ? getUserEmailText() : juce::String ("none");
-    const auto url = endpoint ("registration/upload_profile_image/")
-                         .withFileToUpload ("profile_image", image, "image/jpeg")
-                         .withParameter ("user_email", email);
+    const auto [message, report] = judgeProfileImageReply (postAndRead (profileImageUrl (image), profileImageTimeoutMs));
 
-    const auto reply = ServiceReply::read (postAndRead (url, profileImageTimeoutMs), "response");
+    showMessageWindow (message);
+    if (report.isNotEmpty())
+        sendErrorEmail ("ERROR", report);
+}
 
-    // Only a reply that parsed and carries no error is a success: an empty
-    // body (offline, timed out) is a failed upload, not "Profile Updated".
-    if (reply.succeeded())
-    {
-        showMessageWindow ("Profile Updated");
-    }
-    else if (reply.error.isNotEmpty())
-    {
-        showMessageWindow (reply.error);
-        sendErrorEmail ("ERROR", "connection error " + reply.error);
-    }
+void API_Adaptor::queueProfileImage (const juce::File& image)
+{
+    // Without a service the upload fails at once, as the waiting one does.
+    if (getBaseAddress().isEmpty())
+        reportProfileImageReply ({});
     else
-    {
-        showMessageWindow ("connection error");
-        sendErrorEmail ("ERROR", "connection error trying to upload preset");
-    }
+        enqueue (profileImageUrl (image), formPostKind, {});
+}
+
+void API_Adaptor::reportProfileImageReply (const juce::String& replyText)
+{
+    const auto [message, report] = judgeProfileImageReply (replyText);
+
+    showMessageWindow (message);
+    if (report.isNotEmpty() && getBaseAddress().isNotEmpty())
+        enqueue (endpoint ("send_error_email/").withParameter ("subject", "ERROR").withParameter ("message", report), formPostKind, {});
 }

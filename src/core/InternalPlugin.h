@@ -142,7 +142,9 @@ public:
     // Preset files and navigation.
     juce::File getPluginPresetFolder() const;
     juce::File getPresetFile (const juce::String& name) const;
-    void savePresetFile();
+    /** Writes the current preset; returns the file written, or an empty
+        juce::File when nothing could be written. */
+    juce::File savePresetFile();
 
     /** Message thread: the preset record to write (metadata and state), or
         an invalid tree when nothing can be saved now. */
@@ -150,6 +152,10 @@ public:
 
     /** Any thread: writes a record built by buildPresetRecord. */
     bool writePresetRecord (const juce::ValueTree& record);
+
+    /** Where writePresetRecord puts a record; an empty juce::File for names
+        that cannot be files of ours. */
+    juce::File getPresetTarget (const juce::ValueTree& record) const;
     juce::ValueTree readPresetFile (const juce::File& file) const;
     void requestPresetDownload (const juce::String& name);
     void previousPreset();

@@ -65,10 +65,12 @@ juce::ValueTree InternalPlugin::readPresetFile (const juce::File& file) const
     return PresetFile::read (file);
 }
 
-void InternalPlugin::savePresetFile()
+juce::File InternalPlugin::savePresetFile()
 {
-    if (const auto record = buildPresetRecord(); record.isValid())
-        writePresetRecord (record);
+    if (const auto record = buildPresetRecord(); record.isValid() && writePresetRecord (record))
+        return getPresetTarget (record);
+
+    return {};
 }
 
 juce::ValueTree InternalPlugin::buildPresetRecord()
@@ -109,13 +111,10 @@ bool InternalPlugin::writePresetRecord (const juce::ValueTree& record)
     const juce::ScopedLock sl (loadSaveLock);
 
     auto preset = record.createCopy();
-    const auto name = preset[presetNameId].toString();
-    const auto pack = preset[targetPackId].toString();
     preset.removeProperty (targetPackId, nullptr);
 
-    const auto packFolder = PresetNames::resolve (getPluginPresetFolder(), pack);
-    const auto target = packFolder == juce::File() ? juce::File() : PresetNames::resolve (packFolder, name + ".fx");
-    if (target == juce::File() || ! PresetNames::isSafe (name))
+    const auto target = getPresetTarget (record);
+    if (target == juce::File())
         return false;
 
     if (! PresetFile::write (target, preset))
@@ -124,6 +123,17 @@ bool InternalPlugin::writePresetRecord (const juce::ValueTree& record)
     target.setLastModificationTime (juce::Time::getCurrentTime());
     sendChangeMessage();
     return true;
+}
+
+juce::File InternalPlugin::getPresetTarget (const juce::ValueTree& record) const
+{
+    const auto name = record[presetNameId].toString();
+    const auto packFolder = PresetNames::resolve (getPluginPresetFolder(), record[targetPackId].toString());
+
+    if (packFolder == juce::File() || ! PresetNames::isSafe (name))
+        return {};
+
+    return PresetNames::resolve (packFolder, name + ".fx");
 }
 
 //==============================================================================

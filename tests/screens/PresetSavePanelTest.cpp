@@ -1,0 +1,262 @@
+#include "editor/DisplayWindow.h"
+#include "editor/MessageWindow.h"
+#include "editor/Screen.h"
+#include "editor/SettingsWindow.h"
+#include "screens/PresetSavePanel.h"
+#include "screens/ScreenFixture.h"
+#include "support/DesktopInput.h"
+#include "support/TestProcessor.h"
+
+namespace
+{
+    /** A processor that can pretend to be loading a preset. */
+    struct SavingProcessor : TestProcessor
+    {
+        bool pretendLoading = false;
+        bool isLoading() const override { return pretendLoading || TestProcessor::isLoading(); }
+        juce::Array<bool> savedHooks;
+        void presetSaved (bool developer) override { savedHooks.add (developer); }
+    };
+
+    class PresetSavePanels : public ScreenTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ScreenTest::SetUp();
+
+            // The panel's window goes on the test display: X errors must not end the process.
+            if (hasDisplay())
+                DesktopInput();
+
+            processor = std::make_unique<SavingProcessor>();
+            pumpMessages (50);
+            setMessageWindowText ({});
+        }
+
+        void TearDown() override
+        {
+            for (auto* w : SettingsWindow::getOpenWindows())
+                w->close();
+            for (auto* s : Screen::getOpenScreens())
+                delete s;
+            processor.reset();
+            presetsFolder.deleteRecursively();
+            ScreenTest::TearDown();
+        }
+
+        static void setMessageWindowText (const juce::String& text) { showMessageWindow (text); }
+
+        juce::File folder() const { return presetsFolder.getChildFile ("Test"); }
+
+        /** The panel in its own window, as the top bar opens it. */
+        PresetSavePanel& openPanel()
+        {
+            window = PresetSavePanel::open (*processor);
+            pumpMessages (50);
+            return *dynamic_cast<PresetSavePanel*> (window->getContent());
+        }
+
+        void makeDeveloper()
+        {
+            data().config.developerAccounts = { "@example.com" };
+        }
+
+        std::vector<FakeService::Recorded> uploads() const { return fake.requestsTo ("presets/upload_preset/"); }
+
+        std::unique_ptr<SavingProcessor> processor;
+        SettingsWindow* window = nullptr;
+    };
+
+    std::string fieldOf (const FakeService::Recorded& r, const std::string& name, bool file)
+    {
+        for (const auto& f : r.fields)
+            if (f.name == name && f.isFile == file)
+                return f.value;
+        return {};
+    }
+}
+
+TEST_F (PresetSavePanels, AnUnnamedPresetMustBeNamedFirst)
+{
+    signIn();
+    auto& panel = openPanel();
+    EXPECT_EQ (panel.getNameEditor().getText(), "name");
+
+    for (const auto* typed : { "name", "", "?*:/\\\"|<>", "..", "   " })
+    {
+        panel.getNameEditor().setText (typed, false);
+        setMessageWindowText ({});
+        panel.buttonClicked (&panel.getSaveButton());
+        EXPECT_EQ (getLastMessageWindowText(), "You must name the preset") << typed;
+    }
+
+    EXPECT_FALSE (folder().exists());
+    EXPECT_TRUE (panel.isVisible());
+    pumpMessages (100);
+    EXPECT_TRUE (uploads().empty());
+}
+
+TEST_F (PresetSavePanels, NamesLoseTheCharactersFilesCannotHold)
+{
+    const std::pair<const char*, const char*> cases[] = { { "a?b:c", "abc" }, { "Deep \"Sub\" #2", "Deep Sub 2" }, { "Warm Pad", "Warm Pad" } };
+    for (const auto& [typed, saved] : cases)
+        EXPECT_EQ (PresetSavePanel::presetNameFor (typed), juce::String (saved)) << typed;
+
+    EXPECT_EQ (PresetSavePanel::presetNameFor (juce::String::repeatedString ("x", 300)).length(), 128);
+}
+
+TEST_F (PresetSavePanels, SavingWritesRegistersAndUploadsExactlyTheFileJustWritten)
+{
+    signIn();
+
+    // Another pack holds an older preset of the same name: it must not be sent.
+    const auto other = folder().getChildFile ("Bass").getChildFile ("abc.fx");
+    other.getParentDirectory().createDirectory();
+    other.replaceWithText ("<Preset name=\"abc\" state=\"not this one\"/>");
+
+    DesktopInput input;
+    auto& panel = openPanel();
+    juce::Component::SafePointer<PresetSavePanel> alive (&panel);
+    panel.getNameEditor().setText ("a?b:c", false);
+    panel.getTagsEditor().setText ("pad warm", false);
+    panel.getCommentsEditor().setText ("Evening pad.", false);
+
+    if (hasDisplay() && input.isAvailable())
+        input.click (DesktopInput::centreOf (panel.getSaveButton()));
+    else
+        panel.buttonClicked (&panel.getSaveButton());
+
+    ASSERT_TRUE (waitFor ([&] { return alive == nullptr; })) << "the window closes after a save";
+    const auto written = folder().getChildFile ("User").getChildFile ("abc.fx");
+    ASSERT_TRUE (written.existsAsFile());
+
+    const auto meta = processor->getMeta();
+    EXPECT_EQ (meta["name"].toString(), "abc");
+    EXPECT_EQ (meta["preset_name"].toString(), "abc");
+    EXPECT_EQ (meta["pack"].toString(), "User");
+    EXPECT_EQ (meta["tags"].toString(), "pad warm");
+    EXPECT_EQ (meta["product_name"].toString(), "Test");
+    EXPECT_EQ (meta["product_version"].toString(), "8.28");
+    EXPECT_TRUE (waitFor ([&] { return processor->getPresetList().contains ("abc"); })) << "the preset list holds the new preset";
+    EXPECT_EQ (processor->savedHooks, juce::Array<bool> ({ false }));
+
+    ASSERT_TRUE (waitFor ([&] { return ! uploads().empty(); }));
+    const auto upload = uploads()[0];
+    EXPECT_EQ (fieldOf (upload, "preset_file", true), written.loadFileAsString().toStdString());
+    EXPECT_EQ (upload.field ("name"), "abc");
+    EXPECT_EQ (upload.field ("pack"), "User");
+    EXPECT_EQ (upload.field ("user_email"), "ana@example.com");
+    EXPECT_EQ (other.loadFileAsString(), "<Preset name=\"abc\" state=\"not this one\"/>");
+}
+
+TEST_F (PresetSavePanels, ThePackBoxIsFixedToUserUnlessTheAccountIsADevelopers)
+{
+    for (const auto* pack : { "Bass", "Keys", "User" })
+        folder().getChildFile (pack).createDirectory();
+    signIn();
+    processor->getMeta().setProperty ("pack", "Keys", nullptr);
+
+    {
+        PresetSavePanel panel (processor.get());
+        auto& box = panel.getPackBox();
+        ASSERT_EQ (box.getNumItems(), 3);
+        EXPECT_EQ (box.getItemText (0), "Bass");
+        EXPECT_EQ (box.getItemId (1), 2);
+        EXPECT_EQ (box.getItemText (2), "User");
+        EXPECT_EQ (box.getItemId (2), 3);
+        EXPECT_EQ (box.getText(), "User");
+        EXPECT_FALSE (box.isEnabled());
+        EXPECT_FALSE (box.isTextEditable());
+    }
+
+    makeDeveloper();
+    PresetSavePanel panel (processor.get());
+    EXPECT_TRUE (panel.getPackBox().isEnabled());
+    EXPECT_TRUE (panel.getPackBox().isTextEditable());
+    EXPECT_EQ (panel.getPackBox().getText(), "Keys");
+
+    panel.getNameEditor().setText ("Lead One", false);
+    panel.getPackBox().setText ("Leads", juce::dontSendNotification);
+    panel.buttonClicked (&panel.getSaveButton());
+
+    EXPECT_TRUE (folder().getChildFile ("Leads").getChildFile ("Lead One.fx").existsAsFile());
+    EXPECT_EQ (processor->getMeta()["pack"].toString(), "Leads");
+    EXPECT_EQ (processor->savedHooks, juce::Array<bool> ({ true }));
+}
+
+TEST_F (PresetSavePanels, NothingIsSentWhenTheFileCannotBeWritten)
+{
+    signIn();
+    makeDeveloper();
+    PresetSavePanel panel (processor.get());
+    panel.setVisible (true);
+    panel.getNameEditor().setText ("Lost", false);
+    panel.getPackBox().setText ("..", juce::dontSendNotification);
+
+    panel.buttonClicked (&panel.getSaveButton());
+    pumpMessages (300);
+
+    EXPECT_EQ (getLastMessageWindowText(), "The preset could not be saved");
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_TRUE (uploads().empty());
+}
+
+TEST_F (PresetSavePanels, WhileThePluginLoadsSavingDoesNothing)
+{
+    signIn();
+    processor->pretendLoading = true;
+    auto& panel = openPanel();
+    panel.getNameEditor().setText ("Busy", false);
+
+    panel.buttonClicked (&panel.getSaveButton());
+    pumpMessages (100);
+
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_FALSE (folder().getChildFile ("User").getChildFile ("Busy.fx").exists());
+    EXPECT_EQ (getLastMessageWindowText(), "");
+}
+
+TEST_F (PresetSavePanels, SignedOutTheSaveButtonIsDisabledUntilSomeoneSignsIn)
+{
+    auto& panel = openPanel();
+    EXPECT_FALSE (panel.getSaveButton().isEnabled());
+
+    signIn();
+    panel.resized();
+    EXPECT_TRUE (panel.getSaveButton().isEnabled());
+}
+
+TEST_F (PresetSavePanels, ThePanelClosesWithItsPlugin)
+{
+    juce::Component::SafePointer<PresetSavePanel> panel (&openPanel());
+    processor.reset();
+    pumpMessages (50);
+    EXPECT_EQ (panel, nullptr);
+}
+
+TEST_F (PresetSavePanels, Snapshots)
+{
+    // Signed out: an empty panel with its placeholders.
+    saveSnapshot (renderComponent (*openPanel().getParentComponent()), "PresetSavePanel_empty");
+    window->close();
+    pumpMessages (20);
+
+    signIn();
+    user().setProperty ("name", "Ana Brevilon", nullptr).setProperty ("headline", "Pads and sweeps", nullptr);
+    processor->getMeta().setProperty ("name", "Night Sweep", nullptr)
+                        .setProperty ("tags", "sweep dark \"slow lfo\"", nullptr)
+                        .setProperty ("comments", "A slow band-pass sweep for intros.", nullptr);
+    auto& filled = openPanel();
+    saveSnapshot (renderComponent (*filled.getParentComponent()), "PresetSavePanel_filled");
+}
+
+TEST_F (PresetSavePanels, SnapshotsOfTheOutcomeMessages)
+{
+    for (const auto* text : { "Preset Saved", "You must name the preset", "The preset could not be saved" })
+    {
+        auto* toast = new DisplayWindow (text);
+        saveSnapshot (renderComponent (*toast), "PresetSavePanel_message_" + juce::File::createLegalFileName (text).replaceCharacter (' ', '_'));
+        delete toast;
+    }
+}
