@@ -80,7 +80,8 @@ public:
         Result getLast() const;
     };
 
-    //=======================================================================    API_Adaptor();
+    //==============================================================================
+    API_Adaptor();
     ~API_Adaptor() override;
 
     //==============================================================================
@@ -367,7 +368,6 @@ private:
     static Result makeResult (const juce::URL& url, const juce::String& text);
     static juce::URL registrationAddress (const juce::String& email, const juce::String& userName, const juce::String& password);
     static juce::URL loginAddress (const juce::String& email, const juce::String& password);
-=======
     static juce::URL userInfoUrl (const juce::ValueTree& profile);
     static juce::URL profileImageUrl (const juce::File& image);
 

@@ -1,6 +1,11 @@
 #include "editor/TopBarScreens.h"
 
 #include "core/InternalPlugin.h"
+#include "core/MySharedData.h"
+#include "screens/AccountUI.h"
+#include "screens/AutoUpdaterUI.h"
+#include "screens/PresetBrowserLayout.h"
+#include "screens/PresetSavePanel.h"
 #include "editor/PaintHelpers.h"
 #include "editor/SkinPalette.h"
 
@@ -32,13 +37,17 @@ namespace
 
 namespace TopBarScreens
 {
-    juce::Component* createSavePanel (InternalPlugin&)       { return new StandIn ("Saving and sharing presets", 300, 420); }
-    juce::Component* createPresetBrowser (InternalPlugin&)   { return new StandIn ("The preset browser", 450, 700); }
-    juce::Component* createAccountScreen (InternalPlugin&)   { return new StandIn ("The account", 400, 300); }
+    juce::Component* createSavePanel (InternalPlugin& p)      { return new PresetSavePanel (&p); }
+    juce::Component* createPresetBrowser (InternalPlugin& p)  { return new PresetBrowserLayout (&p); }
+    juce::Component* createAccountScreen (InternalPlugin& p)  { return new AccountUI (&p); }
     juce::Component* createAutomationScreen (InternalPlugin&) { return new StandIn ("The automation screen", 400, 300); }
-    juce::Component* createUpdaterPanel (InternalPlugin&)    { return new StandIn ("The updater", 500, 550); }
 
-    void startContentRescan (InternalPlugin&, int) {}
+    juce::Component* createUpdaterPanel (InternalPlugin& p)
+    {
+        return new AutoUpdaterUI (p.getSharedData().getAutoUpdater(), p.getSharedData().getUserTree());
+    }
+
+    void startContentRescan (InternalPlugin& p, int job) { p.startPresetScanner (job); }
 
     juce::String standInMessage (const juce::Component& c)
     {

@@ -4,6 +4,8 @@
 #include "editor/PaintHelpers.h"
 #include "editor/SettingsWindow.h"
 #include "editor/SkinPalette.h"
+#include "screens/NewsList.h"
+#include "screens/UserProfileLayout.h"
 
 namespace
 {
@@ -50,8 +52,9 @@ SettingsWindow* AccountUI::open (InternalPlugin* processor)
 
 void AccountUI::createPages()
 {
-    for (int i = 0; i < SectionSelector::numRows; ++i)
-        pages.add (new ColorShiftingComponent());
+    pages.add (new NewsList());
+    pages.add (new UserProfileLayout());
+    pages.add (new ColorShiftingComponent());
 
     for (auto* page : pages)
         if (auto* broadcaster = dynamic_cast<juce::ChangeBroadcaster*> (page))

@@ -3,7 +3,6 @@
 #include "content/API_Adaptor.h"
 #include "editor/MessageWindow.h"
 #include "editor/SkinPalette.h"
-#include "screens/ProfileChange.h"
 
 #include <algorithm>
 
@@ -333,7 +332,7 @@ void LoginLayout::userRecordArrived (const juce::ValueTree& record)
             if (name.isNotEmpty())
             {
                 sharedData->mergeUserData (juce::ValueTree ("userData").setProperty ("name", name, nullptr));
-                queueProfileChange (client, sharedData->getUserEmail(), juce::ValueTree ("userInfo").setProperty ("name", name, nullptr));
+                client.queueUserInfo (juce::ValueTree ("userInfo").setProperty ("name", name, nullptr));
             }
         }
     }

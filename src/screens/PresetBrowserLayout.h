@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ColorShiftingComponent.h"
+#include "screens/PropertiesBox.h"
 #include "screens/SearchLayout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,15 +38,6 @@ public:
     void timerCallback() override;
 
 private:
-    /** Holds the focused entry for the details panel until that panel joins
-        the browser; the window keeps it hidden. */
-    struct PropertiesBox : juce::Component
-    {
-        explicit PropertiesBox (juce::ValueTree entry) : item (entry) {}
-        void setItem (juce::ValueTree entry) { item = entry; }
-        juce::ValueTree item;
-    };
-
     InternalPlugin* processor;
     juce::ValueTree presetTree { "preset" };
     juce::TextButton loadButton;

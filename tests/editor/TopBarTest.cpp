@@ -227,8 +227,8 @@ TEST_F (EditorMouse, TheMainMenuOpensTheScreensInWindows)
     auto windows = SettingsWindow::getOpenWindows();
     ASSERT_EQ (windows.size(), 1);
     EXPECT_EQ (windows[0]->getWindowTitle(), "My Account");
-    EXPECT_EQ (windows[0]->getContent()->getBounds().getWidth(), 400);
-    EXPECT_EQ (windows[0]->getContent()->getBounds().getHeight(), 300);
+    EXPECT_EQ (windows[0]->getContent()->getBounds().getWidth(), 640);
+    EXPECT_EQ (windows[0]->getContent()->getBounds().getHeight(), 422);
     click (windows[0]->getCloseButton());
     EXPECT_TRUE (SettingsWindow::getOpenWindows().isEmpty());
 

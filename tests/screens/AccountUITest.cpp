@@ -2,6 +2,7 @@
 
 #include "editor/DisplayWindow.h"
 #include "screens/AccountUI.h"
+#include "screens/NewsList.h"
 #include "support/DesktopInput.h"
 
 using AccountWindow = AccountTest;
@@ -72,5 +73,25 @@ TEST_F (AccountWindow, ClicksInTheSectionListChooseThePage)
         pumpMessagesUntil ([&] { return account->getViewport().getViewedComponent() == account->getPage (row.page); }, 2000);
         EXPECT_EQ (account->getSelector().getSelectedRow(), row.page);
         EXPECT_EQ (account->getViewport().getViewedComponent(), account->getPage (row.page));
+    }
+}
+
+TEST_F (AccountWindow, SignedInPagesAsTheUserSeesThem)
+{
+    cacheNewsPictures();
+    signIn();
+    AccountUI account (nullptr);
+    auto* news = dynamic_cast<NewsList*> (account.getPage (0));
+    ASSERT_NE (news, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return news->getNumEntries() == 3; }, 5000));
+    pumpMessages (100);
+
+    const char* names[] = { "account-news", "account-my-account", "account-latest-presets" };
+    for (int row = 0; row < 3; ++row)
+    {
+        account.getSelector().selectRow (row);
+        pumpMessages (50);
+        EXPECT_EQ (account.getViewport().getViewedComponent(), account.getPage (row));
+        saveSnapshot (renderComponent (account), names[row]);
     }
 }

@@ -231,8 +231,12 @@ TEST_F (LoginForm, SignInWithMouseAndKeyboardMasksThePasswordAndOpensTheAccount)
     ASSERT_EQ (login.size(), 1u);
     EXPECT_EQ (login[0].field ("email"), "Tester_1");
     EXPECT_EQ (login[0].field ("password"), "my password");
-    ASSERT_EQ (fake.requestsTo ("registration/get_user_info/").size(), 1u);
-    EXPECT_EQ (fake.requestsTo ("registration/get_user_info/")[0].field ("user_email"), "user@example.com");
+    // The form's request for the record by e-mail (the account pages ask by number).
+    int byEmail = 0;
+    for (const auto& r : fake.requestsTo ("registration/get_user_info/"))
+        if (r.field ("user_email") == "user@example.com")
+            ++byEmail;
+    EXPECT_EQ (byEmail, 1);
 
     EXPECT_EQ (shared->getUserId(), 7);
     EXPECT_FALSE (form.isVisible());
