@@ -606,7 +606,11 @@ void InternalPlugin::setLiveMode (bool on)
     if (live.getRealValue() != 0.0f && ! on && intPlugEnabled.getRealValue() != 1.0f)
         intPlugEnabled.setValueNormalised (intPlugEnabled.getNormalisableRange().convertTo0to1 (1.0f), true, 0.0);
 
-    live.setRealValue (on ? 1.0f : 0.0f);
+    // Set only when it changes: a range that cannot reach 1 (a damaged settings
+    // file) would otherwise announce a change, call this again, and never end.
+    if ((live.getRealValue() != 0.0f) != on)
+        live.setRealValue (on ? 1.0f : 0.0f);
+
     intPlugEnabled.learnMode = on ? MidiParam::momentaryMode : MidiParam::toggleMode;
     intPlugEnabled.sendChangeMessage();
 }
