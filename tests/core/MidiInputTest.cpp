@@ -50,7 +50,9 @@ TEST (MidiInput, ProgramChangesStepThroughThePresets)
             p.savePresetFile();
         }
         p.meta = juce::ValueTree ("meta");
-        p.getPresetList();
+
+        // The library takes the written files in on its own thread.
+        ASSERT_TRUE (pumpMessagesUntil ([&p] { return p.getPresetList().size() >= 5; }, 5000));
 
         for (auto program : c.programs)
             sendPrograms (p, { program });
