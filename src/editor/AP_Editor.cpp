@@ -23,12 +23,16 @@ AP_Editor::AP_Editor (juce::Component* c, InternalPlugin* p)
     addAndMakeVisible (layout);
     openGLContext.setRenderer (&renderer);
 
+    // The user's choice, kept as it was read by editors that do not act on it.
+    if (auto tree = sharedData->getProductTree(); tree.isValid())
+        openGLWanted = (bool) tree.getProperty (useGLId, true);
+
     if (plugin->mainInstance)
     {
         if (auto tree = sharedData->getProductTree(); tree.isValid())
         {
             SkinSettings::restore (tree);
-            if ((bool) tree.getProperty (useGLId, true))
+            if (openGLWanted)
                 setOpenGLEnabled (true);
             if (auto* top = getTopLevelComponent())
                 top->sendLookAndFeelChange();
@@ -39,7 +43,7 @@ AP_Editor::AP_Editor (juce::Component* c, InternalPlugin* p)
         openGLButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff008000));
         openGLButton.setColour (P::controlColourId, juce::Colour (0xff008000));
         openGLButton.setClickingTogglesState (true);
-        openGLButton.setToggleState (true, juce::dontSendNotification);
+        openGLButton.setToggleState (openGLWanted, juce::dontSendNotification);
         openGLButton.onClick = [this] { setOpenGLEnabled (openGLButton.getToggleState()); };
     }
 
@@ -69,7 +73,9 @@ AP_Editor::~AP_Editor()
     {
         if (auto* skin = StyleSheet::getDefault())
             SkinSettings::store (tree, *skin);
-        tree.setProperty (useGLId, isOpenGLActive(), nullptr);
+        // What the user chose, not whether a context had been made yet: a
+        // window closed before its context existed keeps the choice.
+        tree.setProperty (useGLId, openGLWanted, nullptr);
     }
 
     openGLContext.detach();
@@ -212,6 +218,8 @@ void AP_Editor::paintOverChildren (juce::Graphics& g)
 //==============================================================================
 void AP_Editor::setOpenGLEnabled (bool on)
 {
+    openGLWanted = on;
+
     if (on)
     {
         if (! openGLContext.isAttached())

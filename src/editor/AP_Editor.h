@@ -29,9 +29,14 @@ public:
     void resized() override;
     void childBoundsChanged (juce::Component*) override;
 
-    /** Attaches the OpenGL context (true) or detaches it (false). */
+    /** Attaches the OpenGL context (true) or detaches it (false); the choice
+        is what the editor stores as "useGL" when it closes. */
     void setOpenGLEnabled (bool shouldBeEnabled);
+    /** True once a native OpenGL context renders the editor. */
     bool isOpenGLActive() const;
+    /** The user's switch: the stored "useGL" (on by default) or the last
+        setOpenGLEnabled. */
+    bool isOpenGLWanted() const noexcept { return openGLWanted; }
 
     juce::Component* getContent() const noexcept { return layout.content.get(); }
     AP_Layout& getLayout() noexcept { return layout; }
@@ -63,6 +68,7 @@ private:
     CustomOpenGlRenderer renderer;
     juce::SharedResourcePointer<MySharedData> sharedData;
     InternalPlugin* plugin;
+    bool openGLWanted = false;
     int lastScreenX = 0, lastScreenY = 0;
     float lastEnabled = -1.0f, lastLive = -1.0f;
 

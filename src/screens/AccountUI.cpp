@@ -5,6 +5,7 @@
 #include "editor/SettingsWindow.h"
 #include "editor/SkinPalette.h"
 #include "screens/NewsList.h"
+#include "screens/SearchLayout.h"
 #include "screens/UserProfileLayout.h"
 
 namespace
@@ -54,7 +55,7 @@ void AccountUI::createPages()
 {
     pages.add (new NewsList());
     pages.add (new UserProfileLayout());
-    pages.add (new ColorShiftingComponent());
+    pages.add (new SearchLayout (processor));
 
     for (auto* page : pages)
         if (auto* broadcaster = dynamic_cast<juce::ChangeBroadcaster*> (page))
@@ -85,9 +86,14 @@ void AccountUI::resized()
         if (viewport.getViewedComponent() != page)
             viewport.setViewedComponent (page, false);
 
-        page->setBounds (0, 0, w - pageWidthCut, h - pageHeightCut);
+        // The page is taller than the viewport, so the vertical scroll bar
+        // always shows: the page takes the width beside it, or its right
+        // edge (prices, buttons) would lie under the bar.
+        const auto pageHeight = h - pageHeightCut, viewportHeight = h - viewportHeightCut;
+        const auto besideBar = pageHeight > viewportHeight ? viewport.getScrollBarThickness() : 0;
+        page->setBounds (0, 0, w - pageWidthCut - besideBar, pageHeight);
         page->setVisible (true);
-        viewport.setBounds (pageX, pageY, w - pageWidthCut, h - viewportHeightCut);
+        viewport.setBounds (pageX, pageY, w - pageWidthCut, viewportHeight);
     }
 
     viewport.setVisible (signedIn);

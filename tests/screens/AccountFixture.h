@@ -5,6 +5,7 @@
 #include "editor/MessageWindow.h"
 #include "editor/Screen.h"
 #include "editor/SettingsWindow.h"
+#include "editor/SkinPalette.h"
 #include "platform/ExternalLauncher.h"
 #include "support/FakeService.h"
 #include "support/GuiTestSupport.h"
@@ -77,22 +78,41 @@ protected:
             { "news.png", 0xff2a6f97 }, { "nightdrive.png", 0xff3d2c5e }, { "fair.png", 0xff7a4f1d } };
 
         for (const auto& [name, argb] : pictures)
+            cachePicture (name, juce::Colour (argb));
+    }
+
+    /** A picture of the service's media folder, already in the download
+        cache; returns its address. */
+    juce::String cachePicture (const juce::String& name, juce::Colour colour)
+    {
+        const auto address = fake.baseUrl() + "media/" + name;
+        const auto file = API_Adaptor::getLocalFileFor (juce::URL (address));
+        file.getParentDirectory().createDirectory();
+
+        juce::Image image (juce::Image::RGB, 120, 120, true);
         {
-            const auto file = API_Adaptor::getLocalFileFor (juce::URL (fake.baseUrl() + "media/" + name));
-            file.getParentDirectory().createDirectory();
-
-            juce::Image image (juce::Image::RGB, 120, 120, true);
-            {
-                juce::Graphics g (image);
-                g.fillAll (juce::Colour (argb));
-                g.setColour (juce::Colour (argb).brighter (0.8f));
-                g.fillEllipse (25.0f, 25.0f, 70.0f, 70.0f);
-            }
-
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            juce::PNGImageFormat().writeImageToStream (image, out);
+            juce::Graphics g (image);
+            g.fillAll (colour);
+            g.setColour (colour.brighter (0.8f));
+            g.fillEllipse (25.0f, 25.0f, 70.0f, 70.0f);
         }
+
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        return address;
+    }
+
+    /** The component as the account window shows it: over the window's own
+        background, not on transparency. */
+    static juce::Image renderInWindow (juce::Component& c, float scale = 1.0f)
+    {
+        return renderWith (juce::roundToInt ((float) c.getWidth() * scale), juce::roundToInt ((float) c.getHeight() * scale), [&] (juce::Graphics& g)
+        {
+            g.fillAll (juce::LookAndFeel::getDefaultLookAndFeel().findColour (SkinPalette::backgroundColourId));
+            g.addTransform (juce::AffineTransform::scale (scale));
+            c.paintEntireComponent (g, true);
+        });
     }
 
     bool productSettingsKept()

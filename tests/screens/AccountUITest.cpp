@@ -3,9 +3,22 @@
 #include "editor/DisplayWindow.h"
 #include "screens/AccountUI.h"
 #include "screens/NewsList.h"
+#include "screens/SearchLayout.h"
 #include "support/DesktopInput.h"
+#include "support/TestProcessor.h"
 
 using AccountWindow = AccountTest;
+
+namespace
+{
+    juce::StringArray storeNames (SearchLayout& page)
+    {
+        juce::StringArray names;
+        for (const auto& e : page.getResults().getChildWithName ("packs").getChildWithProperty ("name", "All").getChildWithName ("presets"))
+            names.add (e["name"].toString());
+        return names;
+    }
+}
 
 TEST_F (AccountWindow, KeepsItsSizeAndShowsTheFormOrTheSectionsBySignIn)
 {
@@ -38,7 +51,9 @@ TEST_F (AccountWindow, KeepsItsSizeAndShowsTheFormOrTheSectionsBySignIn)
     EXPECT_EQ (account.getSelector().getBounds(), juce::Rectangle<int> (20, 50, 200, 352));
     EXPECT_EQ (account.getViewport().getBounds(), juce::Rectangle<int> (250, 40, 380, 372));
     EXPECT_EQ (account.getViewport().getViewedComponent(), account.getPage (0));
-    EXPECT_EQ (account.getPage (0)->getBounds(), juce::Rectangle<int> (0, 0, 380, 382));
+    // 10 pixels taller than the viewport, so it scrolls; as wide as the room beside the scroll bar.
+    EXPECT_EQ (account.getPage (0)->getBounds(), juce::Rectangle<int> (0, 0, 380 - account.getViewport().getScrollBarThickness(), 382));
+    EXPECT_EQ (account.getViewport().getMaximumVisibleWidth(), account.getPage (0)->getWidth());
     EXPECT_TRUE (account.getViewport().isVerticalScrollBarShown());
     EXPECT_FALSE (account.getViewport().isHorizontalScrollBarShown());
 
@@ -80,10 +95,18 @@ TEST_F (AccountWindow, SignedInPagesAsTheUserSeesThem)
 {
     cacheNewsPictures();
     signIn();
-    AccountUI account (nullptr);
+    TestProcessor processor;
+    AccountUI account (&processor);
     auto* news = dynamic_cast<NewsList*> (account.getPage (0));
     ASSERT_NE (news, nullptr);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return news->getNumEntries() == 3; }, 5000));
+
+    // The latest presets: the store's answer to the search all screens share.
+    auto* latest = dynamic_cast<SearchLayout*> (account.getPage (2));
+    ASSERT_NE (latest, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return storeNames (*latest).contains ("Night Sweep"); }, 5000));
+    EXPECT_TRUE (storeNames (*latest).contains ("Warm Pad"));
+    EXPECT_TRUE (fake.requestsTo ("presets/get_presets/").size() >= 1);
     pumpMessages (100);
 
     const char* names[] = { "account-news", "account-my-account", "account-latest-presets" };
@@ -94,4 +117,31 @@ TEST_F (AccountWindow, SignedInPagesAsTheUserSeesThem)
         EXPECT_EQ (account.getViewport().getViewedComponent(), account.getPage (row));
         saveSnapshot (renderComponent (account), names[row]);
     }
+}
+
+TEST_F (AccountWindow, ADoubleClickOnTheLatestPresetsLoadsThePresetIntoTheProcessor)
+{
+    DesktopInput input;
+    if (! hasDisplay() || ! input.isAvailable())
+        GTEST_SKIP() << "needs the test display";
+
+    signIn();
+    TestProcessor processor;
+    auto* window = AccountUI::open (&processor);
+    ASSERT_NE (window, nullptr);
+    auto* account = dynamic_cast<AccountUI*> (window->getContent());
+    ASSERT_NE (account, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return account->isShowing(); }, 2000));
+
+    input.click (DesktopInput::at (account->getSelector(), { 100, 300 }));
+    auto* latest = dynamic_cast<SearchLayout*> (account->getPage (2));
+    ASSERT_NE (latest, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return latest->isShowing() && storeNames (*latest).size() == 2; }, 5000));
+    pumpMessages (100);
+
+    auto& list = latest->getColumns().getPresetList();
+    const auto firstRow = latest->getColumns().getColumnTree().getChild (0)["name"].toString();
+    ASSERT_TRUE (firstRow.isNotEmpty());
+    input.doubleClick (DesktopInput::at (list, { 40, SearchCols::presetRowHeight / 2 }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.presetRequests.contains (firstRow); }, 5000));
 }

@@ -81,7 +81,7 @@ TEST_F (ProfilePage, ANameEditIsKeptStoredOnceAndSentWhenTheFieldLosesTheFocus)
     const auto sent = fake.requestsTo ("registration/set_user_info/")[0];
     EXPECT_EQ (sent.field ("name"), "Ana Lee");
     EXPECT_EQ (sent.field ("user_email"), "user@example.com");
-    saveSnapshot (renderComponent (page), "account-profile");
+    saveSnapshot (renderInWindow (page), "account-profile");
 }
 
 TEST_F (ProfilePage, LogoutSignsOutKeepsTheProductsAndBringsTheFormBackEmpty)

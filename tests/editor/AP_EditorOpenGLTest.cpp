@@ -1,0 +1,116 @@
+#include "editor/EditorScene.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace
+{
+    /** Keeps Mesa's software driver loaded for the rest of the process. GLX
+        unloads it when the last context goes, and the few blocks it keeps
+        for good would then be reported from an unknown module, which no
+        leak suppression can name. */
+    void keepSoftwareDriverLoaded()
+    {
+        for (const auto* path : { "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so" })
+            if (dlopen (path, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL) != nullptr)
+                return;
+    }
+
+    juce::var storedUseGL (InternalPlugin& p)
+    {
+        return p.getSharedData().getProductTree()["useGL"];
+    }
+
+    /** Shows the editor's hidden "openGL" switch while it lives. */
+    struct DebugSwitchShown
+    {
+        explicit DebugSwitchShown (AP_Editor& e) : editor (e)
+        {
+            shared->debugMode = true;
+            editor.resized();
+        }
+
+        ~DebugSwitchShown() { shared->debugMode = false; }
+
+        AP_Editor& editor;
+        juce::SharedResourcePointer<MySharedData> shared;
+    };
+}
+
+TEST (AP_Editor, TheOpenGLSwitchAttachesAContextOnTheDisplayAndItsStateIsStored)
+{
+    DesktopInput input;
+    if (! hasDisplay() || ! input.isAvailable())
+        GTEST_SKIP() << "needs the test display";
+
+    keepSoftwareDriverLoaded();
+    EditorScene s (true);
+    {
+        // Mesa's software renderer gives the window a real context.
+        TestWindow window (*s.editor);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return s.editor->isOpenGLActive(); }, 10000));
+    }
+    // The host closes the window before it deletes the editor: the context
+    // is gone by then, the user's choice is not.
+    EXPECT_FALSE (s.editor->isOpenGLActive());
+    s.editor.reset();
+    EXPECT_EQ (storedUseGL (s.processor), juce::var (true));
+
+    s.openEditor();
+    {
+        DebugSwitchShown debug (*s.editor);
+        TestWindow window (*s.editor);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return s.editor->isOpenGLActive(); }, 10000));
+        EXPECT_TRUE (s.editor->openGLButton.isShowing());
+        EXPECT_TRUE (s.editor->openGLButton.getToggleState());
+
+        // The user switches it off.
+        input.click (DesktopInput::centreOf (s.editor->openGLButton));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! s.editor->isOpenGLActive(); }, 5000));
+        EXPECT_FALSE (s.editor->openGLButton.getToggleState());
+        EXPECT_FALSE (s.editor->isOpenGLWanted());
+    }
+    s.editor.reset();
+    EXPECT_EQ (storedUseGL (s.processor), juce::var (false));
+
+    // Reopened, it stays off and keeps storing off.
+    s.openEditor();
+    {
+        TestWindow window (*s.editor);
+        pumpMessages (100);
+        EXPECT_FALSE (s.editor->isOpenGLActive());
+        EXPECT_FALSE (s.editor->openGLButton.getToggleState());
+    }
+    s.editor.reset();
+    EXPECT_EQ (storedUseGL (s.processor), juce::var (false));
+}
+
+TEST (AP_Editor, AnEditorClosedBeforeItsContextExistsStoresTheUsersOpenGLChoice)
+{
+    // Editors that are never shown make no native context: what they store is
+    // still the user's switch, for the main instance and for any other.
+    struct Case { bool main; bool stored; };
+    for (const auto& c : { Case { true, true }, Case { true, false }, Case { false, true }, Case { false, false } })
+    {
+        SCOPED_TRACE (juce::String (c.main ? "main" : "other") + (c.stored ? ", on" : ", off"));
+        EditorScene s (c.stored);
+        s.processor.mainInstance = c.main;
+        s.openEditor();
+
+        EXPECT_FALSE (s.editor->isOpenGLActive());
+        EXPECT_EQ (s.editor->isOpenGLWanted(), c.stored);
+        s.editor.reset();
+        EXPECT_EQ (storedUseGL (s.processor), juce::var (c.stored));
+    }
+
+    // Nothing stored yet means on.
+    EditorScene s;
+    s.editor.reset();
+    s.processor.getSharedData().getProductTree().removeProperty ("useGL", nullptr);
+    s.openEditor();
+    EXPECT_TRUE (s.editor->isOpenGLWanted());
+    s.editor->setOpenGLEnabled (false);
+    s.editor.reset();
+    EXPECT_EQ (storedUseGL (s.processor), juce::var (false));
+}
