@@ -7,8 +7,7 @@ class InternalPlugin;
 /** The screens that the top bar opens, one function each, so the bar never
     names a screen class. Each returns a new content component (the caller
     owns it) at the screen's own size; the bar shows it in a SettingsWindow
-    on a Screen. Screens that this build does not contain yet are stand-ins
-    of their size that say so. Message thread. */
+    on a Screen. Message thread. */
 namespace TopBarScreens
 {
     /** The preset save-and-share panel, 300 x 420, for the window "Save Preset". */
@@ -20,7 +19,7 @@ namespace TopBarScreens
     /** The account screen, 400 x 300, for the window "My Account". */
     juce::Component* createAccountScreen (InternalPlugin&);
 
-    /** The automation screen, for the window "Automation". */
+    /** The automation screen bound to the processor, 620 x 320, for the window "Automation". */
     juce::Component* createAutomationScreen (InternalPlugin&);
 
     /** The updater panel, 500 x 550, for the window "Brevilon Software Plugins". */
@@ -29,7 +28,4 @@ namespace TopBarScreens
     /** Starts a content rescan job (0 current preset, 1 all presets,
         2 download all pack presets, 3 export current, 4 export all packs). */
     void startContentRescan (InternalPlugin&, int job);
-
-    /** The text a stand-in shows; empty for a real screen. */
-    juce::String standInMessage (const juce::Component&);
 }

@@ -12,21 +12,10 @@
 // editor shown in a window on the test display.
 namespace
 {
-    /** The pop-up menu windows on the desktop, oldest first. */
-    juce::Array<juce::Component*> menuWindows()
-    {
-        juce::Array<juce::Component*> found;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isVisible())
-                found.add (c);
-        return found;
-    }
-
     juce::Array<PresetMenuItem*> presetRows()
     {
         juce::Array<PresetMenuItem*> rows;
-        for (auto* window : menuWindows())
+        for (auto* window : openMenuWindows())
         {
             std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
             {
@@ -41,29 +30,18 @@ namespace
         return rows;
     }
 
-    /** The menu entries of a menu window (its item components), top to bottom. */
-    juce::Array<juce::Component*> entriesOf (juce::Component& window)
-    {
-        juce::Array<juce::Component*> entries;
-        for (auto* child : window.getChildren())
-            if (child->isVisible() && child->getHeight() > 0 && child->getWidth() > 0)
-                entries.add (child);
-        std::sort (entries.begin(), entries.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
-        return entries;
-    }
-
     void snapshotDesktopAbove (juce::Component& editor, const juce::String& name)
     {
         // The editor with the menus over it, composed as the screen shows them.
         auto area = editor.getScreenBounds();
-        for (auto* w : menuWindows())
+        for (auto* w : openMenuWindows())
             area = area.getUnion (w->getScreenBounds());
 
         juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
         {
             juce::Graphics g (image);
             g.drawImageAt (renderComponent (editor), editor.getScreenX() - area.getX(), editor.getScreenY() - area.getY());
-            for (auto* w : menuWindows())
+            for (auto* w : openMenuWindows())
                 g.drawImageAt (renderComponent (*w), w->getScreenX() - area.getX(), w->getScreenY() - area.getY());
         }
         saveSnapshot (image, name);
@@ -99,9 +77,9 @@ TEST_F (EditorMouse, StepsThroughPresetsAndPicksOneFromThePackMenu)
 
     // The menu: one sub-menu for the user's pack, the presets in it.
     click (bar.presetsComboBox);
-    ASSERT_TRUE (pumpMessagesUntil ([] { return menuWindows().size() == 1; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuWindows().size() == 1; }, 2000));
     pumpMessages (300); // a menu ignores a release in its first 250 ms
-    const auto packs = entriesOf (*menuWindows().getFirst());
+    const auto packs = menuEntriesOf (*openMenuWindows().getFirst());
     ASSERT_EQ (packs.size(), 1);
     input.moveTo (packs.getFirst()->getScreenBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([] { return presetRows().size() == 3; }, 3000));
@@ -115,7 +93,7 @@ TEST_F (EditorMouse, StepsThroughPresetsAndPicksOneFromThePackMenu)
     input.moveTo (rows[1]->getScreenBounds().getCentre().withX (rows[1]->getScreenX() + 5));
     pumpMessages (100);
     input.click (rows[1]->getScreenBounds().getCentre());
-    pumpMessagesUntil ([] { return menuWindows().isEmpty(); }, 2000);
+    pumpMessagesUntil ([] { return openMenuWindows().isEmpty(); }, 2000);
     scene->settle();
     EXPECT_EQ (p.getCurrentPresetName(), "Beta");
     EXPECT_NEAR (p.getParam (1)->getRealValue(), 20.0f, 0.01f);
@@ -221,7 +199,7 @@ TEST_F (EditorMouse, TheMainMenuOpensTheScreensInWindows)
     pumpMessages (300);
     snapshotDesktopAbove (*scene->editor, "editor-main-menu-open");
     input.click (openMenuRows()[0]->getScreenBounds().getCentre()); // "My Account"
-    pumpMessagesUntil ([] { return menuWindows().isEmpty(); }, 2000);
+    pumpMessagesUntil ([] { return openMenuWindows().isEmpty(); }, 2000);
     pumpMessages (60);
 
     auto windows = SettingsWindow::getOpenWindows();

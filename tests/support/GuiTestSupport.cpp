@@ -77,6 +77,26 @@ int countPaintedPixels (const juce::Image& image, juce::Rectangle<int> area, int
     return count;
 }
 
+juce::Array<juce::Component*> openMenuWindows()
+{
+    juce::Array<juce::Component*> found;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isVisible())
+            found.add (c);
+    return found;
+}
+
+juce::Array<juce::Component*> menuEntriesOf (juce::Component& menuWindow)
+{
+    juce::Array<juce::Component*> entries;
+    for (auto* child : menuWindow.getChildren())
+        if (child->isVisible() && child->getHeight() > 0 && child->getWidth() > 0)
+            entries.add (child);
+    std::sort (entries.begin(), entries.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+    return entries;
+}
+
 juce::Array<CustomMenuItem*> openMenuRows()
 {
     juce::Array<CustomMenuItem*> rows;

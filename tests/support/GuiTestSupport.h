@@ -40,6 +40,12 @@ std::string hex (juce::Colour);
     is above `minimumAlpha`. */
 int countPaintedPixels (const juce::Image&, juce::Rectangle<int> area = {}, int minimumAlpha = 0);
 
+/** The pop-up menu windows open on the desktop, oldest first. */
+juce::Array<juce::Component*> openMenuWindows();
+
+/** The entries (items and section headers) of a pop-up menu window, top to bottom. */
+juce::Array<juce::Component*> menuEntriesOf (juce::Component& menuWindow);
+
 /** The rows of the pop-up menus open on the desktop, top to bottom. */
 juce::Array<CustomMenuItem*> openMenuRows();
 
