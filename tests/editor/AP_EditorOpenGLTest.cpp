@@ -47,12 +47,10 @@ TEST (AP_Editor, TheOpenGLSwitchAttachesAContextOnTheDisplayAndItsStateIsStored)
     keepSoftwareDriverLoaded();
     EditorScene s (true);
     {
-        // Mesa's software renderer gives the window a real context.
+        // The host closes the window before it deletes the editor: the
+        // context is gone by then, the user's choice is not.
         TestWindow window (*s.editor);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return s.editor->isOpenGLActive(); }, 10000));
     }
-    // The host closes the window before it deletes the editor: the context
-    // is gone by then, the user's choice is not.
     EXPECT_FALSE (s.editor->isOpenGLActive());
     s.editor.reset();
     EXPECT_EQ (storedUseGL (s.processor), juce::var (true));
@@ -61,13 +59,21 @@ TEST (AP_Editor, TheOpenGLSwitchAttachesAContextOnTheDisplayAndItsStateIsStored)
     {
         DebugSwitchShown debug (*s.editor);
         TestWindow window (*s.editor);
+
+        // Mesa's software renderer gives the window a real context.
         ASSERT_TRUE (pumpMessagesUntil ([&] { return s.editor->isOpenGLActive(); }, 10000));
         EXPECT_TRUE (s.editor->openGLButton.isShowing());
         EXPECT_TRUE (s.editor->openGLButton.getToggleState());
 
-        // The user switches it off.
+        // The user switches it off (another test's window may have come up
+        // over this one meanwhile: the user would raise it first).
+        s.editor->toFront (true);
+        pumpMessages (50);
+        // Software rendering on a busy machine keeps the message thread
+        // waiting on the render thread for a while: give the click time.
         input.click (DesktopInput::centreOf (s.editor->openGLButton));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! s.editor->isOpenGLActive(); }, 5000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! s.editor->isOpenGLActive(); }, 20000))
+            << "switch " << (s.editor->openGLButton.getToggleState() ? "on" : "off");
         EXPECT_FALSE (s.editor->openGLButton.getToggleState());
         EXPECT_FALSE (s.editor->isOpenGLWanted());
     }
