@@ -634,8 +634,12 @@ void MidiParam::deliverPendingHostValue()
     const auto fromLoad = loadedValuePending.exchange (false, std::memory_order_acq_rel);
     if (hostValuePending.exchange (false, std::memory_order_acq_rel) && hasHostIndex())
     {
+        // Only the news goes out: writing the value read here back (as
+        // setValueNotifyingHost does) would undo a newer value that the host
+        // or a state restore set on another thread meanwhile, and through a
+        // value shared with another parameter tell the host that older one.
         deliveringLoadedValue = fromLoad;
-        setValueNotifyingHost (getValue());
+        sendValueChangedMessageToListeners (getValue());
         deliveringLoadedValue = false;
     }
 }

@@ -1,11 +1,13 @@
 #include "dsp/FendrilProcessor.h"
 #include "core/Shared.h"
+#include "params/ParameterHostNotifier.h"
 #include "support/HostHarness.h"
 #include "support/RealtimeProbe.h"
 #include "support/WaitUntilIdle.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -385,4 +387,52 @@ TEST (FendrilProcessor, AnalyserViewsComingAndGoingOnAnotherThreadChangeNoBlock)
     done = true;
     views.join();
     EXPECT_FALSE (read.p.getAnalyser().hasReaders());
+}
+
+// The LFO's values are shared with the embedded LFO processor, whose own
+// parameter hears of every host write. Its notification on the message thread
+// must neither write its older reading back over a newer value from the host's
+// thread, nor come back to the host as a change of the plug-in's own.
+TEST (FendrilProcessor, HostWritesOfSharedLfoValuesStandWhileTheMessageThreadDelivers)
+{
+    FendrilProcessor p;
+    constexpr int lfoAmpIndex = 5;
+    auto& amp = *p.getParam (lfoAmpIndex);
+
+    struct Echoes : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            if (index == lfoAmpIndex)
+                ++count;
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::atomic<int> count { 0 };
+    } echoes;
+    p.addListener (&echoes);
+
+    std::atomic<bool> hostDone { false };
+    std::atomic<int> undone { 0 };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 50000; ++i)
+        {
+            const auto v = (i % 2 == 0 ? 0.25f : 0.75f) + (float) (i % 100) * 0.001f;
+            amp.setValue (v);
+            if (std::abs (amp.getValue() - v) > 1.0e-4f)
+                ++undone;
+        }
+        hostDone = true;
+    });
+
+    const juce::SharedResourcePointer<ParameterHostNotifier> notifier;
+    while (! hostDone.load())
+        notifier->deliver();
+    host.join();
+    notifier->deliver();
+
+    p.removeListener (&echoes);
+    EXPECT_EQ (undone.load(), 0) << "a value the host wrote was replaced by an older one";
+    EXPECT_EQ (echoes.count.load(), 0) << "the host was told of its own writes";
+    EXPECT_NEAR (amp.getValue(), 0.75f + 0.099f, 1.0e-4f);
 }

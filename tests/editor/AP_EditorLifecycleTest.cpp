@@ -144,14 +144,14 @@ TEST (NotificationScreen, ShowsLoadingWhileTheSettingsThreadReads)
     EXPECT_FALSE (overlay.isVisible());
 
     p.loadSettingsOnce();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return p.settingsJobRunning.load(); }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return p.settingsJobRunning.load(); }, 20000));
     overlay.poll();
     overlay.poll();
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_EQ (overlay.getMessage(), ".. Loading ..");
     saveSnapshot (renderComponent (parent, 2.0f), "editor-busy-loading");
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! p.isBusy(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! p.isBusy(); }, 20000));
     overlay.poll();
     EXPECT_FALSE (overlay.isVisible());
 }
@@ -168,13 +168,13 @@ TEST (NotificationScreen, ShowsDownloadingWhileAPresetComesFromTheService)
 
     auto& overlay = s.bar().notificationScreen;
     s.processor.loadPresetByName ("Remote Sweep");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.isVisible(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return overlay.isVisible(); }, 20000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return overlay.getMessage().contains (" Downloading "); }, 20000)) << overlay.getMessage();
     pumpMessages (120);
-    EXPECT_TRUE (overlay.getMessage().contains (" Downloading ")) << overlay.getMessage();
     saveSnapshot (renderComponent (*s.editor, 2.0f), "editor-busy-downloading");
 
     fake.release();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! overlay.isVisible(); }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! overlay.isVisible(); }, 20000));
     // Nothing waits for the overlay: the processor may go first.
     s.editor.reset();
 }

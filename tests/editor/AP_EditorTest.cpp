@@ -45,14 +45,14 @@ TEST (AP_Editor, OpensAroundThePanelAndKeepsItsAspectRatio)
     // The favourites row moves the panel down and grows the bar and the editor.
     editor.setSize (508, 346);
     bar.favouritesButton.triggerClick();
-    pumpMessages (20);
+    pumpMessagesUntil ([&] { return editor.getHeight() == 384; }, 20000);
     EXPECT_EQ (bar.getBounds(), juce::Rectangle<int> (0, 0, 508, 384));
     EXPECT_EQ (bar.getContent().getPosition(), juce::Point<int> (4, 64));
     EXPECT_EQ (bar.quickLaunch.getBounds(), juce::Rectangle<int> (4, 25, 500, 35));
     EXPECT_EQ (editor.getHeight(), 384);
 
     bar.favouritesButton.triggerClick();
-    pumpMessages (20);
+    pumpMessagesUntil ([&] { return editor.getHeight() == 346; }, 20000);
     EXPECT_EQ (editor.getHeight(), 346);
     EXPECT_EQ (bar.getContent().getPosition(), juce::Point<int> (4, 26));
 

@@ -5,6 +5,7 @@
 #include "support/HostHarness.h"
 #include "support/HostRecorder.h"
 #include "support/TestProcessor.h"
+#include "support/MessageLoopWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST (BV_ButtonMouse, TogglesOrActsMomentarilyInOneGesturePerPress)
     input.click (at);
     EXPECT_EQ (raw(), 1.0f);
 
-    pumpMessages (60);
+    waitUntilHostHeardAll();
     EXPECT_EQ (host.folded(), "begin 0,value 0,end 0,begin 0,value 0,end 0");
 
     // Momentary: on exactly while held.
@@ -84,7 +85,7 @@ TEST (BV_ButtonMouse, TogglesOrActsMomentarilyInOneGesturePerPress)
     input.release();
     EXPECT_EQ (raw(), 0.0f);
 
-    pumpMessages (60);
+    waitUntilHostHeardAll();
     EXPECT_EQ (host.folded(), "begin 0,value 0,end 0");
 
     // Momentary while already on (held by MIDI): the press switches it off.
@@ -94,14 +95,14 @@ TEST (BV_ButtonMouse, TogglesOrActsMomentarilyInOneGesturePerPress)
     input.click (at);
     EXPECT_EQ (raw(), 0.0f);
 
-    pumpMessages (60);
+    waitUntilHostHeardAll();
     EXPECT_EQ (host.folded(), "begin 0,value 0,end 0");
     EXPECT_FALSE (host.offMessageThread);
 
     // The right button opens the MIDI-learn menu and changes nothing.
     host.clear();
     input.click (at, 3);
-    EXPECT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 1000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 20000));
     juce::PopupMenu::dismissAllActiveMenus();
     pumpMessages (50);
     EXPECT_EQ (raw(), 0.0f);

@@ -6,6 +6,7 @@
 #include "support/HostHarness.h"
 #include "support/HostRecorder.h"
 #include "support/WaitUntilIdle.h"
+#include "support/MessageLoopWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ namespace
                   knob { processor.getParam (resIndex) };
     };
 
-    void waitForHost() { pumpMessages (60); }
+    void waitForHost() { waitUntilHostHeardAll(); }
 }
 
 /** The slider panel in a window on the test display, with real input. */
@@ -62,7 +63,7 @@ protected:
 
         ASSERT_TRUE (input.isAvailable());
         window = std::make_unique<TestWindow> (panel);
-        pumpMessagesUntil ([this] { return ! panel.processor.isLoading(); }, 5000);
+        pumpMessagesUntil ([this] { return ! panel.processor.isLoading(); }, 20000);
         waitForHost();
     }
 
@@ -223,14 +224,14 @@ TEST_F (BV_SliderMouse, DoubleClickResetsAndCtrlClickTakesATypedValue)
     waitForHost();
     EXPECT_FLOAT_EQ (panel.freq().getRealValue(), 1000.0f);
     EXPECT_EQ (label->getText(), "1 kHz");
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return label->getText() == "Freq"; }, 1500));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return label->getText() == "Freq"; }, 20000));
     EXPECT_EQ (panel.host.folded(), "begin 2,value 2,end 2");
 
     // The right button opens the menu and changes nothing.
     const auto value = panel.freq().getValue();
     panel.host.clear();
     input.click (DesktopInput::centreOf (panel.knob), 3);
-    EXPECT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 1000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 20000));
     juce::PopupMenu::dismissAllActiveMenus();
     pumpMessages (50);
     EXPECT_EQ (panel.freq().getValue(), value);

@@ -6,6 +6,7 @@
 #include "support/PanelScene.h"
 #include "support/SineFeeder.h"
 #include "support/WaitUntilIdle.h"
+#include "support/MessageLoopWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -240,7 +241,7 @@ class BrickWallChartMouse : public PanelMouse
 {
 protected:
     BV_IconComboBox& combo() { return scene.chart().typeCombo; }
-    void waitForHost() { pumpMessages (60); }
+    void waitForHost() { waitUntilHostHeardAll(); }
 };
 
 TEST_F (BrickWallChartMouse, PressAndDragMoveFreqAndResInOneGestureEach)
@@ -272,7 +273,7 @@ TEST_F (BrickWallChartMouse, TypeChooserFadesWithHoverAndPressAndPicksTheType)
 {
     auto& chart = scene.chart();
     auto& animator = chart.fader.getAnimator();
-    const auto settle = [&] { pumpMessagesUntil ([&] { return ! animator.isAnimating(); }, 3000); pumpMessages (20); };
+    const auto settle = [&] { pumpMessagesUntil ([&] { return ! animator.isAnimating(); }, 20000); pumpMessages (20); };
 
     EXPECT_TRUE (combo().isVisible()) << "shown until the pointer first leaves";
     EXPECT_EQ (combo().getSelectedIndex(), 0);
@@ -308,11 +309,11 @@ TEST_F (BrickWallChartMouse, TypeChooserFadesWithHoverAndPressAndPicksTheType)
     const auto lowPassLevel = levelAt200Hz (scene.processor);
 
     input.click (DesktopInput::centreOf (combo()));
-    ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuRows().size() == BrickWallChart::numTypeIcons; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuRows().size() == BrickWallChart::numTypeIcons; }, 20000));
     pumpMessages (300); // a menu ignores a release in its first 250 ms
     saveSnapshot (renderComponent (*openMenuRows().getFirst()->getTopLevelComponent()), "panel-type-chooser-popup");
     input.click (openMenuRows()[2]->getScreenBounds().getCentre());
-    pumpMessagesUntil ([] { return openMenuRows().isEmpty(); }, 2000);
+    pumpMessagesUntil ([] { return openMenuRows().isEmpty(); }, 20000);
     pumpMessages (60);
 
     EXPECT_EQ (scene.processor.getFilterType(), 4);

@@ -125,7 +125,7 @@ TEST (ColourEditorOnOwnDisplay, StaysOpenWhileTheFocusIsInsideAndClosesWhenItLea
 
     ScopedDefaultSkin skin;
     FocusWindow layout ({ 100, 100, 500, 300 }, false), elsewhere ({ 700, 100, 200, 200 }, true);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return layout.isShowing() && elsewhere.isShowing() && layout.getPeer() != nullptr; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return layout.isShowing() && elsewhere.isShowing() && layout.getPeer() != nullptr; }, 20000));
     mouse.moveTo (layout.getScreenBounds().getCentre());
     pumpMessages (300); // the server's mapping and focus events of the new windows arrive first
 
@@ -141,7 +141,7 @@ TEST (ColourEditorOnOwnDisplay, StaysOpenWhileTheFocusIsInsideAndClosesWhenItLea
         if (! editor->hasKeyboardFocus (true) || ! layout.getPeer()->isFocused())
             editor->grabKeyboardFocus();
         return editor->hasKeyboardFocus (true) && layout.getPeer()->isFocused();
-    }, 2000));
+    }, 20000));
 
     // A click into a slider keeps the focus inside: the checks leave it open.
     mouse.click (editor->saturationSlider.getScreenBounds().getCentre());

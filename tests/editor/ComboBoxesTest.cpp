@@ -207,7 +207,7 @@ TEST (ComboBoxes, ChoosingFromTheIconPopUpSetsTheIndexAndSendsOneChange)
     const auto choose = [&] (int row)
     {
         mouse.click (box.getScreenBounds().getCentre());
-        ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuRows().size() == 4; }, 2000));
+        ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuRows().size() == 4; }, 20000));
         const auto rows = openMenuRows();
         EXPECT_GE (rows.getFirst()->getWidth(), box.getWidth());
         EXPECT_EQ (rows.getFirst()->getHeight(), CustomMenuItem::idealHeight);
@@ -215,7 +215,7 @@ TEST (ComboBoxes, ChoosingFromTheIconPopUpSetsTheIndexAndSendsOneChange)
         if (row == 2)
             saveSnapshot (renderComponent (*rows.getFirst()->getTopLevelComponent()), "icon-chooser-popup");
         mouse.click (rows[row]->getScreenBounds().getCentre());
-        pumpMessagesUntil ([] { return openMenuRows().isEmpty(); }, 2000);
+        pumpMessagesUntil ([] { return openMenuRows().isEmpty(); }, 20000);
         pumpMessages (30);
     };
 
@@ -229,10 +229,10 @@ TEST (ComboBoxes, ChoosingFromTheIconPopUpSetsTheIndexAndSendsOneChange)
 
     // Dismissed with a click beside the menu: nothing changes.
     mouse.click (box.getScreenBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuRows().size() == 4; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuRows().size() == 4; }, 20000));
     pumpMessages (300);
     mouse.click (window.getScreenBounds().getBottomRight() - juce::Point<int> (10, 10));
-    pumpMessagesUntil ([] { return openMenuRows().isEmpty(); }, 2000);
+    pumpMessagesUntil ([] { return openMenuRows().isEmpty(); }, 20000);
     pumpMessages (30);
     EXPECT_EQ (box.getSelectedIndex(), 2);
     EXPECT_EQ (changes.count, 1);

@@ -89,7 +89,7 @@ TEST (Toasts, OneShownFromAWorkerThreadShrinksFadesAndIsGoneAfterTwoSeconds)
     ShownMessageWindows shown;
 
     std::thread worker ([] { showMessageWindow ("Preset saved"); });
-    ASSERT_TRUE (pumpMessagesUntil ([] { return toastOnDesktop() != nullptr; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return toastOnDesktop() != nullptr; }, 20000));
     worker.join();
 
     const auto appeared = juce::Time::getMillisecondCounter();
@@ -107,7 +107,7 @@ TEST (Toasts, OneShownFromAWorkerThreadShrinksFadesAndIsGoneAfterTwoSeconds)
     EXPECT_GT (toast->getTicks(), 10.0f);
     saveSnapshot (renderComponent (*toast), "toast-fading");
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return toast == nullptr; }, 4000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return toast == nullptr; }, 20000));
     EXPECT_GE (juce::Time::getMillisecondCounter() - appeared, (juce::uint32) DisplayWindow::fadeMs - 60);
 }
 

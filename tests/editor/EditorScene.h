@@ -6,6 +6,7 @@
 #include "support/DesktopInput.h"
 #include "support/GuiTestSupport.h"
 #include "support/HostHarness.h"
+#include "support/MessageLoopWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,8 @@ struct EditorScene
     /** Waits until no load or save runs and the posted work is done. */
     void settle()
     {
-        for (int i = 0; i < 400 && processor.isBusy(); ++i)
-            pumpMessages (5);
+        pumpMessagesUntil ([this] { return ! processor.isBusy(); }, 20000);
+        runPostedMessages();
         pumpMessages (40);
     }
 
@@ -83,6 +84,10 @@ protected:
     }
 
     void click (juce::Component& c) { input.click (DesktopInput::centreOf (c)); pumpMessages (40); }
+
+    /** Runs the message loop until the condition holds; the deadline only
+        ends a test that would otherwise hang. */
+    static bool waitFor (const std::function<bool()>& condition, int ms = 20000) { return pumpMessagesUntil (condition, ms); }
 
     std::unique_ptr<EditorScene> scene = std::make_unique<EditorScene>();
     DesktopInput input;

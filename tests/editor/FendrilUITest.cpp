@@ -4,6 +4,7 @@
 #include "editor/LFOUI.h"
 #include "support/DesktopInput.h"
 #include "support/PanelScene.h"
+#include "support/MessageLoopWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,8 @@ TEST (FendrilUI, ChangesOfTheProcessorReachTheChoosersWithoutComingBack)
 
     generator.setWaveType (WaveGenerator::square);
     s.processor.setFilterType (6);
-    pumpMessages (60);
+    pumpMessagesUntil ([&] { return s.panel->getLfoGraph().waveChooser.getSelectedIndex() == WaveGenerator::square
+                                    && chart.typeCombo.getSelectedIndex() == 4; }, 20000);
     EXPECT_EQ (s.panel->getLfoGraph().waveChooser.getSelectedIndex(), WaveGenerator::square);
     EXPECT_EQ (chart.typeCombo.getSelectedIndex(), 4);
 
@@ -131,6 +133,9 @@ TEST (FendrilUI, ChangesOfTheProcessorReachTheChoosersWithoutComingBack)
         generator.setWaveType (WaveGenerator::sine);
         s.processor.setFilterType (8);
     });
+    pumpMessagesUntil ([&] { return chart.typeCombo.getSelectedIndex() == 6
+                                    && s.panel->getLfoGraph().waveChooser.getSelectedIndex() == WaveGenerator::sine; }, 20000);
+    runPostedMessages(); // the choosers' late echoes, which must change nothing
     pumpMessages (60);
     EXPECT_EQ (s.processor.getFilterType(), 8);
     EXPECT_EQ (chart.typeCombo.getSelectedIndex(), 6);
@@ -157,30 +162,50 @@ TEST (FendrilUI, PanelFollowsTheAudioThreadWhileItPlays)
 
     juce::Array<juce::Rectangle<float>> curves;
     juce::Array<float> cutoffs;
+    const auto sweepRatio = [&]
     {
+        const auto [low, high] = std::minmax_element (cutoffs.begin(), cutoffs.end());
+        return cutoffs.isEmpty() ? 0.0f : *high / *low;
+    };
+    const auto curveMoves = [&]
+    {
+        int moved = 0;
+        for (int i = 1; i < curves.size(); ++i)
+            moved += curves[i] != curves[i - 1] ? 1 : 0;
+        return moved;
+    };
+    const auto analyserFollows = [&]
+    {
+        return analyser.getLevel() > 0.0f && countPaintedPixels (analyser.getImage(), {}, 20) > 500;
+    };
+
+    {
+        // A frame every few blocks of audio (about 60 ms of playing), however
+        // slowly the machine runs them; on until the LFO has swept the cutoff.
         AudioThread audio (s.processor);
-        for (int frame = 0; frame < 12; ++frame)
+        for (int frame = 0; frame < 200; ++frame)
         {
-            pumpMessages (60);
+            const auto blocksBefore = audio.blocks.load();
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return audio.blocks.load() >= blocksBefore + 6; }, 20000));
+            runPostedMessages();
             if (window == nullptr)
                 analyser.advanceFade (juce::Time::getMillisecondCounter());
 
             const auto image = renderComponent (panel);
             curves.add (panel.getChart().getResponsePath().getBounds());
             cutoffs.add ((float) s.processor.getFilterCopy().getParam (1));
-            if (frame % 3 == 2)
+            if (frame % 3 == 2 && frame < 12)
                 saveSnapshot (image, "panel-playing-" + juce::String (frame / 3 + 1));
+
+            if (frame >= 11 && sweepRatio() > 1.5f && curveMoves() > 4 && analyserFollows())
+                break;
         }
         EXPECT_GT (audio.blocks.load(), 20);
     }
 
     // The LFO sweeps the cutoff, and the curve moves with it.
-    const auto [low, high] = std::minmax_element (cutoffs.begin(), cutoffs.end());
-    EXPECT_GT (*high / *low, 1.5f) << *low << " .. " << *high;
-    int moved = 0;
-    for (int i = 1; i < curves.size(); ++i)
-        moved += curves[i] != curves[i - 1] ? 1 : 0;
-    EXPECT_GT (moved, 4);
+    EXPECT_GT (sweepRatio(), 1.5f);
+    EXPECT_GT (curveMoves(), 4);
 
     // The analyser follows the signal: its trail image holds the curve.
     EXPECT_GT (analyser.getLevel(), 0.0f);

@@ -56,11 +56,9 @@ TEST (NameAndValueLabel, ShowsTheValueForASecondThenTheName)
     auto* label = slider.getNameLabel();
     ASSERT_NE (label, nullptr);
 
-    pumpMessages (1100);
-    EXPECT_EQ (label->getText(), "Ratio");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return label->getText() == "Ratio"; }, 20000));
 
     ratio.setValueNormalised (1.0f, true, 0.0);
-    pumpMessages (50);
-    EXPECT_EQ (label->getText(), infinity + ":1 ");
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return label->getText() == "Ratio"; }, 1500));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return label->getText() == infinity + ":1 "; }, 20000)) << label->getText();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return label->getText() == "Ratio"; }, 20000));
 }

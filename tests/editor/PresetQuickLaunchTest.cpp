@@ -10,7 +10,7 @@ namespace
 {
     void waitForSettings (InternalPlugin& p)
     {
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return p.settings.hasProperty ("pluginName") && ! p.isBusy(); }, 10000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return p.settings.hasProperty ("pluginName") && ! p.isBusy(); }, 20000));
     }
 }
 

@@ -67,8 +67,7 @@ TEST (PresetsComboBox, MenuListsPacksAndLoadsByTheNameItWasBuiltWith)
     EXPECT_EQ (p.getCurrentPresetName(), "Lead");
 
     p.setDirty (true);
-    pumpMessages (50);
-    EXPECT_EQ (box.getShownText(), "*Lead*");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return box.getShownText() == "*Lead*"; }, 20000)) << box.getShownText();
 }
 
 TEST (PresetsComboBox, WithoutAProcessorItIsDisabledAndShowsThePlaceholder)

@@ -57,7 +57,7 @@ namespace
         }
 
         /** Runs the message loop until the condition holds (events travel through the X server). */
-        static bool waitFor (const std::function<bool()>& condition) { return pumpMessagesUntil (condition, 2000); }
+        static bool waitFor (const std::function<bool()>& condition) { return pumpMessagesUntil (condition, 20000); }
 
         DesktopInput mouse; // holds the test display for the whole test
         juce::SharedResourcePointer<MySharedData> shared; // the windows' shared data installs a skin of its own first

@@ -63,26 +63,26 @@ TEST_F (EditorMouse, StepsThroughPresetsAndPicksOneFromThePackMenu)
     scene->settle();
     EXPECT_EQ (p.getCurrentPresetName(), "Alpha");
     EXPECT_NEAR (p.getParam (1)->getRealValue(), 10.0f, 0.01f);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return bar.presetsComboBox.getShownText() == "Alpha"; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return bar.presetsComboBox.getShownText() == "Alpha"; }, 20000));
 
     click (bar.previousButton);
     scene->settle();
     EXPECT_EQ (p.getCurrentPresetName(), "Gamma");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return bar.presetsComboBox.getShownText() == "Gamma"; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return bar.presetsComboBox.getShownText() == "Gamma"; }, 20000));
     saveSnapshot (renderComponent (*scene->editor, 2.0f), "editor-preset-loaded");
 
     // A change of a parameter marks the preset as modified.
     p.getParam (1)->setValueNotifyingHost (0.5f);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return bar.presetsComboBox.getShownText() == "*Gamma*"; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return bar.presetsComboBox.getShownText() == "*Gamma*"; }, 20000));
 
     // The menu: one sub-menu for the user's pack, the presets in it.
     click (bar.presetsComboBox);
-    ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuWindows().size() == 1; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuWindows().size() == 1; }, 20000));
     pumpMessages (300); // a menu ignores a release in its first 250 ms
     const auto packs = menuEntriesOf (*openMenuWindows().getFirst());
     ASSERT_EQ (packs.size(), 1);
     input.moveTo (packs.getFirst()->getScreenBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([] { return presetRows().size() == 3; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return presetRows().size() == 3; }, 20000));
     pumpMessages (100);
 
     const auto rows = presetRows();
@@ -93,7 +93,7 @@ TEST_F (EditorMouse, StepsThroughPresetsAndPicksOneFromThePackMenu)
     input.moveTo (rows[1]->getScreenBounds().getCentre().withX (rows[1]->getScreenX() + 5));
     pumpMessages (100);
     input.click (rows[1]->getScreenBounds().getCentre());
-    pumpMessagesUntil ([] { return openMenuWindows().isEmpty(); }, 2000);
+    pumpMessagesUntil ([] { return openMenuWindows().isEmpty(); }, 20000);
     scene->settle();
     EXPECT_EQ (p.getCurrentPresetName(), "Beta");
     EXPECT_NEAR (p.getParam (1)->getRealValue(), 20.0f, 0.01f);
@@ -104,7 +104,7 @@ TEST_F (EditorMouse, QuickLaunchStoresLoadsAndClearsAndKeepsTheSlots)
     for (const auto& [name, mix] : { std::pair { "Alpha", 10.0f }, { "Beta", 20.0f } })
         scene->savePreset (name, mix);
     auto& p = scene->processor;
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return p.settings.hasProperty ("pluginName"); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return p.settings.hasProperty ("pluginName"); }, 20000));
     p.loadPresetByName ("Beta");
     scene->settle();
     openWindow();
@@ -133,7 +133,7 @@ TEST_F (EditorMouse, QuickLaunchStoresLoadsAndClearsAndKeepsTheSlots)
     // The "x" at the right end empties the slot; the slot next to it keeps a name.
     click (bar.quickLaunch.getSlot (1)); // stores "Beta"
     input.click (DesktopInput::at (slot, { slot.getWidth() - 10, slot.getHeight() / 2 }));
-    pumpMessages (40);
+    waitFor ([&] { return slot.getPresetName().isEmpty(); });
     EXPECT_TRUE (slot.getPresetName().isEmpty());
 
     window.reset();
@@ -170,7 +170,7 @@ TEST_F (EditorMouse, TapTempoAndTypedTempoByMouseAndKeyboard)
 
     click (metronome.bpmLabel);
     input.type ("97\n");
-    pumpMessages (120);
+    waitFor ([&] { return transport.getBpm() == 97.0 && metronome.bpmLabel.getText() == "97"; });
     EXPECT_DOUBLE_EQ (transport.getBpm(), 97.0);
     EXPECT_EQ (metronome.bpmLabel.getText(), "97");
     transport.setBpm (120.0f);
@@ -182,7 +182,7 @@ TEST_F (EditorMouse, TheCornerResizesTheEditorAtItsAspectRatio)
     auto& editor = *scene->editor;
     const auto corner = DesktopInput::at (editor, { editor.getWidth() - 4, editor.getHeight() - 4 });
     input.drag (corner, corner + juce::Point<int> (254, 40));
-    pumpMessages (60);
+    waitFor ([&] { return std::abs (editor.getWidth() - 762) <= 3; });
 
     EXPECT_NEAR (editor.getWidth(), 762, 3);
     EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), 508.0 / 346.0, 0.01);
@@ -195,12 +195,11 @@ TEST_F (EditorMouse, TheMainMenuOpensTheScreensInWindows)
     auto& bar = scene->bar();
 
     click (bar.menuButton);
-    ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuRows().size() == 4; }, 2000));
-    pumpMessages (300);
+    ASSERT_TRUE (waitFor ([] { return openMenuRows().size() == 4; }));
+    pumpMessages (300); // a menu takes no click in its first moments
     snapshotDesktopAbove (*scene->editor, "editor-main-menu-open");
     input.click (openMenuRows()[0]->getScreenBounds().getCentre()); // "My Account"
-    pumpMessagesUntil ([] { return openMenuWindows().isEmpty(); }, 2000);
-    pumpMessages (60);
+    waitFor ([] { return openMenuWindows().isEmpty() && SettingsWindow::getOpenWindows().size() == 1; });
 
     auto windows = SettingsWindow::getOpenWindows();
     ASSERT_EQ (windows.size(), 1);
@@ -208,20 +207,21 @@ TEST_F (EditorMouse, TheMainMenuOpensTheScreensInWindows)
     EXPECT_EQ (windows[0]->getContent()->getBounds().getWidth(), 640);
     EXPECT_EQ (windows[0]->getContent()->getBounds().getHeight(), 422);
     click (windows[0]->getCloseButton());
-    EXPECT_TRUE (SettingsWindow::getOpenWindows().isEmpty());
+    EXPECT_TRUE (waitFor ([] { return SettingsWindow::getOpenWindows().isEmpty(); }));
 
     struct Case { juce::Button* button; juce::String title; int w, h; };
     for (const auto& c : { Case { &bar.saveButton, "Save Preset", 300, 420 },
                            Case { &bar.browseButton, scene->processor.getName() + " Presets", 450, 700 } })
     {
         click (*c.button);
+        waitFor ([] { return SettingsWindow::getOpenWindows().size() == 1; });
         windows = SettingsWindow::getOpenWindows();
         ASSERT_EQ (windows.size(), 1) << c.title;
         EXPECT_EQ (windows[0]->getWindowTitle(), c.title);
         EXPECT_EQ (windows[0]->getContent()->getWidth(), c.w);
         EXPECT_EQ (windows[0]->getContent()->getHeight(), c.h);
         windows[0]->close();
-        pumpMessages (20);
+        waitFor ([] { return SettingsWindow::getOpenWindows().isEmpty(); });
     }
 }
 
@@ -239,10 +239,10 @@ TEST_F (EditorMouse, InLiveModeAPressAnywhereSwitchesTheEffectOnUntilTheRelease)
     auto& slider = *scene->bar().getContent().getChildComponent (0);
     input.moveTo (DesktopInput::centreOf (slider));
     input.press();
-    pumpMessages (40);
+    waitFor ([&] { return enabled.getValue() == 1.0f; });
     EXPECT_FLOAT_EQ (enabled.getValue(), 1.0f);
     input.release();
-    pumpMessages (40);
+    waitFor ([&] { return enabled.getValue() == 0.0f; });
     EXPECT_FLOAT_EQ (enabled.getValue(), 0.0f);
 
     p.live.setRealValue (0.0f);

@@ -5,6 +5,7 @@
 #include "editor/WaveGeneratorGraph.h"
 #include "support/DesktopInput.h"
 #include "support/PanelScene.h"
+#include "support/MessageLoopWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ TEST_F (WaveGeneratorGraphMouse, DragSetsRateAndDepthWithHostGesturesAndTheChoos
     EXPECT_FLOAT_EQ (scene.param (lfoAmountIndex).getValue(), 0.0f);
     input.moveTo (DesktopInput::at (graph, { graph.getWidth() / 2, graph.getHeight() / 4 }));
     input.release();
-    pumpMessages (60);
+    waitUntilHostHeardAll();
 
     EXPECT_NEAR (scene.param (lfoFreqIndex).getValue(), 0.5f, 0.01f);
     EXPECT_NEAR (scene.param (lfoAmountIndex).getValue(), 0.75f, 0.015f);
@@ -165,21 +166,20 @@ TEST_F (WaveGeneratorGraphMouse, DragSetsRateAndDepthWithHostGesturesAndTheChoos
 
     // Hover shows the chooser; picking the fourth icon gives a triangle.
     input.moveTo (DesktopInput::at (graph, { 20, 20 }));
-    pumpMessagesUntil ([&] { return ! graph.fader.getAnimator().isAnimating(); }, 2000);
+    pumpMessagesUntil ([&] { return ! graph.fader.getAnimator().isAnimating(); }, 20000);
     ASSERT_TRUE (graph.waveChooser.isVisible());
     input.click (DesktopInput::centreOf (graph.waveChooser));
-    ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuRows().size() == WaveformComboBox::numWaves; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuRows().size() == WaveformComboBox::numWaves; }, 20000));
     pumpMessages (300);
     input.click (openMenuRows()[3]->getScreenBounds().getCentre());
-    pumpMessagesUntil ([] { return openMenuRows().isEmpty(); }, 2000);
-    pumpMessages (60);
+    pumpMessagesUntil ([&] { return openMenuRows().isEmpty() && generator.getWaveType() == WaveGenerator::triangle; }, 20000);
     EXPECT_EQ (generator.getWaveType(), WaveGenerator::triangle);
 
     // Leaving fades it out.
     input.moveTo (DesktopInput::at (graph, { 30, 60 }));
     pumpMessages (60);
     input.moveTo (DesktopInput::at (*scene.panel, { 10, 300 }));
-    pumpMessagesUntil ([&] { return ! graph.fader.getAnimator().isAnimating(); }, 3000);
+    pumpMessagesUntil ([&] { return ! graph.fader.getAnimator().isAnimating(); }, 20000);
     EXPECT_FALSE (graph.waveChooser.isVisible());
 }
 

@@ -65,7 +65,7 @@ protected:
     /** The lines the stand-in browser was started with, once it has run. */
     juce::StringArray launched (int expectedLines = 1)
     {
-        pumpMessagesUntil ([&] { return juce::StringArray::fromLines (recorder.loadFileAsString().trim()).size() >= expectedLines; }, 5000);
+        pumpMessagesUntil ([&] { return juce::StringArray::fromLines (recorder.loadFileAsString().trim()).size() >= expectedLines; }, 20000);
         const auto text = recorder.loadFileAsString().trim();
         return text.isEmpty() ? juce::StringArray() : juce::StringArray::fromLines (text);
     }

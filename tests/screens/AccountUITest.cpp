@@ -75,7 +75,7 @@ TEST_F (AccountWindow, ClicksInTheSectionListChooseThePage)
     EXPECT_EQ (window->getWindowTitle(), "My Account");
     auto* account = dynamic_cast<AccountUI*> (window->getContent());
     ASSERT_NE (account, nullptr);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return account->isShowing(); }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return account->isShowing(); }, 20000));
     EXPECT_EQ (window->getWidth(), 660);
     EXPECT_EQ (window->getHeight(), 462);
 
@@ -85,7 +85,7 @@ TEST_F (AccountWindow, ClicksInTheSectionListChooseThePage)
     {
         SCOPED_TRACE (row.y);
         input.click (DesktopInput::at (account->getSelector(), { 100, row.y }));
-        pumpMessagesUntil ([&] { return account->getViewport().getViewedComponent() == account->getPage (row.page); }, 2000);
+        pumpMessagesUntil ([&] { return account->getViewport().getViewedComponent() == account->getPage (row.page); }, 20000);
         EXPECT_EQ (account->getSelector().getSelectedRow(), row.page);
         EXPECT_EQ (account->getViewport().getViewedComponent(), account->getPage (row.page));
     }
@@ -99,12 +99,12 @@ TEST_F (AccountWindow, SignedInPagesAsTheUserSeesThem)
     AccountUI account (&processor);
     auto* news = dynamic_cast<NewsList*> (account.getPage (0));
     ASSERT_NE (news, nullptr);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return news->getNumEntries() == 3; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return news->getNumEntries() == 3; }, 20000));
 
     // The latest presets: the store's answer to the search all screens share.
     auto* latest = dynamic_cast<SearchLayout*> (account.getPage (2));
     ASSERT_NE (latest, nullptr);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return storeNames (*latest).contains ("Night Sweep"); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return storeNames (*latest).contains ("Night Sweep"); }, 20000));
     EXPECT_TRUE (storeNames (*latest).contains ("Warm Pad"));
     EXPECT_TRUE (fake.requestsTo ("presets/get_presets/").size() >= 1);
     pumpMessages (100);
@@ -113,6 +113,7 @@ TEST_F (AccountWindow, SignedInPagesAsTheUserSeesThem)
     for (int row = 0; row < 3; ++row)
     {
         account.getSelector().selectRow (row);
+        pumpMessagesUntil ([&] { return account.getViewport().getViewedComponent() == account.getPage (row); }, 20000);
         pumpMessages (50);
         EXPECT_EQ (account.getViewport().getViewedComponent(), account.getPage (row));
         saveSnapshot (renderComponent (account), names[row]);

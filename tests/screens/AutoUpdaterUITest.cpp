@@ -82,7 +82,7 @@ namespace
             panel->useLauncher (std::make_unique<ExternalLauncher> (opener.script.getFullPathName()));
             if (rows > 0)
             {
-                EXPECT_TRUE (pumpMessagesUntil ([&] { return panel->getRows().getNumChildren() == rows && panel->getRowButton (rows - 1) != nullptr; }, 5000));
+                EXPECT_TRUE (pumpMessagesUntil ([&] { return panel->getRows().getNumChildren() == rows && panel->getRowButton (rows - 1) != nullptr; }, 20000));
             }
             return panel;
         }
@@ -136,7 +136,7 @@ TEST_F (Updater, RowsShowInstalledAndAvailableVersionsWithTheirAction)
     auto* panel = open (0);
     saveSnapshot (renderComponent (*window), "updater-checking");
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return panel->getRowButton (4) != nullptr; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return panel->getRowButton (4) != nullptr; }, 20000));
     EXPECT_EQ (fake.requestsTo ("updates/get_all_current_versions/")[0].field ("OS"), "Linux");
 
     struct Row { const char* link; const char* action; };
@@ -196,8 +196,8 @@ TEST_F (Updater, ButtonsDownloadThenShowTheInstallerWithoutRunningIt)
 
     // "Download" fetches the installer into the Updates folder.
     mouse.click (DesktopInput::centreOf (*panel->getRowButton (2)));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return updatesFolder.getChildFile ("zephyr.deb").existsAsFile(); }, 5000));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return panel->getRowButton (2)->getButtonText() == "Install"; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return updatesFolder.getChildFile ("zephyr.deb").existsAsFile(); }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return panel->getRowButton (2)->getButtonText() == "Install"; }, 20000));
 
     // A name that is no file of ours fetches nothing and touches nothing.
     mouse.click (DesktopInput::centreOf (*panel->getRowButton (4)));
@@ -207,7 +207,7 @@ TEST_F (Updater, ButtonsDownloadThenShowTheInstallerWithoutRunningIt)
 
     // The product link goes to the browser as one argument.
     mouse.click (DesktopInput::centreOf (*panel->getLink (2)));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return opener.calls().size() == 1; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return opener.calls().size() == 1; }, 20000));
     EXPECT_EQ (opener.calls()[0], "https://www.brevilon.example/products/BVZephyr");
 
     // "Install" shows the folder and the product page, never runs the file, and closes the window.
@@ -217,13 +217,12 @@ TEST_F (Updater, ButtonsDownloadThenShowTheInstallerWithoutRunningIt)
     installer.setExecutePermission (true);
 
     mouse.click (DesktopInput::centreOf (*panel->getRowButton (2)));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return opener.calls().size() == 3; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return opener.calls().size() == 3; }, 20000));
     auto shown = opener.calls();
     shown.remove (0);
     shown.sort (false);
     EXPECT_EQ (shown.joinIntoString ("|"), updatesFolder.getFullPathName() + "|https://www.brevilon.example/products/BVZephyr");
-    pumpMessages (200);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return alive == nullptr; }, 20000)) << "the window closes";
     EXPECT_FALSE (ran.exists());
     EXPECT_TRUE (installer.existsAsFile());
-    EXPECT_TRUE (alive == nullptr) << "the window closes";
 }

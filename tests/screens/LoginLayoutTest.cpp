@@ -168,14 +168,14 @@ TEST_F (LoginForm, SignUpFillsInAMissingNameOnceAndSavesTheUserFileOnce)
 
     fill (form, "new@example.com", "newbie", "pass word", "pass word");
     submit (form);
-    pumpMessagesUntil ([&] { return announced != nullptr; }, 2000);
+    pumpMessagesUntil ([&] { return announced != nullptr; }, 20000);
     form.removeChangeListener (&listener);
 
     EXPECT_EQ (announced, &form);
     EXPECT_EQ (shared->getUserId(), 9);
     EXPECT_EQ (shared->getUserName(), "newbie");
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! fake.requestsTo ("registration/set_user_info/").empty(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! fake.requestsTo ("registration/set_user_info/").empty(); }, 20000));
     pumpMessages (100);
     const auto sent = fake.requestsTo ("registration/set_user_info/");
     ASSERT_EQ (sent.size(), 1u);
@@ -224,8 +224,8 @@ TEST_F (LoginForm, SignInWithMouseAndKeyboardMasksThePasswordAndOpensTheAccount)
     saveSnapshot (renderComponent (account), "account-form-typed");
 
     input.click (DesktopInput::centreOf (form.submitButton));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return account.getSelector().isVisible(); }, 5000));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! form.isBusy(); }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return account.getSelector().isVisible(); }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! form.isBusy(); }, 20000));
 
     const auto login = fake.requestsTo ("customer/login/");
     ASSERT_EQ (login.size(), 1u);
@@ -260,7 +260,7 @@ TEST_F (LoginForm, TheMessageThreadGoesOnWhileTheServiceThinksAndASecondPressSen
     form.passwordField.setText ("secret", juce::sendNotificationSync);
 
     form.submitButton.triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("customer/login/").size() == 1; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("customer/login/").size() == 1; }, 20000));
     EXPECT_TRUE (form.isBusy());
     EXPECT_FALSE (form.submitButton.isEnabled());
     EXPECT_TRUE (passwordsCleared (form));
@@ -268,7 +268,7 @@ TEST_F (LoginForm, TheMessageThreadGoesOnWhileTheServiceThinksAndASecondPressSen
     form.submitButton.triggerClick();
     pumpMessages (100);
     fake.release();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! form.isBusy(); }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! form.isBusy(); }, 20000));
 
     EXPECT_EQ (fake.requestsTo ("customer/login/").size(), 1u);
     EXPECT_EQ (shared->getUserId(), 7);

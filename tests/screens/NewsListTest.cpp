@@ -18,7 +18,7 @@ TEST_F (NewsPage, BuildsOneEntryPerNewsAndGrowsToHoldThem)
 
     NewsList page;
     page.setSize (380, 382);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getNumEntries() == 3; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getNumEntries() == 3; }, 20000));
 
     const auto requests = fake.requestsTo ("marketing/get_news/");
     ASSERT_EQ (requests.size(), 1u);
@@ -50,7 +50,7 @@ TEST_F (NewsPage, ActionsOpenWebPagesThroughTheLauncherOrFetchPackagesAndNeverRu
 
     NewsList page;
     page.setSize (380, 382);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getNumEntries() == 4; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getNumEntries() == 4; }, 20000));
 
     for (int i = 0; i < 4; ++i)
         page.getEntry (i)->buttonClicked (&page.getEntry (i)->getActionButton());
@@ -66,6 +66,6 @@ TEST_F (NewsPage, ActionsOpenWebPagesThroughTheLauncherOrFetchPackagesAndNeverRu
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
 
     // The package is fetched into the library (and refused there: it is no zip).
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("media/pack.zip").size() == 1; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("media/pack.zip").size() == 1; }, 20000));
     EXPECT_TRUE (fake.requestsTo ("media/PACK.ZIP").empty());
 }

@@ -77,7 +77,7 @@ TEST_F (PresetBrowsers, OpensAt450By700UnderTheProcessorsNameWithOnlyTheSearchSc
     auto& packs = browser->getSearchLayout().getColumns().getPackList();
     input.click (DesktopInput::at (packs, { 30, SearchCols::packRowHeight + SearchCols::packRowHeight / 2 }));
     ASSERT_TRUE (waitFor ([&] { return browser->getSearchLayout().getColumns().getSelectedPack()["name"].toString() == "Core"; }));
-    pumpMessages (30);
+    waitFor ([&] { return browser->getSearchLayout().getColumns().getPresetList().getModel()->getNumRows() == 2; });
     EXPECT_EQ (browser->getSearchLayout().getColumns().getPresetList().getModel()->getNumRows(), 2);
     saveSnapshot (renderComponent (*window), "preset_browser_bass_core");
 }

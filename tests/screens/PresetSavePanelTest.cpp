@@ -231,8 +231,7 @@ TEST_F (PresetSavePanels, ThePanelClosesWithItsPlugin)
 {
     juce::Component::SafePointer<PresetSavePanel> panel (&openPanel());
     processor.reset();
-    pumpMessages (50);
-    EXPECT_EQ (panel, nullptr);
+    EXPECT_TRUE (waitFor ([&] { return panel == nullptr; }));
 }
 
 TEST_F (PresetSavePanels, Snapshots)

@@ -34,7 +34,7 @@ namespace
         juce::Point<int> clearSquare() const { return DesktopInput::at (box, { box.getWidth() - 8, 11 }); }
         juce::Point<int> textArea() const    { return DesktopInput::at (box, { 30, 11 }); }
 
-        bool waitFor (const std::function<bool()>& condition) { return pumpMessagesUntil (condition, 2000); }
+        bool waitFor (const std::function<bool()>& condition) { return pumpMessagesUntil (condition, 20000); }
 
         ScopedDefaultSkin skin;
         DesktopInput input;

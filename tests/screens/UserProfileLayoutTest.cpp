@@ -27,7 +27,7 @@ TEST_F (ProfilePage, SignedInItShowsTheUserAndKeepsItsMinimumHeight)
             if (r.field ("user_id") == "7")
                 return true;
         return false;
-    }, 5000));
+    }, 20000));
 }
 
 TEST_F (ProfilePage, TheUsersRecordBringsOnlyAccountKeysIntoTheSharedData)
@@ -39,7 +39,7 @@ TEST_F (ProfilePage, TheUsersRecordBringsOnlyAccountKeysIntoTheSharedData)
 
     UserProfileLayout page;
     page.setSize (380, 382);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getNameField().getText() == "Ana"; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getNameField().getText() == "Ana"; }, 20000));
 
     EXPECT_EQ (shared->userData["headline"].toString(), "Sounds");
     EXPECT_EQ (shared->userData["directory"].toString(), "/home/ana");
@@ -58,7 +58,7 @@ TEST_F (ProfilePage, ANameEditIsKeptStoredOnceAndSentWhenTheFieldLosesTheFocus)
     UserProfileLayout page;
     page.setSize (380, 382);
     TestWindow window (page);
-    pumpMessagesUntil ([&] { return fake.requestsTo ("registration/get_user_info/").size() >= 1; }, 5000);
+    pumpMessagesUntil ([&] { return fake.requestsTo ("registration/get_user_info/").size() >= 1; }, 20000);
     pumpMessages (200);
 
     const auto file = shared->getUserDataFile();
@@ -70,14 +70,14 @@ TEST_F (ProfilePage, ANameEditIsKeptStoredOnceAndSentWhenTheFieldLosesTheFocus)
     EXPECT_FALSE (file.exists()) << "written while typing";
 
     input.click (DesktopInput::at (page, { 100, 300 }));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! page.getNameField().hasKeyboardFocus (true); }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! page.getNameField().hasKeyboardFocus (true); }, 20000));
 
     EXPECT_EQ (page.getNameField().getText(), "Ana Lee");
     EXPECT_EQ (shared->getUserName(), "Ana Lee");
     EXPECT_EQ (shared->userData["user_name"].toString(), "Ana Lee");
     EXPECT_TRUE (file.existsAsFile());
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("registration/set_user_info/").size() == 1; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("registration/set_user_info/").size() == 1; }, 20000));
     const auto sent = fake.requestsTo ("registration/set_user_info/")[0];
     EXPECT_EQ (sent.field ("name"), "Ana Lee");
     EXPECT_EQ (sent.field ("user_email"), "user@example.com");
@@ -106,7 +106,7 @@ TEST_F (ProfilePage, LogoutSignsOutKeepsTheProductsAndBringsTheFormBackEmpty)
     page->addChangeListener (&counter);
 
     page->getLoginButton().triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return form.isVisible(); }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return form.isVisible(); }, 20000));
     pumpMessages (30);
 
     EXPECT_EQ (changes, 1);

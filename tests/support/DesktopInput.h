@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 /** Real input for tests of widgets: pointer and key events made by the X
@@ -11,7 +12,9 @@
 
     Test processes share one display: a DesktopInput holds a lock across
     processes for its lifetime, so keep it to the part of a test that drives
-    the pointer. Every action waits until JUCE has handled it. */
+    the pointer. Every action waits until JUCE has handled its events and
+    what they posted, however long that takes on a busy machine; effects that
+    come later (timers, other threads) need a wait for their own state. */
 class DesktopInput
 {
 public:
@@ -47,8 +50,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl;
     int heldModifiers = 0;
+    juce::Point<int> pointer;
 
     void settle();
+    void sendTo (juce::Point<int> screenPosition, const std::function<void()>& send);
+    void sendKeys (const std::function<void()>& send);
 };
 
 /** Puts a component on the desktop as a plain window at a screen position and
