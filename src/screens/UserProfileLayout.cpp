@@ -149,13 +149,27 @@ void UserProfileLayout::changeListenerCallback (juce::ChangeBroadcaster*)
     const API_Adaptor::ResultList replies (client.results);
     const auto userInfo = API_Adaptor::endpoint ("registration/get_user_info/").toString (false);
 
+    // Each reply is taken once, and only the newest counts. A reply that
+    // arrives after a logout, or that names another account, brings nothing
+    // back: it would sign the user in again.
+    bool merged = false;
+
     for (int i = replies.size(); --i >= 0;)
     {
         const auto reply = API_Adaptor::getResultAt (replies, i);
+        if (reply.url.toString (false) != userInfo)
+            continue;
+
+        client.removeHandledResult (reply);
+
+        const auto signedInId = sharedData->getUserId();
+        const auto forThisAccount = sharedData->isLoggedIn() && (int) reply.tree.getProperty ("id", signedInId) == signedInId;
 
         // Only the account's own keys of a reply reach the shared user data.
-        if (reply.url.toString (false) == userInfo)
+        if (! merged && forThisAccount)
             sharedData->mergeUserData (reply.tree);
+
+        merged = true;
     }
 
     refreshLoginState();

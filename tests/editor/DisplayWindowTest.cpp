@@ -88,11 +88,13 @@ TEST (Toasts, OneShownFromAWorkerThreadShrinksFadesAndIsGoneAfterTwoSeconds)
     ScopedDefaultSkin skin;
     ShownMessageWindows shown;
 
+    // Taken before the toast exists: however late this thread sees it, the
+    // time to its end is never shorter than its fade.
+    const auto appeared = juce::Time::getMillisecondCounter();
     std::thread worker ([] { showMessageWindow ("Preset saved"); });
     ASSERT_TRUE (pumpMessagesUntil ([] { return toastOnDesktop() != nullptr; }, 20000));
     worker.join();
 
-    const auto appeared = juce::Time::getMillisecondCounter();
     juce::Component::SafePointer<DisplayWindow> toast (toastOnDesktop());
     EXPECT_EQ (toast->getText(), "Preset saved");
     const auto start = toast->getBounds();
@@ -104,6 +106,10 @@ TEST (Toasts, OneShownFromAWorkerThreadShrinksFadesAndIsGoneAfterTwoSeconds)
     EXPECT_LT (toast->getHeight(), start.getHeight());
     EXPECT_LE (toast->getBounds().getCentre().getDistanceFrom (start.getCentre()), 1) << "shrinks about its centre";
     EXPECT_LT (toast->getAlpha(), 1.0f);
+
+    // Its colours turn with its own timer, which a busy machine may call late.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return toast == nullptr || toast->getTicks() > 10.0f; }, 3000));
+    ASSERT_NE (toast, nullptr) << "still fading after eleven ticks";
     EXPECT_GT (toast->getTicks(), 10.0f);
     saveSnapshot (renderComponent (*toast), "toast-fading");
 

@@ -6,6 +6,16 @@
 
 using ProfilePage = AccountTest;
 
+namespace
+{
+    /** Counts a broadcaster's change messages. */
+    struct ChangeCounter : juce::ChangeListener
+    {
+        int count = 0;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    };
+}
+
 TEST_F (ProfilePage, SignedInItShowsTheUserAndKeepsItsMinimumHeight)
 {
     signIn();
@@ -54,12 +64,13 @@ TEST_F (ProfilePage, ANameEditIsKeptStoredOnceAndSentWhenTheFieldLosesTheFocus)
         GTEST_SKIP() << "needs the test display";
 
     signIn();
-    fake.script ("registration/get_user_info/", FakeService::Reply::json (R"({"id": 7, "userId": 7, "name": "Tester"})"));
+    fake.script ("registration/get_user_info/", FakeService::Reply::json (R"({"id": 7, "userId": 7, "name": "Tester Two"})"));
     UserProfileLayout page;
     page.setSize (380, 382);
     TestWindow window (page);
-    pumpMessagesUntil ([&] { return fake.requestsTo ("registration/get_user_info/").size() >= 1; }, 20000);
-    pumpMessages (200);
+
+    // The page's own request is answered and handled before the edit starts.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getNameField().getText() == "Tester Two"; }, 20000));
 
     const auto file = shared->getUserDataFile();
     file.deleteFile();
@@ -96,20 +107,14 @@ TEST_F (ProfilePage, LogoutSignsOutKeepsTheProductsAndBringsTheFormBackEmpty)
     auto* page = dynamic_cast<UserProfileLayout*> (account.getViewport().getViewedComponent());
     ASSERT_NE (page, nullptr);
 
-    int changes = 0;
-    struct Counter : juce::ChangeListener
-    {
-        int& n;
-        explicit Counter (int& c) : n (c) {}
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++n; }
-    } counter (changes);
-    page->addChangeListener (&counter);
+    ChangeCounter changes;
+    page->addChangeListener (&changes);
 
     page->getLoginButton().triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return form.isVisible(); }, 20000));
     pumpMessages (30);
 
-    EXPECT_EQ (changes, 1);
+    EXPECT_EQ (changes.count, 1);
     EXPECT_FALSE (shared->isLoggedIn());
     EXPECT_FALSE (shared->userData.hasProperty ("email"));
     EXPECT_TRUE (productSettingsKept());
@@ -122,6 +127,34 @@ TEST_F (ProfilePage, LogoutSignsOutKeepsTheProductsAndBringsTheFormBackEmpty)
     // Signed out, the button does nothing.
     page->getLoginButton().triggerClick();
     pumpMessages (50);
-    EXPECT_EQ (changes, 1);
-    page->removeChangeListener (&counter);
+    EXPECT_EQ (changes.count, 1);
+    page->removeChangeListener (&changes);
+}
+
+TEST_F (ProfilePage, TheRecordOfAUserWhoLoggedOutMeanwhileSignsNobodyInAgain)
+{
+    auto late = FakeService::Reply::json (R"({"id": 7, "userId": 7, "name": "Tester", "email": "user@example.com"})");
+    late.held = true;
+    fake.script ("registration/get_user_info/", late);
+
+    signIn();
+    UserProfileLayout page;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("registration/get_user_info/").size() == 1; }, 5000));
+
+    page.getLoginButton().triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shared->isLoggedIn(); }, 20000));
+
+    ChangeCounter replies;
+    page.getClient().addChangeListener (&replies);
+    fake.release();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return replies.count >= 1; }, 20000));
+
+    // Neither its arrival nor any later announcement of the client brings the account back.
+    page.getClient().sendChangeMessage();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return replies.count >= 2; }, 20000));
+    page.getClient().removeChangeListener (&replies);
+
+    EXPECT_FALSE (shared->isLoggedIn());
+    EXPECT_EQ (page.getLoginButton().getButtonText(), "Login");
+    EXPECT_EQ (page.getNameField().getText(), "");
 }
