@@ -3,6 +3,7 @@
 #include "core/TreeWithProperties.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,15 +14,125 @@ namespace
 {
     using NamedValue = juce::NamedValueSet::NamedValue;
 
-    /** A tree of the type holding these properties (in order) and children. */
-    juce::ValueTree makeTree (const juce::Identifier& type, const std::vector<NamedValue>& properties,
-                              const std::vector<juce::ValueTree>& children)
+    /** Room for this many more beyond size, growing the list at least by
+        half (an exact reserve for every tree would move a long list again and
+        again). */
+    template <typename T>
+    void makeRoom (std::vector<T>& list, size_t size, size_t more)
     {
-        auto tree = makeTreeWithProperties (type, properties);
+        const auto needed = size + more;
+        if (needed > list.capacity())
+            list.reserve (std::max (needed, list.capacity() + list.capacity() / 2));
+    }
 
-        for (const auto& child : children)
-            tree.appendChild (child, nullptr);
+    /** Lists beyond this many entries are let go once a conversion is done. */
+    constexpr size_t keptCapacity = 1 << 17;
 
+    /** The properties of the trees being built, as a stack whose slots keep
+        their names when taken off: trees of one shape one after the other
+        (the elements of a long array, the objects of a list) then set only
+        their values, not their names again. */
+    class PropertyStack
+    {
+    public:
+        size_t size() const noexcept                        { return used; }
+        const NamedValue* from (size_t mark) const noexcept  { return slots.data() + mark; }
+        void makeRoomFor (size_t more)                       { makeRoom (slots, used, more); }
+
+        void push (const juce::Identifier& name, juce::var&& value)
+        {
+            if (used < slots.size())
+            {
+                auto& slot = slots[used];
+                if (slot.name != name)
+                    slot.name = name;
+
+                slot.value = std::move (value);
+            }
+            else
+            {
+                slots.emplace_back (name, std::move (value));
+            }
+
+            ++used;
+        }
+
+        /** Takes off everything above the mark. */
+        void cut (size_t mark)
+        {
+            for (auto i = mark; i < used; ++i)
+                slots[i].value = juce::var();
+
+            used = mark;
+            if (used == 0 && slots.capacity() > keptCapacity)
+                std::vector<NamedValue>().swap (slots);
+        }
+
+    private:
+        std::vector<NamedValue> slots;
+        size_t used = 0;
+    };
+
+    /** The lists a conversion fills while it builds its trees, kept per thread
+        and used as stacks: each tree fills the part above its parent's and
+        gives it back once made. A reply of many small objects so makes no
+        lists of its own, and a long array only sets its values. */
+    class BuildLists
+    {
+    public:
+        PropertyStack properties;
+        std::vector<juce::ValueTree> children;
+        std::vector<size_t> members; // of an object: the members it keeps
+
+        static BuildLists& forThisThread()
+        {
+            thread_local BuildLists lists;
+            return lists;
+        }
+
+        /** Marks the tops of the lists; on leaving, cuts them back there and
+            lets go of the memory of lists grown beyond the usual size. */
+        class Use
+        {
+        public:
+            explicit Use (BuildLists& l) noexcept
+                : lists (l), properties (l.properties.size()), children (l.children.size()), members (l.members.size()) {}
+
+            ~Use()
+            {
+                lists.properties.cut (properties);
+                cut (lists.children, children);
+                cut (lists.members, members);
+            }
+
+        private:
+            template <typename T>
+            static void cut (std::vector<T>& list, size_t size)
+            {
+                list.resize (size);
+                if (size == 0 && list.capacity() > keptCapacity)
+                    std::vector<T>().swap (list);
+            }
+
+            BuildLists& lists;
+            const size_t properties, children, members;
+
+            JUCE_DECLARE_NON_COPYABLE (Use)
+        };
+    };
+
+    /** A tree of the type holding the properties and children above the
+        marks (in order), which are taken off the lists. */
+    juce::ValueTree makeTree (const juce::Identifier& type, BuildLists& lists, size_t propertiesFrom, size_t childrenFrom)
+    {
+        auto tree = makeTreeWithProperties (type, lists.properties.from (propertiesFrom),
+                                            lists.properties.size() - propertiesFrom);
+
+        for (auto i = childrenFrom; i < lists.children.size(); ++i)
+            tree.appendChild (lists.children[i], nullptr);
+
+        lists.properties.cut (propertiesFrom);
+        lists.children.resize (childrenFrom);
         return tree;
     }
 
@@ -147,6 +258,7 @@ namespace
         {
             makeNameIdentifiers();
             lastSeen.assign (names.size(), { -1, 0 });
+            const BuildLists::Use use (lists);
             return buildNode (root, rootType);
         }
 
@@ -278,6 +390,17 @@ namespace
                     readString (quote, scratch);
                     ++nodes[(size_t) node].numPlain;
                 }
+                else if (*p == '-' || (*p >= '0' && *p <= '9'))
+                {
+                    if (*p == '-')
+                    {
+                        ++p;
+                        skipWhitespace();
+                    }
+
+                    scanNumber(); // checked only, like the strings
+                    ++nodes[(size_t) node].numPlain;
+                }
                 else if (const auto item = readValue (depth); item.node >= 0)
                 {
                     nodes[(size_t) node].nested.push_back (item.node);
@@ -332,12 +455,32 @@ namespace
 
         juce::var readNumber (bool negative)
         {
+            const auto number = scanNumber();
+            if (number.isFraction)
+                return negative ? -number.fraction : number.fraction;
+
+            const auto magnitude = (juce::int64) number.integer;
+            const auto signedValue = negative ? (juce::int64) (0 - number.integer) : magnitude;
+            return (magnitude >> 31) != 0 ? juce::var (signedValue) : juce::var ((int) signedValue);
+        }
+
+        struct Number
+        {
+            juce::uint64 integer = 0;
+            double fraction = 0.0;
+            bool isFraction = false;
+        };
+
+        /** The number at p, its sign already read. */
+        Number scanNumber()
+        {
             const auto* first = p;
             if (*p < '0' || *p > '9')
                 refuse();
 
             // Accumulated as juce::JSON does; integer parts too long for it are refused.
-            juce::uint64 value = 0;
+            Number number;
+            auto& value = number.integer;
             int significantDigits = 0;
 
             for (;; ++p)
@@ -357,20 +500,17 @@ namespace
                 {
                     checkExponentLength();
                     juce::CharPointer_UTF8 from (first);
-                    const auto asDouble = juce::CharacterFunctions::readDoubleValue (from);
+                    number.fraction = juce::CharacterFunctions::readDoubleValue (from);
+                    number.isFraction = true;
                     p = from.getAddress();
-                    return negative ? -asDouble : asDouble;
+                    return number;
                 }
 
                 if (isWhitespace (c) || c == ',' || c == '}' || c == ']' || c == 0)
-                    break;
+                    return number;
 
                 refuse();
             }
-
-            const auto magnitude = (juce::int64) value;
-            const auto signedValue = negative ? (juce::int64) (0 - value) : magnitude;
-            return (magnitude >> 31) != 0 ? juce::var (signedValue) : juce::var ((int) signedValue);
         }
 
         /** From the fraction or exponent of the number at p: refuses an exponent
@@ -506,8 +646,52 @@ namespace
                 return juce::String::fromUTF8 (scratch.data(), (int) scratch.size());
             }
 
+            if (const auto* end = integerEnd())
+                return integerText (end);
+
             const auto value = readValue (0).scalar;
             return value.isInt() || value.isInt64() ? juce::String ((juce::int64) value) : value.toString();
+        }
+
+        /** Where the whole number at p ends; null when p holds no number or one
+            with a fraction or exponent. The text was checked when it was read. */
+        const char* integerEnd() const noexcept
+        {
+            auto* q = p;
+            if (*q == '-')
+                for (++q; isWhitespace (*q);)
+                    ++q;
+
+            if (*q < '0' || *q > '9')
+                return nullptr;
+
+            while (*q >= '0' && *q <= '9')
+                ++q;
+
+            return *q == '.' || *q == 'e' || *q == 'E' ? nullptr : q;
+        }
+
+        /** The text form of the whole number from p to end, taken from its
+            digits without making the number: no leading zeros, and a minus
+            sign unless it is zero. Leaves p at end. */
+        juce::String integerText (const char* end)
+        {
+            const bool negative = *p == '-';
+            while (*p < '1' || *p > '9')
+                if (++p == end)
+                    return juce::String::charToString ('0');
+
+            char text[JsonToJuceReader::maxIntegerDigits + 2];
+            size_t length = 0;
+            if (negative)
+                text[length++] = '-';
+
+            const auto digits = (size_t) (end - p);
+            std::memcpy (text + length, p, digits);
+            length += digits;
+            p = end;
+
+            return juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + length));
         }
 
         static juce::var toText (const std::string& utf8)
@@ -569,9 +753,10 @@ namespace
             static const juce::Identifier objectType ("object");
 
             auto& node = nodes[(size_t) index];
-            std::vector<NamedValue> properties;
-            std::vector<juce::ValueTree> children;
-            properties.reserve (node.members.size());
+            auto& properties = lists.properties;
+            auto& children = lists.children;
+            const auto propertiesFrom = properties.size();
+            const auto childrenFrom = children.size();
 
             if (node.isArray)
             {
@@ -579,7 +764,7 @@ namespace
                     children.push_back (buildNode (nested, objectType));
 
                 const auto& positionNames = indexNamesFor (node.numElements());
-                properties.reserve (node.numPlain);
+                properties.makeRoomFor (node.numPlain);
 
                 // The plain elements, from the text that was checked; nested ones are skipped.
                 p = node.textStart;
@@ -594,7 +779,7 @@ namespace
                     if (*p == '{' || *p == '[')
                         p = nodes[(size_t) node.nested[nextNested++]].textEnd;
                     else
-                        properties.emplace_back (positionNames[position], juce::var (readTextForm()));
+                        properties.push (positionNames[position], readTextForm());
 
                     skipWhitespace();
                     if (*p != ',')
@@ -603,12 +788,12 @@ namespace
                 }
 
                 node.nested = {};
-                return makeTree (type, properties, children);
             }
             else
             {
                 // A name given twice keeps its first place and takes its last value.
-                std::vector<size_t> unique;
+                auto& unique = lists.members;
+                const auto uniqueFrom = unique.size();
                 const auto stamp = index;
 
                 for (size_t i = 0; i < node.members.size(); ++i)
@@ -617,30 +802,35 @@ namespace
 
                     if (seen.first == stamp)
                     {
-                        unique[seen.second] = i;
+                        unique[uniqueFrom + seen.second] = i;
                     }
                     else
                     {
-                        seen = { stamp, unique.size() };
+                        seen = { stamp, unique.size() - uniqueFrom };
                         unique.push_back (i);
                     }
                 }
 
-                for (auto u = unique.size(); u-- > 0;)
+                properties.makeRoomFor (unique.size() - uniqueFrom);
+
+                for (auto u = unique.size(); u-- > uniqueFrom;)
                 {
-                    const auto& member = node.members[unique[u]];
+                    auto& member = node.members[unique[u]];
                     const auto& name = nameIds[(size_t) member.name];
 
                     if (member.item.node >= 0)
                         children.push_back (buildNode (member.item.node, name));
                     else
-                        properties.emplace_back (name, member.item.scalar);
+                        properties.push (name, std::move (member.item.scalar));
                 }
+
+                unique.resize (uniqueFrom);
+
+                // The parts are not needed again: give the memory back as we go.
+                node.members = {};
             }
 
-            // The parts are not needed again: give the memory back as we go.
-            node.members = {};
-            return makeTree (type, properties, children);
+            return makeTree (type, lists, propertiesFrom, childrenFrom);
         }
 
         //==============================================================================
@@ -655,6 +845,7 @@ namespace
         size_t entries = 0;
         std::shared_ptr<const IndexNames::List> indexNames;
         std::string scratch; // a string element being read
+        BuildLists& lists = BuildLists::forThisThread();
     };
 }
 

@@ -310,6 +310,9 @@ public:
     juce::StringArray favourites;
     bool armToRec = false;
     bool loadsDefaultPreset = true;
+    /** Whether the product offers audio besides presets, so that its search
+        screens may show their mode button; this one does not. */
+    bool showSearchModeButton = false;
     juce::String defaultPresetName { "Default" };
     std::atomic<bool> stateRestored { false };
     int uniqueId = -1;

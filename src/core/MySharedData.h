@@ -41,6 +41,10 @@ public:
     juce::File lastDirectory;
     AppConfig config;
 
+    /** Whether the store answered the last search of any screen; without an
+        answer the search screens say " Offline ". */
+    std::atomic<bool> online { true };
+
     juce::CriticalSection libraryLock;
     juce::CriticalSection userDataLock;
 

@@ -42,14 +42,14 @@ namespace
 }
 
 juce::ValueTree makeTreeWithProperties (const juce::Identifier& type,
-                                        const std::vector<juce::NamedValueSet::NamedValue>& properties)
+                                        const juce::NamedValueSet::NamedValue* properties, size_t count)
 {
-    if (! properties.empty() && canViewAsList())
-        return juce::ValueTree (type, viewAsList (properties.data(), properties.size()), {});
+    if (count > 0 && canViewAsList())
+        return juce::ValueTree (type, viewAsList (properties, count), {});
 
     juce::ValueTree tree (type);
-    for (const auto& p : properties)
-        tree.setProperty (p.name, p.value, nullptr);
+    for (size_t i = 0; i < count; ++i)
+        tree.setProperty (properties[i].name, properties[i].value, nullptr);
 
     return tree;
 }

@@ -12,4 +12,10 @@
     reallocation; its only one-step way in is the initializer-list
     constructor, which this reaches with the vector's elements. */
 juce::ValueTree makeTreeWithProperties (const juce::Identifier& type,
-                                        const std::vector<juce::NamedValueSet::NamedValue>& properties);
+                                        const juce::NamedValueSet::NamedValue* properties, size_t count);
+
+inline juce::ValueTree makeTreeWithProperties (const juce::Identifier& type,
+                                               const std::vector<juce::NamedValueSet::NamedValue>& properties)
+{
+    return makeTreeWithProperties (type, properties.data(), properties.size());
+}

@@ -27,7 +27,7 @@ PresetBrowserLayout::PresetBrowserLayout (InternalPlugin* p)
     loadButton.setEnabled (false);
 
     addAndMakeVisible (searchLayout);
-    searchLayout.showModeButton = SearchLayout::productShowsModeButton;
+    searchLayout.showModeButton = p != nullptr && p->showSearchModeButton;
 
     addAndMakeVisible (propertiesBox);
 

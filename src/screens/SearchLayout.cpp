@@ -24,7 +24,6 @@ namespace
 }
 
 const juce::String SearchLayout::audioProductName ("Ondrell");
-std::atomic<bool> SearchLayout::storeOnline { true };
 
 SearchLayout::SearchLayout (InternalPlugin* p)
     : client (&sharedData->getLibraryManager()->webClient),
@@ -75,7 +74,7 @@ SearchLayout::SearchLayout (InternalPlugin* p)
     focusedTree = resultTable.focusedItem;
     focusedTree.addListener (this);
 
-    showModeButton = productShowsModeButton;
+    showModeButton = processor != nullptr && processor->showSearchModeButton;
     updateModeButton();
 
     setInterceptsMouseClicks (true, true);
@@ -109,7 +108,7 @@ void SearchLayout::startSearch()
 
     // Without a service there is no store half: say so at once.
     if (API_Adaptor::getBaseAddress().isEmpty())
-        storeOnline = false;
+        sharedData->online = false;
 
     client->runSearch (client->searchQuery);
 }
@@ -192,7 +191,7 @@ void SearchLayout::resized()
 
 void SearchLayout::paintOverChildren (juce::Graphics& g)
 {
-    if (client->isThreadRunning() || storeOnline)
+    if (client->isThreadRunning() || sharedData->online)
         return;
 
     const auto area = juce::Rectangle<int> (getWidth() / 2 - 60, getHeight() / 2 - 20, 120, 40);

@@ -78,13 +78,6 @@ public:
     /** The product under which the library keeps audio packs. */
     static const juce::String audioProductName;
 
-    /** Whether the product offers audio besides presets; this one does not. */
-    static constexpr bool productShowsModeButton = false;
-
-    /** Whether the store answered the last search of any screen of the
-        process; without an answer the screens show " Offline ". Message thread. */
-    static std::atomic<bool> storeOnline;
-
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override {}
     void mouseDrag (const juce::MouseEvent&) override {}

@@ -97,7 +97,7 @@ void SearchLayout::handleClientReplies()
         const auto tree = reply.tree.createCopy();
 
         if (isSearch)
-            storeOnline = reply.text.isNotEmpty();
+            sharedData->online = reply.text.isNotEmpty();
 
         switch (kind)
         {

@@ -89,6 +89,13 @@ TEST (JsonToJuceReader, ConversionRules)
         { R"({"s": "a\u00e9\n\"b\/"})", true, "response{s=a\xc3\xa9\n\"b/:text}" },
         { R"([-5, - 7, 1e3, 2.5E-1, 'q', 5000000000, -5000000000,])", true,
           "response{0=-5:text,1=-7:text,2=1000.0:text,3=0.25:text,4=q:text,5=5000000000:text,6=-5000000000:text}" },
+        // Whole numbers in arrays read as their values would print: no leading zeros, no "-0".
+        { R"([0, -0, 007, -007, - 0, 00, 123456789012345678, -123456789012345678, 0.0, -0.5, 10])", true,
+          "response{0=0:text,1=0:text,2=7:text,3=-7:text,4=0:text,5=0:text,6=123456789012345678:text,"
+          "7=-123456789012345678:text,8=0.0:text,9=-0.5:text,10=10:text}" },
+        // Members around nested objects and arrays keep their places at every depth.
+        { R"({"a": 1, "b": {"c": [1, {"d": 2}, 3], "e": 3}, "f": 4})", true,
+          "response{f=4:int,a=1:int}[b{e=3:int}[c{0=1:text,2=3:text}[object{d=2:int}]]]" },
         { R"({"x": 1,})", true, "response{x=1:int}" },
         { R"({"x": tru})", false, "response{}" },
         { R"({"x": "\u00"})", false, "response{}" },

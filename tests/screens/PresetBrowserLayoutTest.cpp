@@ -135,6 +135,6 @@ TEST_F (PresetBrowsers, OfflineItShowsTheLocalResultsUnderTheOfflineNotice)
 
     ASSERT_TRUE (searchSettled (*browser, "Bass Stab"));
     pumpMessages (50);
-    EXPECT_FALSE (SearchLayout::storeOnline);
+    EXPECT_FALSE (shared->online);
     saveSnapshot (renderComponent (*window), "preset_browser_offline");
 }

@@ -223,6 +223,38 @@ TEST_F (SearchLayouts, APresetProductStartsWithPresetsAndTheModeButtonHiddenTheS
     audio.getModeButton().triggerClick();
     ASSERT_TRUE (waitFor ([&] { return fake.requestsTo ("audioclip/search_audio/").size() > sent; }));
     EXPECT_EQ (libraryClient().searchQuery.searchType, SearchQuery::audioClips);
+
+    // A product that offers audio as well lets its preset screens show the button.
+    TestProcessor both;
+    both.showSearchModeButton = true;
+    SearchLayout presets (&both);
+    presets.setSize (442, 666);
+    EXPECT_TRUE (presets.getModeButton().isVisible());
+    EXPECT_EQ (presets.getModeButton().getButtonText(), "Presets");
+}
+
+TEST_F (SearchLayouts, LocalPresetsWhoseFilesVanishedAreListedOnceThenDroppedFromTheLibrary)
+{
+    API_Adaptor::setServiceConfig (AppConfig()); // the local half alone
+    const auto gone = juce::File::createTempFile (".fx");
+    addPreset ("Gone Lead", "Old Pack", -1, gone.getFullPathName());
+    addPreset ("Gone Pad", "Old Pack", -1);
+    const auto stored = addPreset ("Stored Lead", "Old Pack", 104, gone.getFullPathName()); // bought: kept
+    const auto kept = processor.presets.getChildWithProperty ("name", "Bass Stab");        // its file is there
+
+    openScreen();
+    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));
+    EXPECT_EQ (namesIn (screen->getResults(), "Old Pack"), juce::StringArray ({ "Gone Lead", "Gone Pad", "Stored Lead" }));
+    EXPECT_FALSE (processor.presets.getChildWithProperty ("name", "Gone Lead").isValid());
+    EXPECT_FALSE (processor.presets.getChildWithProperty ("name", "Gone Pad").isValid());
+    EXPECT_EQ (stored.getParent(), processor.presets);
+    EXPECT_EQ (kept.getParent(), processor.presets);
+
+    // The next search no longer sees them, nor the pack that only they were in.
+    screen->getSearchBox().setText ("gone", juce::sendNotification);
+    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));
+    EXPECT_EQ (packNames (screen->getResults()), juce::StringArray ({ "All" }));
+    EXPECT_TRUE (namesIn (screen->getResults(), "All").isEmpty());
 }
 
 TEST_F (SearchLayouts, WithoutTheStoreItListsLocalResultsAndSaysOffline)
@@ -232,7 +264,7 @@ TEST_F (SearchLayouts, WithoutTheStoreItListsLocalResultsAndSaysOffline)
 
     ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));
     EXPECT_EQ (namesIn (screen->getResults(), "All"), juce::StringArray ({ "Deep Bass", "Warm Keys", "Sub Bass", "Bass Stab" }));
-    EXPECT_FALSE (SearchLayout::storeOnline);
+    EXPECT_FALSE (shared->online);
 
     screen->getSearchBox().setText ("bass", juce::sendNotification);
     ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));

@@ -31,7 +31,7 @@ protected:
         if (! hasDisplay() || ! input.isAvailable())
             GTEST_SKIP() << "needs the test display";
 
-        SearchLayout::storeOnline = true;
+        shared->online = true;
 
         userPreset.replaceWithText ("<Preset/>");
         addPreset ("Deep Bass", "Core", 101);
