@@ -163,6 +163,10 @@ void SearchCols::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
 {
     if (auto* item = packColumn->findItemFor (tree))
         item->loadImage();
+
+    // A shown result changed (bought, say): its row shows it at once.
+    if (tree.getParent() == presetColumn->columnTree && presetColumn->columnTree.isValid())
+        presetColumn->repaint();
 }
 
 void SearchCols::valueTreeRedirected (juce::ValueTree& tree)

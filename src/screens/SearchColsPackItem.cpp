@@ -216,6 +216,7 @@ void SearchCols::PackColumn::PackItem::loadImage()
     {
         item.imageFile = juce::File();
         item.artworkUnavailable = false;
+        item.artworkAsked = false;
         item.repaint();
     };
 
@@ -246,7 +247,12 @@ void SearchCols::PackColumn::PackItem::lookForArtwork()
 
     if (! file.existsAsFile())
     {
-        client->downloadFile (url);
+        // Asked for once until loadImage: a download that fails must not be
+        // asked for again at every repaint that its own failure brings.
+        if (! artworkAsked)
+            client->downloadFile (url);
+
+        artworkAsked = true;
         return;
     }
 

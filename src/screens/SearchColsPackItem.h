@@ -69,6 +69,7 @@ private:
     // Set when the artwork's address cannot be fetched or named as a file of
     // ours: the paint-time look-up then stops until loadImage.
     bool artworkUnavailable = false;
+    bool artworkAsked = false;
 
     void lookForArtwork();
     juce::URL artworkUrl() const;

@@ -124,12 +124,24 @@ TEST_F (PackItems, ArtworkLinksOutsideTheAddressPolicyAreNeverFetched)
         EXPECT_FALSE (data().getLibraryManager()->webClient.isDownloading()) << link;
     }
 
+    // A missing picture is asked for once per refresh, however often the card repaints.
+    fake.script ("media/gone.png", FakeService::Reply::page (404, "<html>gone</html>"));
+    SearchCols::PackColumn::PackItem gone (storePack ({ { "artwork_link", media ("gone.png") } }));
+    gone.setSize (120, 120);
+    for (int i = 0; i < 5; ++i)
+    {
+        renderComponent (gone);
+        pumpMessages (100);
+    }
+    EXPECT_EQ (fake.requestsTo ("media/gone.png").size(), 1u);
+
     // A link whose last segment would leave the downloads folder names no file.
+    const auto mediaBefore = mediaRequests();
     SearchCols::PackColumn::PackItem escaping (storePack ({ { "image_link", media ("..%2F..%2Fescape.png") } }));
     escaping.setSize (120, 120);
     renderComponent (escaping);
     pumpMessages (100);
-    EXPECT_EQ (mediaRequests(), 0u);
+    EXPECT_EQ (mediaRequests(), mediaBefore);
     EXPECT_FALSE (downloadsFolder.getParentDirectory().getParentDirectory().getChildFile ("escape.png").exists());
 }
 

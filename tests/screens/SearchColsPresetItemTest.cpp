@@ -103,6 +103,8 @@ TEST_F (PresetRows, TheStateIconAndTintFollowTheLinkTheFileOnDiskAndOwnership)
         { "owned preset on disk", treeOf ("object", { { "name", "C" }, { "owned", true }, { "path", userFile.getFullPathName() } }), true, false, -1, -1 },
         { "for sale, on disk", treeOf ("object", { { "name", "D" }, { "price", 3 }, { "download_link", link } }), true, true, SkinIcons::padlock, SkinIcons::dollar },
         { "owned clip on disk", ownedClip, true, true, SkinIcons::check, SkinIcons::check },
+        { "a link we never fetch", treeOf ("object", { { "name", "F" }, { "price", 3 }, { "download_link", "http://example.com/" + localCopy.getFileName() } }),
+          false, false, SkinIcons::padlock, SkinIcons::dollar },
     };
 
     for (const auto& c : cases)

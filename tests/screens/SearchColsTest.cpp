@@ -284,3 +284,24 @@ TEST_F (ResultColumns, ADevelopersRightClickAlsoShowsTheEntrysProperties)
     EXPECT_EQ (rows().selectedItem, rows().columnTree.getChild (0));
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
 }
+
+TEST_F (ResultColumns, ARowIsDraggedOnceThePointerHasMovedTenPixels)
+{
+    addPack ("All", -1, 1);
+    ASSERT_TRUE (waitFor ([&] { return rows().items.size() == 1; }));
+    auto& row = *rows().items[0];
+    row.item.setProperty ("path", "/tmp/All 0.fx", nullptr);
+
+    const auto start = rowPoint (0, 40);
+    input.moveTo (start);
+    input.press();
+    input.moveTo (start + juce::Point<int> (9, 0));
+    pumpMessages (30);
+    EXPECT_FALSE (row.isDragAndDropActive());
+
+    input.moveTo (start + juce::Point<int> (10, 0));
+    ASSERT_TRUE (waitFor ([&] { return row.isDragAndDropActive(); }));
+    EXPECT_EQ (row.getCurrentDragDescription().toString(), "/tmp/All 0.fx");
+    input.release();
+    ASSERT_TRUE (waitFor ([&] { return ! row.isDragAndDropActive(); }));
+}
