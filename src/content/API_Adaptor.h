@@ -249,6 +249,23 @@ public:
     bool purchaseClip (int clipId);
     bool purchasePack (int packId);
     bool purchasePreset (int presetId);
+
+    // The same purchases in three steps, for callers that send on a thread of
+    // their own so that the message thread never waits for the service.
+    enum class PurchaseKind { clip, pack, preset };
+
+    /** Message thread: the request that buys the item for the signed-in
+        user; signed out, an empty URL after telling the user "Not Logged In!". */
+    static juce::URL purchaseAddress (PurchaseKind kind, int id);
+
+    /** Any thread: sends the request (20,000 ms) and returns the reply's text,
+        empty when nothing answered. A slot lets another thread cancel it. */
+    static juce::String sendPurchase (PurchaseKind kind, const juce::URL& url, WebRequestSlot* slot = nullptr);
+
+    /** Message thread: stores the reply and judges it: a new balance is kept
+        in the user data and the user told; true for a completed purchase and,
+        except for packs, for the service's "Already Owned". */
+    bool completePurchase (PurchaseKind kind, const juce::URL& url, const juce::String& replyText);
     void notifyAssetPurchased (int assetId);
     void addPresetToPack (int presetId, int packId);
 
@@ -364,6 +381,7 @@ private:
     void storeDownloadOutcome (const juce::URL& url, const juce::String& text, const juce::String& failure);
     void reportRefusedDownload (const juce::URL& url);
     static juce::String readReply (WebRequest& request);
+    bool purchase (PurchaseKind kind, int id);
     static juce::String sendAndRead (const juce::URL& url, int timeoutMs, bool post);
     static Result makeResult (const juce::URL& url, const juce::String& text);
     static juce::URL registrationAddress (const juce::String& email, const juce::String& userName, const juce::String& password);

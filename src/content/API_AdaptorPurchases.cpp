@@ -30,66 +30,101 @@ namespace
         return std::isfinite (balance);
     }
 
-    /** The part every purchase shares once the request is built: send, store,
-        judge the reply, update the balance and tell the user. */
-    bool completePurchase (API_Adaptor& client, const juce::URL& url, bool sendAsGet, AlreadyOwned alreadyOwned)
+    struct PurchaseForm
     {
-        const auto text = sendAsGet ? API_Adaptor::getAndRead (url, purchaseTimeoutMs)
-                                    : API_Adaptor::postAndRead (url, purchaseTimeoutMs);
-        client.storeResult (url, text);
+        const char* path;
+        const char* idField;
+        bool sendAsGet;
+        AlreadyOwned alreadyOwned;
+    };
 
-        const auto reply = ServiceReply::read (text, "tree");
-        float balance = 0.0f;
-
-        // Bought only when the reply parsed, has no error and names the new balance.
-        if (reply.succeeded() && reply.tree.hasProperty (balanceId) && readBalance (reply.tree[balanceId], balance))
+    PurchaseForm formOf (API_Adaptor::PurchaseKind kind)
+    {
+        switch (kind)
         {
-            API_Adaptor::getUserTree().getOrCreateChildWithName (marketplaceChild, nullptr)
-                .setProperty (balanceId, (double) balance, nullptr);
-            showMessageWindow ("Purchase Complete!");
-            client.sendChangeMessage();
-            return true;
+            // A GET request, the fields in the query string: the service's form of it.
+            case API_Adaptor::PurchaseKind::clip:   return { "clips/purchase", "clip_id", true, AlreadyOwned::isSuccess };
+            case API_Adaptor::PurchaseKind::pack:   return { "presets/purchase_pack/", "pack_id", false, AlreadyOwned::isError };
+            case API_Adaptor::PurchaseKind::preset: break;
         }
 
-        if (reply.hasError() && reply.error == "Already Owned" && alreadyOwned == AlreadyOwned::isSuccess)
-            return true;
-
-        showMessageWindow (reply.error.isNotEmpty() ? reply.error : juce::String ("Purchase Failed!"));
-        return false;
+        return { "presets/purchase/", "preset_id", false, AlreadyOwned::isSuccess };
     }
+}
 
-    /** Signed out: tells the user and sends nothing. */
-    bool purchase (API_Adaptor& client, const juce::String& path, const juce::String& idField, int id,
-                   bool sendAsGet, AlreadyOwned alreadyOwned)
+//==============================================================================
+juce::URL API_Adaptor::purchaseAddress (PurchaseKind kind, int id)
+{
+    // Signed out: tells the user and sends nothing.
+    if (getUserIdNumber() == -1)
     {
-        if (API_Adaptor::getUserIdNumber() == -1)
-        {
-            showMessageWindow ("Not Logged In!");
-            return false;
-        }
-
-        const auto url = API_Adaptor::endpoint (path)
-                             .withParameter ("user_id", juce::String (API_Adaptor::getUserIdNumber()))
-                             .withParameter (idField, juce::String (id));
-
-        return completePurchase (client, url, sendAsGet, alreadyOwned);
+        showMessageWindow ("Not Logged In!");
+        return {};
     }
+
+    const auto form = formOf (kind);
+    return endpoint (form.path)
+        .withParameter ("user_id", juce::String (getUserIdNumber()))
+        .withParameter (form.idField, juce::String (id));
+}
+
+juce::String API_Adaptor::sendPurchase (PurchaseKind kind, const juce::URL& url, WebRequestSlot* slot)
+{
+    WebRequest request (url, ! formOf (kind).sendAsGet, purchaseTimeoutMs);
+
+    if (slot != nullptr && ! slot->publish (request))
+        return {};
+
+    auto text = readReply (request);
+
+    if (slot != nullptr)
+        slot->withdraw();
+
+    return text;
+}
+
+bool API_Adaptor::completePurchase (PurchaseKind kind, const juce::URL& url, const juce::String& replyText)
+{
+    storeResult (url, replyText);
+
+    const auto reply = ServiceReply::read (replyText, "tree");
+    float balance = 0.0f;
+
+    // Bought only when the reply parsed, has no error and names the new balance.
+    if (reply.succeeded() && reply.tree.hasProperty (balanceId) && readBalance (reply.tree[balanceId], balance))
+    {
+        getUserTree().getOrCreateChildWithName (marketplaceChild, nullptr).setProperty (balanceId, (double) balance, nullptr);
+        showMessageWindow ("Purchase Complete!");
+        sendChangeMessage();
+        return true;
+    }
+
+    if (reply.hasError() && reply.error == "Already Owned" && formOf (kind).alreadyOwned == AlreadyOwned::isSuccess)
+        return true;
+
+    showMessageWindow (reply.error.isNotEmpty() ? reply.error : juce::String ("Purchase Failed!"));
+    return false;
+}
+
+bool API_Adaptor::purchase (PurchaseKind kind, int id)
+{
+    const auto url = purchaseAddress (kind, id);
+    return ! url.isEmpty() && completePurchase (kind, url, sendPurchase (kind, url));
 }
 
 bool API_Adaptor::purchaseClip (int clipId)
 {
-    // A GET request, the fields in the query string: the service's form of it.
-    return clipId != -1 && purchase (*this, "clips/purchase", "clip_id", clipId, true, AlreadyOwned::isSuccess);
+    return clipId != -1 && purchase (PurchaseKind::clip, clipId);
 }
 
 bool API_Adaptor::purchasePack (int packId)
 {
-    return purchase (*this, "presets/purchase_pack/", "pack_id", packId, false, AlreadyOwned::isError);
+    return purchase (PurchaseKind::pack, packId);
 }
 
 bool API_Adaptor::purchasePreset (int presetId)
 {
-    return purchase (*this, "presets/purchase/", "preset_id", presetId, false, AlreadyOwned::isSuccess);
+    return purchase (PurchaseKind::preset, presetId);
 }
 
 void API_Adaptor::notifyAssetPurchased (int assetId)

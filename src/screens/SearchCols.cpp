@@ -1,108 +1,76 @@
+// SearchCols: the view, its layout, the results it mirrors and the presses on it.
+
 #include "screens/SearchCols.h"
 
 #include "content/API_Adaptor.h"
 #include "content/LibraryManager.h"
 #include "core/InternalPlugin.h"
-#include "editor/PaintHelpers.h"
+#include "core/Shared.h"
+#include "platform/FileOps.h"
+#include "screens/ResultFileUrl.h"
+#include "screens/SearchColsPackItem.h"
+#include "screens/SearchColsPresetItem.h"
 
 namespace
 {
-    const juce::Identifier packsId ("packs"), presetsId ("presets"), clipsId ("clips"), nameId ("name"),
-                           presetNameId ("preset_name"), titleId ("title"), ownedId ("owned"), priceId ("price"),
-                           pathId ("path"), userNameId ("user_name"), producerId ("producer"), packId ("pack");
+    const juce::Identifier packsId ("packs"), presetsId ("presets"), clipsId ("clips"), packType ("pack"),
+                           nameId ("name"), idId ("id"), titleId ("title"), pathId ("path"), packId ("pack"),
+                           packIdId ("pack_id"), ownedId ("owned");
 
-    constexpr int textColour = 10006, panelColour = 10001, accentColour = 10005, backgroundColour = 10000;
-
-    juce::String rowName (const juce::ValueTree& entry)
-    {
-        for (const auto* key : { &nameId, &presetNameId, &titleId })
-            if (const auto text = entry[*key].toString(); text.isNotEmpty())
-                return text;
-
-        return {};
-    }
-
-    juce::String rowAuthor (const juce::ValueTree& entry)
-    {
-        for (const auto* key : { &userNameId, &producerId })
-            if (const auto text = entry[*key].toString(); text.isNotEmpty())
-                return text;
-
-        return entry.hasProperty (pathId) ? juce::String ("on disk") : juce::String();
-    }
-
+    /** A pack entry's list of results: its "presets", else its "clips". */
     juce::ValueTree listOf (const juce::ValueTree& pack)
     {
         const auto presets = pack.getChildWithName (presetsId);
         return presets.isValid() ? presets : pack.getChildWithName (clipsId);
     }
+
+    bool isExistingFile (const juce::File& file)
+    {
+        return file != juce::File() && file.existsAsFile();
+    }
 }
 
 //==============================================================================
-struct SearchCols::PackModel : juce::ListBoxModel
-{
-    explicit PackModel (SearchCols& o) : owner (o) {}
-    int getNumRows() override { return owner.packRows.size(); }
-
-    void paintListBoxItem (int row, juce::Graphics& g, int w, int h, bool selected) override
-    {
-        owner.paintPackRow (g, row, w, h, selected);
-    }
-
-    void listBoxItemClicked (int row, const juce::MouseEvent&) override
-    {
-        owner.setSelectedPack (owner.packRows[row]);
-    }
-
-    SearchCols& owner;
-};
-
-struct SearchCols::PresetModel : juce::ListBoxModel
-{
-    explicit PresetModel (SearchCols& o) : owner (o) {}
-    int getNumRows() override { return owner.presetRows.size(); }
-
-    void paintListBoxItem (int row, juce::Graphics& g, int w, int h, bool selected) override
-    {
-        owner.paintPresetRow (g, row, w, h, selected);
-    }
-
-    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override { owner.presetDoubleClicked (row); }
-
-    SearchCols& owner;
-};
-
-//==============================================================================
 SearchCols::SearchCols (InternalPlugin* p)
-    : plugin (p),
-      client (&sharedData->getLibraryManager()->webClient),
-      packModel (std::make_unique<PackModel> (*this)),
-      presetModel (std::make_unique<PresetModel> (*this)),
-      packList ("packs", packModel.get()),
-      presetList ("presets", presetModel.get())
+    : packColumn (std::make_unique<PackColumn>()),
+      presetColumn (std::make_unique<PresetColumn>()),
+      purchase (sharedData->getLibraryManager()->webClient)
 {
-    for (auto* list : { &packList, &presetList })
+    setName ("result columns");
+
+    addAndMakeVisible (packViewport);
+    addAndMakeVisible (presetViewport);
+    packViewport.setViewedComponent (packColumn.get(), false);
+    presetViewport.setViewedComponent (presetColumn.get(), false);
+    packViewport.getVerticalScrollBar().addListener (this);
+    presetViewport.getVerticalScrollBar().addListener (this);
+
+    // Presses on cards and rows reach mouseDown with the card or row as the event's component.
+    addMouseListener (this, true);
+
+    packViewport.setScrollBarPosition (true, false);
+    for (auto* viewport : { &packViewport, &presetViewport })
     {
-        list->setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
-        list->setOutlineThickness (0);
-        addAndMakeVisible (*list);
+        viewport->setScrollBarsShown (true, false, false, false);
+        viewport->setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::never);
     }
 
-    packList.setRowHeight (packRowHeight);
-    presetList.setRowHeight (presetRowHeight);
-    presetList.getVerticalScrollBar().addListener (this);
+    presetColumn->moreButton.onClick = [this] { showMore(); };
+
+    plugin = p;
+    client = &sharedData->getLibraryManager()->webClient;
+    client->addChangeListener (this);
 }
 
 SearchCols::~SearchCols()
 {
-    cancelPendingUpdate();
-    presetList.getVerticalScrollBar().removeListener (this);
-
     if (boundTree != nullptr)
         boundTree->removeListener (this);
 
-    packList.setModel (nullptr);
-    presetList.setModel (nullptr);
+    client->removeChangeListener (this);
+    packViewport.getVerticalScrollBar().removeListener (this);
+    presetViewport.getVerticalScrollBar().removeListener (this);
+    removeMouseListener (this);
 }
 
 void SearchCols::setResultsTree (juce::ValueTree& ownersTree)
@@ -113,140 +81,299 @@ void SearchCols::setResultsTree (juce::ValueTree& ownersTree)
     boundTree = &ownersTree;
     results = ownersTree;
     ownersTree.addListener (this);
-    triggerAsyncUpdate();
-}
-
-void SearchCols::valueTreeRedirected (juce::ValueTree& tree)
-{
-    results = tree.getRoot();
-    selectedPack = {};
-    columnTree = {};
-    rowsAtLastPageRequest = -1;
-    triggerAsyncUpdate();
-}
-
-void SearchCols::updateFromResults()
-{
-    packRows.clearQuick();
-    for (const auto& pack : results.getChildWithName (packsId))
-        packRows.add (pack);
-
-    if (! packRows.contains (selectedPack))
-        selectedPack = packRows.isEmpty() ? juce::ValueTree() : packRows.getFirst();
-
-    columnTree = listOf (selectedPack);
-    presetRows.clearQuick();
-    for (const auto& entry : columnTree)
-        presetRows.add (entry);
-
-    packList.updateContent();
-    packList.selectRow (packRows.indexOf (selectedPack), true, true);
-    presetList.updateContent();
-    repaint();
-}
-
-void SearchCols::setSelectedPack (const juce::ValueTree& pack)
-{
-    if (pack == selectedPack)
-        return;
-
-    selectedPack = pack;
-    rowsAtLastPageRequest = -1;
-    updateFromResults();
-    presetList.scrollToEnsureRowIsOnscreen (0);
-}
-
-void SearchCols::scrollBarMoved (juce::ScrollBar* bar, double)
-{
-    // Scrolled to the end of a list longer than the view: the store's next
-    // page, once per batch of rows.
-    const auto scrollable = bar->getMaximumRangeLimit() > bar->getCurrentRangeSize();
-    const auto atEnd = bar->getCurrentRangeStart() + bar->getCurrentRangeSize() >= bar->getMaximumRangeLimit() - 1.0;
-
-    if (scrollable && atEnd && bar->getCurrentRangeStart() > 0.0 && presetRows.size() > 0 && presetRows.size() != rowsAtLastPageRequest)
-    {
-        rowsAtLastPageRequest = presetRows.size();
-        client->nextPage();
-    }
-}
-
-void SearchCols::presetDoubleClicked (int row)
-{
-    const auto name = rowName (presetRows[row]);
-    if (plugin != nullptr && name.isNotEmpty())
-        plugin->loadPresetByName (name);
+    postRebuild();
 }
 
 //==============================================================================
 void SearchCols::resized()
 {
-    auto area = getLocalBounds();
-    packList.setBounds (area.removeFromLeft (area.getWidth() * 2 / 5).withTrimmedRight (2));
-    presetList.setBounds (area.withTrimmedLeft (2));
+    const auto w = getWidth(), h = getHeight();
+    const auto half = w / 2;
+    const auto tp = packViewport.getScrollBarThickness(), tr = presetViewport.getScrollBarThickness();
+
+    packColumn->setBounds (tp + 4, 0, half - 4 - tp, h);
+    presetColumn->setBounds (4, 0, half - 4 - tr, h);
+
+    packViewport.setBoundsRelative (0.0f, 0.0f, 0.5f, 1.0f);
+    presetViewport.setBoundsRelative (0.5f, 0.0f, 0.5f, 1.0f);
+
+    packColumn->resized();
+    presetColumn->resized();
 }
 
-void SearchCols::paint (juce::Graphics& g)
+//==============================================================================
+void SearchCols::updateFromResults()
 {
-    g.setColour (findSkinColour (*this, panelColour));
-    g.fillRoundedRectangle (packList.getBounds().toFloat(), 4.0f);
-    g.fillRoundedRectangle (presetList.getBounds().toFloat(), 4.0f);
+    const auto packs = results.getChildWithName (packsId);
+    if (! packs.isValid())
+        return;
+
+    packColumn->setPacks (packs);
+
+    const auto list = listOf (packColumn->selectedPack);
+    if (list.isValid())
+        presetColumn->setItems (list);
 }
 
-void SearchCols::paintPackRow (juce::Graphics& g, int row, int w, int h, bool selected)
+void SearchCols::postRebuild()
 {
-    const auto pack = packRows[row];
-    auto area = juce::Rectangle<int> (0, 0, w, h).reduced (3, 2);
-
-    if (selected)
-        drawRoundedBox (g, area.toFloat(), findSkinColour (*this, accentColour).withAlpha (0.5f));
-
-    const auto text = findSkinColour (*this, textColour);
-    g.setColour (text);
-    g.setFont (juce::Font (14.0f));
-    g.drawText (pack[nameId].toString(), area.reduced (6, 0).withTrimmedBottom (h / 3), juce::Justification::bottomLeft, true);
-
-    g.setColour (text.withAlpha (0.6f));
-    g.setFont (juce::Font (11.0f));
-    const auto count = listOf (pack).getNumChildren();
-    g.drawText (juce::String (count) + (count == 1 ? " result" : " results"),
-                area.reduced (6, 0).withTrimmedTop (h / 2), juce::Justification::topLeft, true);
-}
-
-void SearchCols::paintPresetRow (juce::Graphics& g, int row, int w, int h, bool selected)
-{
-    const auto entry = presetRows[row];
-    const auto text = findSkinColour (*this, textColour);
-    auto area = juce::Rectangle<int> (6, 0, w - 12, h);
-
-    g.setColour (selected ? findSkinColour (*this, accentColour).withAlpha (0.35f)
-                          : findSkinColour (*this, backgroundColour).withAlpha (row % 2 == 0 ? 0.35f : 0.0f));
-    g.fillRect (0, 0, w, h);
-
-    // The right end: owned, price, or nothing for local files.
-    juce::String mark;
-    auto markColour = text.withAlpha (0.7f);
-
-    if ((bool) entry[ownedId])
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<SearchCols> (this)]
     {
-        mark = "owned";
-        markColour = legibleOn (findSkinColour (*this, accentColour), findSkinColour (*this, panelColour));
-    }
-    else if (entry.hasProperty (priceId))
+        if (auto* view = safe.getComponent())
+            view->updateFromResults();
+    });
+}
+
+void SearchCols::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent == results.getChildWithName (packsId))
     {
-        const auto price = (double) entry[priceId];
-        mark = price > 0.0 ? "$" + juce::String (price, price == std::floor (price) ? 0 : 2) : juce::String ("FREE");
+        postRebuild();
+        return;
     }
 
-    g.setFont (juce::Font (11.0f));
-    const auto markWidth = mark.isEmpty() ? 0 : 46;
-    g.setColour (markColour);
-    g.drawText (mark, area.removeFromRight (markWidth), juce::Justification::centredRight, false);
+    const auto grandParent = parent.getParent();
 
-    const auto author = rowAuthor (entry);
-    g.setColour (text.withAlpha (0.55f));
-    g.drawText (author, area.removeFromRight (juce::jmin (area.getWidth() / 3, 80)), juce::Justification::centredRight, true);
+    if (packColumn->selectedPack.isValid() && grandParent == packColumn->selectedPack)
+    {
+        juce::MessageManager::callAsync ([column = juce::Component::SafePointer<PresetColumn> (presetColumn.get()), child]
+        {
+            if (auto* c = column.getComponent())
+                c->addItem (child);
+        });
+        return;
+    }
 
-    g.setColour (text);
-    g.setFont (juce::Font (13.0f));
-    g.drawText (rowName (entry), area, juce::Justification::centredLeft, true);
+    if (grandParent.hasType (packType))
+    {
+        // An entry of a pack that is not shown: give it the pack's store id
+        // when the library knows the pack and the entry's id disagrees.
+        if (grandParent[nameId] == child[packId]
+            && (int) child.getProperty (packIdId, -1) != (int) grandParent.getProperty (idId, -1)
+            && plugin != nullptr)
+        {
+            const auto record = sharedData->getLibraryManager()->getPackByName (plugin->getName(), child[packId].toString());
+            if (record.hasProperty (idId))
+                child.setProperty (packIdId, record[idId], nullptr);
+        }
+    }
+}
+
+void SearchCols::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+{
+    if (auto* item = packColumn->findItemFor (tree))
+        item->loadImage();
+
+    // A shown result changed (bought, say): its row shows it at once.
+    if (tree.getParent() == presetColumn->columnTree && presetColumn->columnTree.isValid())
+        presetColumn->repaint();
+}
+
+void SearchCols::valueTreeRedirected (juce::ValueTree& tree)
+{
+    packColumn->clear();
+    presetColumn->clear();
+    results = tree.getRoot();
+    repaint();
+
+    // A new tree may come whole (a finished local search): show what it holds.
+    if (results.getChildWithName (packsId).isValid())
+        postRebuild();
+}
+
+void SearchCols::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // A download may have finished: the cards and rows show what is on disk.
+    packColumn->repaint();
+    presetColumn->repaint();
+}
+
+//==============================================================================
+void SearchCols::mouseDown (const juce::MouseEvent& e)
+{
+    const auto* component = e.eventComponent;
+
+    if (const auto row = presetColumn->indexOfRow (component); row >= 0)
+    {
+        itemClicked (row, e);
+        return;
+    }
+
+    for (int k = 0; k < packColumn->items.size(); ++k)
+        if (component == packColumn->items.getUnchecked (k))
+            packClicked (k, e);
+}
+
+void SearchCols::itemClicked (int row, const juce::MouseEvent& e)
+{
+    const auto entry = presetColumn->columnTree.getChild (row);
+    auto* rowComponent = presetColumn->items[row];
+
+    presetColumn->setSelectedItem (entry);
+    packColumn->setSelectedPack (entry.getParent().getParent());
+
+    if (sharedData->isDeveloperAccount() && e.mods.isRightButtonDown())
+        showTreeProperties (entry);
+
+    if (rowComponent == nullptr || rowComponent->getMouseXYRelative().x <= rowComponent->getWidth() - buyAreaWidth)
+        return;
+
+    const auto localFile = API_Adaptor::getLocalFileFor (getResultFileUrl (entry));
+
+    if (! isExistingFile (localFile))
+    {
+        downloadItemFile (entry);
+        return;
+    }
+
+    buyItem (entry, localFile);
+}
+
+void SearchCols::buyItem (const juce::ValueTree& entry, const juce::File& localFile)
+{
+    const auto kind = entry.hasProperty (titleId) ? API_Adaptor::PurchaseKind::clip : API_Adaptor::PurchaseKind::preset;
+
+    purchase.start (kind, (int) entry[idId], [entry, localFile] (bool bought)
+    {
+        if (! bought)
+            return;
+
+        // A preview is replaced by the bought file: delete the preview, but
+        // only ever one of our downloads.
+        if (localFile.getFileNameWithoutExtension().endsWith ("_p"))
+        {
+            if (FileOps::isInsideFolder (localFile, downloadsFolder))
+                localFile.deleteFile();
+
+            auto owned = entry;
+            owned.setProperty (ownedId, true, nullptr);
+        }
+    });
+}
+
+void SearchCols::packClicked (int index, const juce::MouseEvent& e)
+{
+    const auto pack = packColumn->items.getUnchecked (index)->pack;
+    packColumn->setSelectedPack (pack);
+
+    const auto list = listOf (pack);
+    if (list.isValid())
+        presetColumn->setItems (list);
+
+    presetColumn->setSelectedItem ({});
+    presetViewport.getVerticalScrollBar().setCurrentRangeStart (0.0);
+    updateMoreButton();
+
+    if (sharedData->isDeveloperAccount() && e.mods.isRightButtonDown())
+        showTreeProperties (pack);
+}
+
+void SearchCols::updateMoreButton()
+{
+    const auto id = (int) packColumn->selectedPack.getProperty (idId, -1);
+    const auto& q = client->searchQuery;
+    const auto morePages = q.page != q.numPages;
+
+    const auto visible = (id != -1 && id != q.packId)
+                         || (! presetViewport.getVerticalScrollBar().isVisible() && id == q.packId && morePages)
+                         || (q.text.isNotEmpty() && morePages);
+
+    presetColumn->moreButton.setVisible (visible);
+}
+
+void SearchCols::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto row = presetColumn->indexOfRow (e.eventComponent);
+    if (row < 0)
+        return;
+
+    const auto entry = presetColumn->columnTree.getChild (row);
+
+    if (client->searchQuery.searchType == SearchQuery::presets)
+    {
+        if (entry.hasProperty (nameId) && plugin != nullptr)
+            plugin->loadPresetByName (entry[nameId].toString());
+        return;
+    }
+
+    juce::String path;
+    if (const auto url = getResultFileUrl (entry); ! url.isEmpty())
+    {
+        if (const auto file = API_Adaptor::getLocalFileFor (url); file != juce::File())
+            path = file.getFullPathName();
+    }
+    else if (entry.hasProperty (pathId) && juce::File::isAbsolutePath (entry[pathId].toString()))
+    {
+        path = juce::File (entry[pathId].toString()).getFullPathName();
+    }
+
+    if (path.isNotEmpty() && juce::File (path).existsAsFile())
+    {
+        if (plugin != nullptr)
+            plugin->openFile (path);
+    }
+    else
+    {
+        downloadItemFile (entry);
+    }
+}
+
+void SearchCols::downloadItemFile (const juce::ValueTree& entry)
+{
+    const auto url = getResultFileUrl (entry);
+    if (! isExistingFile (API_Adaptor::getLocalFileFor (url)))
+        client->downloadFile (url);
+}
+
+//==============================================================================
+void SearchCols::scrollBarMoved (juce::ScrollBar* bar, double)
+{
+    if (bar != &presetViewport.getVerticalScrollBar())
+        return;
+
+    const auto total = (int) bar->getMaximumRangeLimit();
+    const auto visibleEnd = bar->getCurrentRange().getEnd();
+
+    if (! bar->isVisible() || total <= 30 || visibleEnd + 15 < total || client->isThreadRunning())
+        return;
+
+    if (packColumn->selectedPack.isValid())
+        client->searchQuery.packId = (int) packColumn->selectedPack[idId];
+
+    client->nextPage();
+}
+
+void SearchCols::showMore()
+{
+    const auto id = (int) packColumn->selectedPack.getProperty (idId, -1);
+    const auto& q = client->searchQuery;
+
+    if ((id == q.packId && q.text.isEmpty()) || (id == -1 && q.text.isNotEmpty()))
+        client->nextPage();
+    else
+        packColumn->requestSelectedPackContent();
+}
+
+//==============================================================================
+void showTreeProperties (const juce::ValueTree& tree)
+{
+    const auto addProperties = [] (juce::PopupMenu& menu, const juce::ValueTree& node)
+    {
+        for (int i = 0; i < node.getNumProperties(); ++i)
+        {
+            const auto name = node.getPropertyName (i);
+            menu.addItem (name.toString() + " : " + node[name].toString(), [] {});
+        }
+    };
+
+    juce::PopupMenu menu;
+    for (const auto& child : tree)
+    {
+        juce::PopupMenu sub;
+        addProperties (sub, child);
+        menu.addSubMenu (child.getType().toString(), sub);
+    }
+
+    addProperties (menu, tree);
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition());
 }

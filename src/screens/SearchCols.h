@@ -2,78 +2,101 @@
 
 #include "core/MySharedData.h"
 #include "editor/ColorShiftingComponent.h"
+#include "screens/PurchaseWorker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 class API_Adaptor;
 class InternalPlugin;
 
-/** The two-column result view of a search screen: the packs of the results
-    on the left ("All" first), the presets or clips of the selected pack on
-    the right.
+/** The two-column result view of a search screen: on the left a scrolling
+    column of pack cards (PackColumn), on the right the presets or audio clips
+    of the selected pack (PresetColumn) with a "more" button at its foot.
 
-    It follows the screen's "Results" tree through value-tree callbacks
-    (all of which arrive on the message thread) and rebuilds once per batch
-    of changes. Scrolling to the end of the right column asks the store for
-    its next page; a double click on a row loads that preset. Entries the
-    signed-in user owns are marked; store entries for sale show their price. */
+    It mirrors the screen's "Results" tree through value-tree callbacks and
+    turns presses on the cards and rows into pack selection, content
+    requests, downloads, purchases, preset loading and the opening of audio
+    files. A press in the right-hand 20 pixels of a row downloads the row's
+    file, or buys the row when its file is on disk; a double click loads it.
+    Scrolling to the end of the right column, or "more", pages on.
+
+    Message thread only: component work that a tree change asks for is posted
+    with a safe pointer, so it never runs on a view that has gone. Purchases
+    are sent on a worker (PurchaseWorker); the message thread never waits. */
 class SearchCols : public ColorShiftingComponent,
-                   private juce::ValueTree::Listener,
-                   private juce::ScrollBar::Listener,
-                   private juce::AsyncUpdater
+                   public juce::ScrollBar::Listener,
+                   public juce::ValueTree::Listener,
+                   public juce::ChangeListener
 {
 public:
+    class PackColumn;
+    class PresetColumn;
+
     explicit SearchCols (InternalPlugin* plugin);
     ~SearchCols() override;
 
     /** Binds the owner's results member: a copy is kept, and the view
-        listens to the member itself, so that assigning it a new tree reaches it. */
+        listens to the member itself, so that assigning it a new tree reaches
+        valueTreeRedirected. */
     void setResultsTree (juce::ValueTree& ownersTree);
 
     /** Rebuilds both columns from the results. */
     void updateFromResults();
 
-    /** The pack whose entries the right column lists; invalid for none. */
-    juce::ValueTree getSelectedPack() const { return selectedPack; }
-    void setSelectedPack (const juce::ValueTree& pack);
+    /** The "more" button's action: the next page of the current listing, or
+        the selected pack's content when the query does not list it yet. */
+    void showMore();
 
-    /** The list the right column shows (a pack's "presets" or "clips"). */
-    juce::ValueTree getColumnTree() const { return columnTree; }
+    /** Downloads the entry's file when it is not on disk. */
+    void downloadItemFile (const juce::ValueTree& entry);
 
-    juce::ListBox& getPackList() noexcept   { return packList; }
-    juce::ListBox& getPresetList() noexcept { return presetList; }
+    PackColumn& getPackColumn() noexcept     { return *packColumn; }
+    PresetColumn& getPresetColumn() noexcept { return *presetColumn; }
+    juce::Viewport& getPackViewport() noexcept   { return packViewport; }
+    juce::Viewport& getPresetViewport() noexcept { return presetViewport; }
+    juce::ValueTree getResults() const           { return results; }
 
+    /** True while a purchase started from a row waits for the service. */
+    bool isPurchasing() const noexcept { return purchase.isBusy(); }
+
+    /** The strip at a row's right end in which a press downloads or buys. */
+    static constexpr int buyAreaWidth = 20;
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override {}
     void resized() override;
-    void paint (juce::Graphics&) override;
 
-    static constexpr int packRowHeight = 34, presetRowHeight = 26;
+    void scrollBarMoved (juce::ScrollBar*, double) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeRedirected (juce::ValueTree&) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:
-    struct PackModel;
-    struct PresetModel;
-
     InternalPlugin* plugin;
     juce::SharedResourcePointer<MySharedData> sharedData;
     API_Adaptor* client;
     juce::ValueTree results;
     juce::ValueTree* boundTree = nullptr;
-    juce::ValueTree selectedPack, columnTree;
-    juce::Array<juce::ValueTree> packRows, presetRows;
-    std::unique_ptr<PackModel> packModel;
-    std::unique_ptr<PresetModel> presetModel;
-    juce::ListBox packList, presetList;
-    int rowsAtLastPageRequest = -1;
+    std::unique_ptr<PackColumn> packColumn;
+    std::unique_ptr<PresetColumn> presetColumn;
+    juce::Viewport packViewport, presetViewport;
+    PurchaseWorker purchase;
 
-    void handleAsyncUpdate() override { updateFromResults(); }
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { triggerAsyncUpdate(); }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { triggerAsyncUpdate(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { triggerAsyncUpdate(); }
-    void valueTreeRedirected (juce::ValueTree&) override;
-    void scrollBarMoved (juce::ScrollBar*, double) override;
-
-    void paintPackRow (juce::Graphics&, int row, int width, int height, bool selected);
-    void paintPresetRow (juce::Graphics&, int row, int width, int height, bool selected);
-    void presetDoubleClicked (int row);
+    void itemClicked (int row, const juce::MouseEvent&);
+    void packClicked (int index, const juce::MouseEvent&);
+    void buyItem (const juce::ValueTree& entry, const juce::File& localFile);
+    void postRebuild();
+    void updateMoreButton();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SearchCols)
 };
+
+/** Shows every property of a tree and of its children in a pop-up menu at
+    the mouse position (children first, each in a sub-menu titled with its
+    type); choosing an entry does nothing. */
+void showTreeProperties (const juce::ValueTree& tree);

@@ -1,6 +1,9 @@
+#include "core/Shared.h"
 #include "editor/Screen.h"
 #include "editor/SettingsWindow.h"
 #include "screens/PresetBrowserLayout.h"
+#include "screens/SearchColsPackItem.h"
+#include "screens/SearchColsPresetItem.h"
 #include "screens/SearchScreenFixture.h"
 
 // The preset browser window, opened as the top bar opens it and used with real input.
@@ -36,8 +39,8 @@ namespace
         /** The screen position of a row of the right column. */
         static juce::Point<int> presetRow (PresetBrowserLayout& browser, int row)
         {
-            auto& list = browser.getSearchLayout().getColumns().getPresetList();
-            return DesktopInput::at (list, { 40, row * SearchCols::presetRowHeight + SearchCols::presetRowHeight / 2 });
+            auto& column = browser.getSearchLayout().getColumns().getPresetColumn();
+            return DesktopInput::at (*column.items[row], { 40, SearchCols::PresetColumn::rowHeight / 2 });
         }
 
         SettingsWindow* window = nullptr;
@@ -74,11 +77,11 @@ TEST_F (PresetBrowsers, OpensAt450By700UnderTheProcessorsNameWithOnlyTheSearchSc
     saveSnapshot (renderComponent (*window), "preset_browser_bass");
 
     // Picking a pack on the left lists its presets on the right.
-    auto& packs = browser->getSearchLayout().getColumns().getPackList();
-    input.click (DesktopInput::at (packs, { 30, SearchCols::packRowHeight + SearchCols::packRowHeight / 2 }));
-    ASSERT_TRUE (waitFor ([&] { return browser->getSearchLayout().getColumns().getSelectedPack()["name"].toString() == "Core"; }));
-    waitFor ([&] { return browser->getSearchLayout().getColumns().getPresetList().getModel()->getNumRows() == 2; });
-    EXPECT_EQ (browser->getSearchLayout().getColumns().getPresetList().getModel()->getNumRows(), 2);
+    auto& columns = browser->getSearchLayout().getColumns();
+    input.click (DesktopInput::centreOf (*columns.getPackColumn().items[1]));
+    ASSERT_TRUE (waitFor ([&] { return columns.getPackColumn().selectedPack["name"].toString() == "Core"; }));
+    waitFor ([&] { return columns.getPresetColumn().items.size() == 2; });
+    EXPECT_EQ (columns.getPresetColumn().items.size(), 2);
     saveSnapshot (renderComponent (*window), "preset_browser_bass_core");
 }
 
@@ -119,7 +122,7 @@ TEST_F (PresetBrowsers, ScrollingToTheEndOfTheResultsAsksTheStoreForTheNextPage)
     pumpMessages (50);
     ASSERT_TRUE (fake.requestsTo ("presets/get_presets/").back().field ("page") == "1");
 
-    const auto overList = DesktopInput::centreOf (browser->getSearchLayout().getColumns().getPresetList());
+    const auto overList = DesktopInput::centreOf (browser->getSearchLayout().getColumns().getPresetViewport());
     for (int i = 0; i < 40 && fake.requestsTo ("presets/get_presets/").size() < 2; ++i)
         input.click (overList, 5); // the wheel, downwards
 
@@ -137,4 +140,110 @@ TEST_F (PresetBrowsers, OfflineItShowsTheLocalResultsUnderTheOfflineNotice)
     pumpMessages (50);
     EXPECT_FALSE (shared->online);
     saveSnapshot (renderComponent (*window), "preset_browser_offline");
+}
+
+namespace
+{
+    /** The store's preset page with links that a download of each preset follows. */
+    std::string storePresetsWithLinks (const FakeService& fake)
+    {
+        const auto link = [&fake] (const char* escapedName)
+        {
+            return fake.baseUrl().toStdString() + "presets/download_preset/?product_name=Test&preset_name=" + escapedName;
+        };
+
+        return R"({"presets": [{"id": 11, "name": "Warm Pad", "pack": "Core", "pack_id": 4, "price": 0, "owned": true, "download_link": ")"
+               + link ("Warm%20Pad") + R"("}, {"id": 12, "name": "Night Sweep", "pack": "Night Drive", "pack_id": 5, "price": 2,)"
+               + R"( "owned": false, "download_link": ")" + link ("Night%20Sweep") + R"("}], "pagination": {"page": 1, "pages": 3}})";
+    }
+
+    /** The text of a preset file of the test product whose Mix is the value. */
+    std::string presetFileText (const juce::String& name, float mix)
+    {
+        TestProcessor writer (false);
+        writer.meta.setProperty ("name", name, nullptr);
+        writer.getParam (1)->setRealValue (mix);
+        writer.savePresetFile();
+        const auto file = writer.getPresetFile (name);
+        const auto text = file.loadFileAsString().toStdString();
+        file.deleteFile();
+        return text;
+    }
+}
+
+TEST_F (PresetBrowsers, AStorePresetIsDownloadedFromItsRowThenBoughtAndADoubleClickLoadsIt)
+{
+    fake.script ("presets/get_presets/", FakeService::Reply::json (storePresetsWithLinks (fake)));
+    fake.script ("presets/download_preset/", FakeService::Reply::file (presetFileText ("Night Sweep", 20.0f)));
+    shared->userData.setProperty ("email", "ana@example.com", nullptr).setProperty ("id", 7, nullptr);
+    API_Adaptor::setUserTree (shared->userData);
+    processor.getParam (1)->setRealValue (80.0f);
+
+    auto* browser = open();
+    ASSERT_TRUE (searchSettled (*browser, "Night Sweep"));
+    auto& columns = browser->getSearchLayout().getColumns();
+    ASSERT_TRUE (waitFor ([&] { return columns.getPresetColumn().items.size() == 6; }));
+
+    const auto local = presetsFolder.getChildFile ("Test").getChildFile ("Night Sweep.fx");
+    local.deleteFile();
+    auto& row = *columns.getPresetColumn().items[5];
+    ASSERT_EQ (row.getDisplayName(), "Night Sweep");
+    columns.getPresetViewport().setViewPosition (0, row.getY());
+    pumpMessages (30);
+
+    input.click (DesktopInput::at (row, { row.getWidth() - 5, 10 }));
+    ASSERT_TRUE (waitFor ([&] { return local.existsAsFile(); }));
+    EXPECT_TRUE (fake.requestsTo ("presets/purchase/").empty());
+
+    input.click (DesktopInput::at (row, { row.getWidth() - 5, 10 }));
+    ASSERT_TRUE (waitFor ([&] { return fake.requestsTo ("presets/purchase/").size() == 1 && ! columns.isPurchasing(); }));
+    EXPECT_EQ (fake.requestsTo ("presets/purchase/")[0].field ("preset_id"), "12");
+    EXPECT_DOUBLE_EQ ((double) shared->userData.getChildWithName ("Cratewick")["balance"], 23.0);
+    ASSERT_TRUE (waitFor ([&] { return (bool) row.item["owned"]; })) << "the purchase reply marks the result owned";
+
+    // The file on disk now: the double click loads it, and the sound changes.
+    local.deleteFile();
+    input.doubleClick (DesktopInput::at (row, { 40, 10 }));
+    ASSERT_TRUE (waitFor ([&] { return processor.presetRequests.contains ("Night Sweep"); }));
+    ASSERT_TRUE (waitFor ([&] { return std::abs (processor.getParam (1)->getRealValue() - 20.0f) < 0.01f; }, 15000));
+    presetsFolder.deleteRecursively();
+}
+
+TEST_F (PresetBrowsers, PacksShowTheirArtworkAndRowsLightUpUnderThePointer)
+{
+    juce::Image art (juce::Image::RGB, 240, 240, true);
+    {
+        juce::Graphics g (art);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a6f97), 0, 0, juce::Colour (0xffe07a5f), 240, 240, false));
+        g.fillAll();
+        g.setColour (juce::Colours::white.withAlpha (0.35f));
+        for (int i = 0; i < 6; ++i)
+            g.drawEllipse (40.0f + 12.0f * (float) i, 40.0f + 8.0f * (float) i, 160.0f - 20.0f * (float) i, 160.0f - 20.0f * (float) i, 3.0f);
+    }
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (art, png);
+    fake.script ("media/core.png", FakeService::Reply::file (std::string (static_cast<const char*> (png.getData()), png.getDataSize())));
+    fake.script ("presets/get_presets/", FakeService::Reply::json (storePresetsWithLinks (fake)));
+
+    auto* browser = open();
+    ASSERT_TRUE (searchSettled (*browser, "Night Sweep"));
+    auto& columns = browser->getSearchLayout().getColumns();
+    auto& packs = columns.getPackColumn();
+    ASSERT_TRUE (waitFor ([&] { return packs.items.size() >= 3 && (int) packs.items[1]->pack["preset_count"] == 12; }));
+
+    input.click (DesktopInput::centreOf (*packs.items[1]));
+    ASSERT_TRUE (waitFor ([&] { return packs.items[1]->selected && packs.items[1]->getImage().isValid(); }));
+    pumpMessages (100);
+    EXPECT_EQ (columns.getPresetColumn().items.size(), 3); // two presets of the library, one of the store
+    saveSnapshot (renderComponent (*window), "preset_browser_core_pack");
+
+    auto& row = *columns.getPresetColumn().items[1];
+    input.moveTo (DesktopInput::at (row, { row.getWidth() - 6, 10 }));
+    ASSERT_TRUE (waitFor ([&] { return row.isTimerRunning() && row.fadeTicks == 0; }));
+    saveSnapshot (renderComponent (*window), "preset_browser_row_hover");
+
+    // Once the pointer leaves, the highlight fades out within half a second.
+    input.moveTo (DesktopInput::at (*packs.items[0], { 10, 10 }));
+    ASSERT_TRUE (waitFor ([&] { return ! row.isTimerRunning(); }, 2000));
+    EXPECT_GE (row.fadeTicks, SearchCols::PresetColumn::PresetItem::fadeLength);
 }

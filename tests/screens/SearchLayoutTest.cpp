@@ -1,4 +1,5 @@
 #include "screens/SearchLayout.h"
+#include "screens/SearchColsPresetColumn.h"
 #include "screens/SearchScreenFixture.h"
 
 // The search screen against the fake store, driven as a user drives it.
@@ -71,7 +72,7 @@ TEST_F (SearchLayouts, TypingListsTheLocalMatchesAndTheStoresAnswerAndClearingBr
     EXPECT_EQ (namesIn (results, "User"), juce::StringArray ({ "Bass Stab" }));
     EXPECT_TRUE ((bool) results.getChildWithName ("packs").getChild (0).getChildWithName ("presets")
                            .getChildWithProperty ("name", "Warm Pad")["owned"]);
-    EXPECT_EQ (screen->getColumns().getPresetList().getModel()->getNumRows(), 5);
+    EXPECT_TRUE (waitFor ([&] { return screen->getColumns().getPresetColumn().items.size() == 5; }));
 
     // The pack node of the store's pack took the library's record once the store sent it.
     ASSERT_TRUE (waitFor ([&] { return (int) screen->getResults().getChildWithName ("packs").getChildWithProperty ("name", "Core")["preset_count"] == 12; }));

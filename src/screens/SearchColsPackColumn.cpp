@@ -1,0 +1,92 @@
+#include "screens/SearchColsPackColumn.h"
+
+#include "content/API_Adaptor.h"
+#include "screens/SearchColsPackItem.h"
+
+namespace
+{
+    const juce::Identifier nameId ("name"), idId ("id"), producerId ("producer");
+}
+
+SearchCols::PackColumn::PackColumn()
+{
+    setName ("packs");
+}
+
+SearchCols::PackColumn::~PackColumn() = default;
+
+void SearchCols::PackColumn::setPacks (const juce::ValueTree& packs)
+{
+    for (const auto& pack : packs)
+    {
+        const auto name = pack[nameId].toString();
+        const auto shown = std::any_of (items.begin(), items.end(),
+                                        [&name] (const PackItem* item) { return item->pack[nameId].toString() == name; });
+
+        if (! shown)
+            addAndMakeVisible (items.add (new PackItem (pack)));
+    }
+
+    if (! selectedPack.isValid() && ! items.isEmpty())
+        setSelectedPack (items.getFirst()->pack);
+
+    resized();
+    repaint();
+}
+
+void SearchCols::PackColumn::setSelectedPack (const juce::ValueTree& pack)
+{
+    selectedPack = pack;
+
+    for (auto* item : items)
+    {
+        item->selected = pack.isValid() && item->pack == pack;
+        item->repaint();
+    }
+
+    resized();
+    repaint();
+}
+
+SearchCols::PackColumn::PackItem* SearchCols::PackColumn::findItemFor (const juce::ValueTree& pack) const
+{
+    for (auto* item : items)
+        if (item->pack == pack)
+            return item;
+
+    return nullptr;
+}
+
+void SearchCols::PackColumn::requestSelectedPackContent()
+{
+    for (auto* item : items)
+    {
+        if (item->selected)
+        {
+            item->explore();
+            return;
+        }
+    }
+}
+
+void SearchCols::PackColumn::clear()
+{
+    removeAllChildren();
+    items.clear();
+    selectedPack = {};
+}
+
+void SearchCols::PackColumn::resized()
+{
+    const auto w = getWidth();
+    auto y = 0;
+
+    for (auto* item : items)
+    {
+        const auto h = item->selected ? w : w / 2;
+        item->setBounds (0, y, w, h);
+        y += h + gap;
+    }
+
+    setBounds (getX(), getY(), w, y + footer);
+}

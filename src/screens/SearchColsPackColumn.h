@@ -1,0 +1,44 @@
+#pragma once
+
+#include "screens/SearchCols.h"
+
+/** The left-hand column of the result columns: one card per pack of the
+    results, in the order they arrived, no two with the same "name". The
+    selected card is square (the column's width), the others half as high. */
+class SearchCols::PackColumn : public ColorShiftingComponent
+{
+public:
+    class PackItem;
+
+    PackColumn();
+    ~PackColumn() override;
+
+    /** Appends a card for every child of the "packs" node whose name no card
+        shows yet (cards are never removed or reordered here), selects the
+        first card when none is selected, and lays the column out. */
+    void setPacks (const juce::ValueTree& packs);
+
+    /** Selects the card that shows this very pack entry (none for an invalid tree). */
+    void setSelectedPack (const juce::ValueTree& pack);
+
+    /** Asks the service for the selected pack's content: audio clips for a
+        pack with "producer", presets for one with "id", nothing otherwise. */
+    void requestSelectedPackContent();
+
+    /** Deletes every card and clears the selection. */
+    void clear();
+
+    /** The card that shows this very entry, or nullptr. */
+    PackItem* findItemFor (const juce::ValueTree& pack) const;
+
+    void paint (juce::Graphics&) override {}
+    void resized() override;
+
+    static constexpr int gap = 2, footer = 16;
+
+    juce::ValueTree selectedPack;
+    juce::OwnedArray<PackItem> items;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackColumn)
+};

@@ -1,0 +1,191 @@
+#include "screens/SearchColsPresetItem.h"
+
+#include "content/API_Adaptor.h"
+#include "content/PresetAccess.h"
+#include "core/Shared.h"
+#include "editor/PaintHelpers.h"
+#include "editor/StyleSheet.h"
+#include "platform/SafeFileNames.h"
+#include "screens/ResultFileUrl.h"
+
+namespace
+{
+    const juce::Identifier titleId ("title"), nameId ("name"), packId ("pack"), productNameId ("product_name"),
+                           pathId ("path"), sourceId ("source"), originalFileId ("originalFile"),
+                           previewLinkId ("preview_link"), downloadLinkId ("download_link"), assetType ("asset");
+
+    constexpr int panelColour = 10001, textColour = 10006, controlColour = 10020;
+
+    juce::Colour brighter (juce::Colour c, float factor)
+    {
+        return c.withBrightness (juce::jmin (1.0f, c.getBrightness() * factor));
+    }
+
+    bool isExistingFile (const juce::File& file)
+    {
+        return file != juce::File() && file.existsAsFile();
+    }
+
+    void drawIcon (juce::Graphics& g, int index, juce::Rectangle<float> box)
+    {
+        if (auto* skin = StyleSheet::getDefault())
+            skin->getIcon (index).drawWithin (g, box, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 0.5f);
+    }
+}
+
+SearchCols::PresetColumn::PresetItem::PresetItem (const juce::ValueTree& entry)
+    : item (entry)
+{
+}
+
+SearchCols::PresetColumn::PresetItem::~PresetItem()
+{
+    stopTimer();
+}
+
+//==============================================================================
+juce::String SearchCols::PresetColumn::PresetItem::getDisplayName() const
+{
+    return item.hasProperty (titleId) ? item[titleId].toString() : item[nameId].toString();
+}
+
+juce::File SearchCols::PresetColumn::PresetItem::findLocalFile (bool& hasLink) const
+{
+    const auto url = getResultFileUrl (item);
+    hasLink = ! url.isEmpty();
+
+    juce::File candidate = hasLink ? API_Adaptor::getLocalFileFor (url) : juce::File();
+
+    if (! hasLink && item.hasProperty (pathId))
+    {
+        for (const auto* key : { &pathId, &sourceId, &originalFileId })
+        {
+            const auto text = item[*key].toString();
+            if (juce::File::isAbsolutePath (text) && juce::File (text).existsAsFile())
+                candidate = juce::File (text);
+        }
+    }
+
+    // A preset of the product kept in its pack's folder. The names come from
+    // the result, so each must be one plain name inside its folder.
+    const auto product = item[productNameId].toString(), pack = item[packId].toString(), name = getDisplayName();
+    if (product.isNotEmpty() && pack.isNotEmpty() && name.isNotEmpty())
+    {
+        const auto productFolder = SafeFileNames::childInside (presetsFolder, product);
+        const auto packFolder = productFolder == juce::File() ? juce::File() : SafeFileNames::childInside (productFolder, pack);
+        const auto file = packFolder == juce::File() ? juce::File() : SafeFileNames::childInside (packFolder, name + ".fx");
+
+        if (isExistingFile (file))
+            candidate = file;
+    }
+
+    return isExistingFile (candidate) ? candidate : juce::File();
+}
+
+int SearchCols::PresetColumn::PresetItem::stateIcon (bool filePresent, bool hasLink, bool pointerInBuyArea) const
+{
+    if (! filePresent && hasLink)
+        return SkinIcons::cloud;
+
+    const auto forSale = pointerInBuyArea ? SkinIcons::dollar : SkinIcons::padlock;
+
+    if (item.hasProperty (titleId))
+        return item.getChildWithName (assetType).hasProperty (downloadLinkId) ? SkinIcons::check : forSale;
+
+    return isPresetTreeAccessible (item, sharedData->getUserId()) ? -1 : forSale;
+}
+
+bool SearchCols::PresetColumn::PresetItem::showsPreviewMark() const
+{
+    return (item.hasProperty (titleId) && (item.hasProperty (pathId) || item.hasProperty (previewLinkId)))
+           || item.getChildWithName (assetType).hasProperty (previewLinkId);
+}
+
+juce::String SearchCols::PresetColumn::PresetItem::dragDescription() const
+{
+    for (const auto* key : { &pathId, &downloadLinkId, &previewLinkId })
+        if (const auto text = item[*key].toString(); text.isNotEmpty())
+            return text;
+
+    return {};
+}
+
+//==============================================================================
+void SearchCols::PresetColumn::PresetItem::paint (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+
+    bool hasLink = false;
+    const auto filePresent = findLocalFile (hasLink) != juce::File();
+
+    auto background = brighter (findSkinColour (*this, panelColour), 0.75f);
+    if (! filePresent)
+        background = juce::Colour (hasLink ? 0x40000000u : 0x40ff0000u);
+
+    if (selected)
+    {
+        background = brighter (background, 2.0f);
+    }
+    else if (isMouseOver (false))
+    {
+        fadeTicks = 0;
+        startTimer (fadeTickMs);
+        background = brighter (background, 1.5f);
+    }
+    else if (fadeTicks < fadeLength)
+    {
+        background = brighter (background, 1.5f - 0.5f * (float) fadeTicks / (float) fadeLength);
+    }
+
+    g.fillAll (background);
+
+    const auto pointer = getMouseXYRelative();
+    const auto inBuyArea = isMouseOver (false) && pointer.x > w - SearchCols::buyAreaWidth;
+    const auto iconBox = juce::Rectangle<float> ((float) (w - h), 0.1f * (float) h, 0.8f * (float) h, 0.8f * (float) h);
+
+    if (const auto index = stateIcon (filePresent, hasLink, inBuyArea); index >= 0)
+        drawIcon (g, index, iconBox);
+
+    const auto preview = showsPreviewMark();
+    if (preview)
+        drawIcon (g, SkinIcons::play, juce::Rectangle<int> (4, 4, h - 8, h - 8).toFloat());
+
+    g.setColour (findSkinColour (*this, textColour));
+    const auto textBox = preview ? juce::Rectangle<int> (h, 0, w - 25 - h, h) : juce::Rectangle<int> (2, 0, w - 25, h);
+    g.drawText (getDisplayName(), textBox, juce::Justification::centredLeft, true);
+}
+
+void SearchCols::PresetColumn::PresetItem::timerCallback()
+{
+    if (fadeTicks >= fadeLength)
+    {
+        stopTimer();
+        return;
+    }
+
+    ++fadeTicks;
+    repaint();
+}
+
+//==============================================================================
+void SearchCols::PresetColumn::PresetItem::mouseDrag (const juce::MouseEvent& e)
+{
+    if (juce::roundToInt (e.getDistanceFromDragStart()) < dragThreshold || isDragAndDropActive())
+        return;
+
+    auto label = item[titleId].toString();
+    if (label.isEmpty())
+        label = item[nameId].toString();
+
+    juce::Image picture (juce::Image::RGB, 200, 20, true);
+    {
+        juce::Graphics g (picture);
+        drawRoundedBox (g, picture.getBounds().toFloat(), findSkinColour (*this, panelColour));
+        g.setColour (findSkinColour (*this, textColour));
+        g.drawText (label, juce::Rectangle<int> (4, 4, 192, 12), juce::Justification::left, true);
+        g.setColour (findSkinColour (*this, controlColour));
+        g.drawRect (picture.getBounds(), 1);
+    }
+
+    startDragging (dragDescription(), this, juce::ScaledImage (picture, 1.0), true);
+}
