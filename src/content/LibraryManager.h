@@ -182,8 +182,10 @@ private:
     /** Asks the store for a pack by name (a text) or id (a number). */
     void requestPack (const juce::String& product, const juce::var& nameOrId);
 
-    /** False when a pack list without its product ends the handling early. */
-    bool handleReplies();
+    /** The stored pack whose property key equals value; asks the store for it when there is none. */
+    juce::ValueTree findOrRequestPack (const juce::String& product, const juce::Identifier& key, const juce::var& value);
+
+    void handleReplies();
     void installDownloadedZip (const API_Adaptor::Result& reply);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LibraryManager)

@@ -115,28 +115,24 @@ void LibraryManager::storeRecords (const juce::String& product, const juce::Arra
 
 juce::ValueTree LibraryManager::getPackByName (const juce::String& product, const juce::String& name)
 {
-    juce::ValueTree result;
-    {
-        const juce::ScopedLock sl (lock);
-        result = getChildTree (product).getChildWithProperty (nameId, name);
-    }
-
-    if (! result.isValid())
-        requestPack (product, name);
-
-    return result;
+    return findOrRequestPack (product, nameId, name);
 }
 
 juce::ValueTree LibraryManager::getPackById (const juce::String& product, int id)
 {
+    return findOrRequestPack (product, idId, id);
+}
+
+juce::ValueTree LibraryManager::findOrRequestPack (const juce::String& product, const juce::Identifier& key, const juce::var& value)
+{
     juce::ValueTree result;
     {
         const juce::ScopedLock sl (lock);
-        result = getChildTree (product).getChildWithProperty (idId, id);
+        result = getChildTree (product).getChildWithProperty (key, value);
     }
 
     if (! result.isValid())
-        requestPack (product, id);
+        requestPack (product, value);
 
     return result;
 }
@@ -151,13 +147,13 @@ void LibraryManager::downloadFile (const juce::URL& url)
 //==============================================================================
 void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &webClient && ! handleReplies())
-        return;
+    if (source == &webClient)
+        handleReplies();
 
     sendChangeMessage();
 }
 
-bool LibraryManager::handleReplies()
+void LibraryManager::handleReplies()
 {
     if (webClient.getNumResults() > 9)
         webClient.purgeOldResults();
@@ -194,8 +190,6 @@ bool LibraryManager::handleReplies()
             }
         }
     }
-
-    return true;
 }
 
 void LibraryManager::installDownloadedZip (const API_Adaptor::Result& reply)

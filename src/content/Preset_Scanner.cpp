@@ -4,6 +4,7 @@
 #include "core/Shared.h"
 #include "editor/MessageWindow.h"
 #include "platform/FileOps.h"
+#include "platform/UrlPolicy.h"
 
 namespace
 {
@@ -318,7 +319,7 @@ void Preset_Scanner::exportPreset (const juce::String& name)
 
     // Its audio clip, when it has one: fetched when missing, copied once there.
     const auto clipId = source->asset.hasProperty (idId) ? (int) source->asset[idId] : -1;
-    auto clip = API_Adaptor::getLocalFileFor (juce::URL (source->asset["download_link"].toString()));
+    auto clip = API_Adaptor::getLocalFileFor (UrlPolicy::toUrl (source->asset["download_link"].toString()));
 
     if ((clip == juce::File() || ! clip.existsAsFile()) && clipId >= 0)
     {
@@ -331,8 +332,9 @@ void Preset_Scanner::exportPreset (const juce::String& name)
 
         if (link.isNotEmpty())
         {
-            owner.webClient.downloadFile (juce::URL (link));
-            clip = API_Adaptor::getLocalFileFor (juce::URL (link));
+            const auto url = UrlPolicy::toUrl (link);
+            owner.webClient.downloadFile (url);
+            clip = API_Adaptor::getLocalFileFor (url);
         }
     }
 

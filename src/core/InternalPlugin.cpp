@@ -2,7 +2,6 @@
 
 #include "content/PresetSearcher.h"
 #include "content/Preset_Scanner.h"
-#include "core/MessageThread.h"
 #include "editor/AP_Editor.h"
 #include "editor/SettingsWindow.h"
 #include "editor/SkinIcons.h"
@@ -623,7 +622,7 @@ void InternalPlugin::parameterValueChanged (int index, float)
 
     // The host's automation arrives here on the audio thread: the dirty flag
     // lives in value trees, so it is set on the message thread.
-    if (! MessageThread::isCurrent())
+    if (! juce::MessageManager::existsAndIsCurrentThread())
     {
         if (auto* p = getParamOrNull (index); p != nullptr && ! p->isMetaParameter())
             messageThreadTasks.markDirty.store (true);

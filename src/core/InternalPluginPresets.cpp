@@ -4,7 +4,6 @@
 
 #include "content/LibraryManager.h"
 #include "content/PresetSearcher.h"
-#include "core/MessageThread.h"
 #include "core/PresetFile.h"
 #include "core/PresetNames.h"
 #include "core/Shared.h"
@@ -454,7 +453,7 @@ void InternalPlugin::setPresets (juce::ValueTree tree)
 {
     // The presets tree belongs to the message thread: from any other thread
     // the caller gives the tree up, and it is taken over when the call arrives.
-    if (! MessageThread::isCurrent())
+    if (! juce::MessageManager::existsAndIsCurrentThread())
     {
         juce::MessageManager::callAsync ([target = juce::WeakReference<InternalPlugin> (this), tree]
         {

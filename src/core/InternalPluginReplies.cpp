@@ -6,7 +6,6 @@
 #include "content/LibraryManager.h"
 #include "content/PresetAccess.h"
 #include "content/ServiceReply.h"
-#include "core/MessageThread.h"
 #include "editor/MessageWindow.h"
 
 #include <atomic>
@@ -273,7 +272,7 @@ void InternalPlugin::applyDownloadedFile (const API_Adaptor::Result& reply)
 //==============================================================================
 juce::ValueTree InternalPlugin::readableMeta() const
 {
-    return MessageThread::isCurrent() ? meta : publishedMeta.peek();
+    return juce::MessageManager::existsAndIsCurrentThread() ? meta : publishedMeta.peek();
 }
 
 int InternalPlugin::getCurrentPresetId() const
@@ -309,7 +308,7 @@ void InternalPlugin::requestAssetInfo (bool blocking)
         return;
 
     // The message thread never waits for the service: there the request is queued.
-    const auto wait = blocking && ! MessageThread::isCurrent();
+    const auto wait = blocking && ! juce::MessageManager::existsAndIsCurrentThread();
     const auto id = idOf (current.getChildWithName (assetId), idId);
 
     if (id == -1)
@@ -393,7 +392,7 @@ void InternalPlugin::requestCurrentPresetInfo (bool blocking)
         return;
 
     // Blocking stores and announces the reply; the message thread applies it.
-    webClient.requestPresetByName (getName(), name, blocking && ! MessageThread::isCurrent());
+    webClient.requestPresetByName (getName(), name, blocking && ! juce::MessageManager::existsAndIsCurrentThread());
 }
 
 void InternalPlugin::requestUserInfo()

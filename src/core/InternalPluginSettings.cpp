@@ -2,8 +2,6 @@
 
 #include "core/InternalPlugin.h"
 
-#include "core/MessageThread.h"
-
 #include "core/PresetNames.h"
 #include "core/Shared.h"
 #include "platform/FileOps.h"
@@ -41,7 +39,7 @@ void InternalPlugin::loadSettings()
     // tree would replace the stored MIDI maps and flags with defaults.
     settingsCompletelyLoaded = ! juce::Thread::currentThreadShouldExit();
 
-    if (MessageThread::isCurrent())
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
         adoptSettingsTree (loaded);
     }

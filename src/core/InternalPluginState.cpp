@@ -4,7 +4,6 @@
 
 #include "core/BoundedTreeReader.h"
 #include "core/BoundedXml.h"
-#include "core/MessageThread.h"
 #include "platform/TextDecoding.h"
 
 namespace
@@ -57,7 +56,7 @@ void InternalPlugin::metaMayHaveChanged()
 {
     // Listener calls come from the thread that wrote the tree: only the
     // message thread writes the meta tree.
-    if (MessageThread::isCurrent())
+    if (juce::MessageManager::existsAndIsCurrentThread())
         publishMeta();
 }
 
@@ -69,7 +68,7 @@ juce::ValueTree InternalPlugin::buildStateTree (bool includeSession)
 
     // Another thread builds from the copy the message thread published: the
     // meta tree itself may be changing meanwhile.
-    root.copyPropertiesAndChildrenFrom (MessageThread::isCurrent() ? meta : publishedMeta.peek(), nullptr);
+    root.copyPropertiesAndChildrenFrom (readableMeta(), nullptr);
 
     if (includeSession)
         saveSession (root.getOrCreateChildWithName (sessionId, nullptr));
@@ -170,7 +169,7 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool keepSession)
     const juce::ScopedLock sl (loadSaveLock);
     applyStateValues (tree);
 
-    if (MessageThread::isCurrent())
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
         // A tree handed over earlier by another thread is older than this one.
         handedOverState.take();

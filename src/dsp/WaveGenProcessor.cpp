@@ -1,6 +1,5 @@
 #include "dsp/WaveGenProcessor.h"
 
-#include "core/MessageThread.h"
 #include "editor/LFOUI.h"
 
 #include <cmath>
@@ -27,7 +26,6 @@ namespace
         if (vo.hasUnits ("semis")) return FrequencyUnits::semitones;
         return FrequencyUnits::unknown;
     }
-
 
     MidiParam* makeParameter (const juce::String& id, juce::NormalisableRange<float> range, const juce::String& units,
                               bool integerOnly, float defaultProportion, float value)
@@ -171,7 +169,7 @@ void WaveGenProcessor::parameterValueChanged (int index, float)
     applyToGenerator (index);
 
     // A change message posts to the message queue: never from the audio thread.
-    if (MessageThread::isCurrent())
+    if (juce::MessageManager::existsAndIsCurrentThread())
         sendChangeMessage();
 }
 
@@ -265,7 +263,7 @@ void WaveGenProcessor::updateFrequency() noexcept
         }
 
         case FrequencyUnits::unknown:
-            if (MessageThread::isCurrent())
+            if (juce::MessageManager::existsAndIsCurrentThread())
                 repairUnitsIfNeeded();
             hz = measuresToHz (0.5, tempo, beats);
             break;

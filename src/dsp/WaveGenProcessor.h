@@ -68,7 +68,8 @@ private:
         renaming the units allocates, so only the message thread repairs them. */
     void repairUnitsIfNeeded();
 
-    /** Passes one parameter's value on to the generator. Not the audio thread. */
+    /** Passes one parameter's value on to the generator. Any thread;
+        real-time safe (host automation reaches it on the audio thread). */
     void applyToGenerator (int index);
     float getAmplitude() const noexcept;
 

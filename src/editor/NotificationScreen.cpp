@@ -66,10 +66,11 @@ void NotificationScreen::fitToParent()
         setSize (area.getWidth(), area.getHeight());
 }
 
-void NotificationScreen::resized()
-{
-    fitToParent();
-}
+// The overlay always covers its parent: it follows the parent's size here
+// rather than while painting.
+void NotificationScreen::resized()                { fitToParent(); }
+void NotificationScreen::parentSizeChanged()      { fitToParent(); }
+void NotificationScreen::parentHierarchyChanged() { fitToParent(); }
 
 void NotificationScreen::paint (juce::Graphics& g)
 {
@@ -78,7 +79,6 @@ void NotificationScreen::paint (juce::Graphics& g)
         return;
 
     shiftColours();
-    fitToParent();
 
     const auto w = getWidth(), h = getHeight();
     g.fillAll (findColour (P::backgroundColourId).withAlpha ((juce::uint8) 0x80));
@@ -87,15 +87,12 @@ void NotificationScreen::paint (juce::Graphics& g)
     const auto bx = w / 2 - bw / 2, by = h / 2 - bh / 2;
     drawRoundedBox (g, juce::Rectangle<int> (bx, by, bw, bh).toFloat(), findColour (P::raisedColourId));
 
-    const auto dots = juce::String::repeatedString (".", dotCount);
     const auto text = findColour (P::textColourId);
-    const juce::Rectangle<int> textArea (bx, h / 2 - textHeight, bw, textHeight);
+    g.setColour (text);
+    g.drawText (getMessage(), juce::Rectangle<int> (bx, h / 2 - textHeight, bw, textHeight), juce::Justification::centred, true);
 
     if (isDownloading())
     {
-        g.setColour (text);
-        g.drawText (dots + " Downloading " + dots, textArea, juce::Justification::centred, true);
-
         const auto progress = juce::jlimit (0.0f, 1.0f, (float) p->webClient.getDownloadProgress() / 100.0f);
         g.setColour (text.interpolatedWith (findColour (P::accentColourId), progress));
         g.drawRect (w / 2 - barWidth / 2, h / 2 + barGap, barWidth, barHeight, 1);
@@ -103,10 +100,5 @@ void NotificationScreen::paint (juce::Graphics& g)
         const auto inner = barWidth - 4;
         const auto fill = inner - juce::jmin ((float) inner, (float) (inner - barMinimumFill) * (1.0f - progress));
         g.fillRect ((float) (w / 2 - barWidth / 2 + 2), (float) (h / 2 + barGap + 2), fill, (float) (barHeight - 4));
-    }
-    else if (p->isLoading())
-    {
-        g.setColour (text);
-        g.drawText (dots + " Loading " + dots, textArea, juce::Justification::centred, true);
     }
 }

@@ -19,6 +19,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentSizeChanged() override;
+    void parentHierarchyChanged() override;
 
     /** The timer's work: shows or hides the overlay and moves the dots. */
     void poll();

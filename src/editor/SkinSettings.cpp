@@ -13,11 +13,7 @@ namespace SkinSettings
 {
     juce::Colour parseSeed (const juce::String& text)
     {
-        juce::uint32 argb = 0;
-        for (auto ch : text)
-            if (juce::CharacterFunctions::getHexDigitValue (ch) >= 0)
-                argb = (argb << 4) | (juce::uint32) juce::CharacterFunctions::getHexDigitValue (ch);
-        return juce::Colour (argb);
+        return juce::Colour ((juce::uint32) text.getHexValue32());
     }
 
     void store (juce::ValueTree tree, const StyleSheet& skin)

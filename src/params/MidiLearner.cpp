@@ -1,6 +1,5 @@
 #include "params/MidiLearner.h"
 
-#include "core/MessageThread.h"
 #include "editor/MessageWindow.h"
 
 namespace
@@ -258,7 +257,7 @@ void MidiLearner::readMidiMap (juce::ValueTree tree)
 
     const auto map = tree.getOrCreateChildWithName (identifier, nullptr).getOrCreateChildWithName (midiMapId, nullptr);
 
-    if (MessageThread::isCurrent())
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
         handedOverMapTree.take();
         mapTree = tree;

@@ -1,7 +1,5 @@
 #include "params/MidiParam.h"
 
-#include "core/MessageThread.h"
-
 #include "params/ParameterHostNotifier.h"
 
 #include <algorithm>
@@ -305,7 +303,7 @@ void MidiParam::applyRealValue (float v, bool notify, double time)
     // The mirror is a value tree, which only the message thread may touch
     // (it replaces it when it takes over a loaded state): not even looked at
     // from other threads.
-    if (MessageThread::isCurrent() && paramState.isValid())
+    if (juce::MessageManager::existsAndIsCurrentThread() && paramState.isValid())
         paramState.setProperty (valueId, (double) getValue(), nullptr);
 
     if (notify)
@@ -502,7 +500,7 @@ void MidiParam::beginGesture()
     if (vo == nullptr || vo->gestureActive.exchange (true))
         return;
 
-    if (directGestureReporting.load() && MessageThread::isCurrent())
+    if (directGestureReporting.load() && juce::MessageManager::existsAndIsCurrentThread())
     {
         if (hasHostIndex())
             beginChangeGesture();
@@ -524,7 +522,7 @@ void MidiParam::endGesture()
     if (vo == nullptr || ! vo->gestureActive.exchange (false))
         return;
 
-    if (directGestureReporting.load() && MessageThread::isCurrent() && ! hostGestureOpen && ! gestureBeginPending.load())
+    if (directGestureReporting.load() && juce::MessageManager::existsAndIsCurrentThread() && ! hostGestureOpen && ! gestureBeginPending.load())
     {
         // The gesture's last value reaches the host before its end.
         deliverPendingHostValue();
@@ -570,7 +568,7 @@ void MidiParam::closeHostTraffic()
         return;
 
     hostGestureOpen = false;
-    if (MessageThread::isCurrent())
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
         if (hasHostIndex())
             endChangeGesture();
@@ -589,7 +587,7 @@ void MidiParam::announceChange()
 {
     // A change message posts to the message queue (a lock and maybe an
     // allocation): from other threads it is left to the notifier.
-    if (MessageThread::isCurrent())
+    if (juce::MessageManager::existsAndIsCurrentThread())
         sendChangeMessage();
     else
         changePending.store (true, std::memory_order_release);
@@ -870,7 +868,7 @@ void MidiParam::loadValueObjectState (juce::ValueTree parent)
     const auto id = identifier.toString().isEmpty() ? juce::Identifier ("invalid") : identifier;
     auto child = parent.getOrCreateChildWithName (id, nullptr);
 
-    if (MessageThread::isCurrent())
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
         handedOverParamState.take();
         paramState = child.createCopy();

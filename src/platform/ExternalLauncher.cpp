@@ -59,7 +59,7 @@ juce::StringArray ExternalLauncher::argumentsForReveal (const juce::File& file, 
     if (argumentsForFile (file, allowedFolder).isEmpty())
         return {};
 
-    return { program, file.getParentDirectory().getFullPathName() };
+    return { getProgram(), file.getParentDirectory().getFullPathName() };
 }
 
 bool ExternalLauncher::openUrl (const juce::URL& url)

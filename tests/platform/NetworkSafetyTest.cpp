@@ -145,3 +145,17 @@ TEST (ExternalLauncher, HandsOverOnlyWebPagesAndOurFilesAsPlainArguments)
     EXPECT_FALSE (cwd.getChildFile ("pwned").exists());
     EXPECT_FALSE (userSupportFolder.getChildFile ("pwned").exists());
 }
+
+TEST (ExternalLauncher, ALauncherWithoutAProgramRevealsWithTheDefaultOne)
+{
+    userSupportFolder.createDirectory();
+    const auto file = userSupportFolder.getChildFile ("installer.run");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+
+    ExternalLauncher::setDefaultProgram ("true");
+    ExternalLauncher launcher;
+    EXPECT_EQ (launcher.argumentsForReveal (file, userSupportFolder), juce::StringArray ("true", userSupportFolder.getFullPathName()));
+    EXPECT_TRUE (launcher.revealFile (file, userSupportFolder));
+    ExternalLauncher::setDefaultProgram ("xdg-open");
+    file.deleteFile();
+}
