@@ -2,7 +2,6 @@
 
 #include "screens/ValueTreeTable.h"
 
-#include "core/MessageThread.h"
 #include "editor/PaintHelpers.h"
 #include "screens/CellComponent.h"
 
@@ -296,7 +295,7 @@ void ValueTreeTable::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chi
 
 void ValueTreeTable::refreshRows()
 {
-    if (! MessageThread::isCurrent())
+    if (! juce::MessageManager::existsAndIsCurrentThread())
     {
         triggerAsyncUpdate();
         return;
@@ -308,7 +307,7 @@ void ValueTreeTable::refreshRows()
 
 void ValueTreeTable::rowAdded (const juce::ValueTree& child)
 {
-    if (! MessageThread::isCurrent())
+    if (! juce::MessageManager::existsAndIsCurrentThread())
     {
         {
             const std::lock_guard<std::mutex> hold (pendingMutex);
