@@ -235,8 +235,16 @@ juce::Colour CellComponent::fileStateColour()
 
 void CellComponent::paint (juce::Graphics& g)
 {
-    const auto colour = fileStateColour();
+    auto colour = fileStateColour();
     const auto text = getShownText();
+
+    // On the selected row's accent the state colours keep their hue but stay readable.
+    if (owner != nullptr)
+    {
+        const auto index = owner->tree.indexOf (row);
+        if (index >= 0 && owner->listBox.isRowSelected (index))
+            colour = legibleOn (colour, owner->getRowBackground (index, true));
+    }
 
     const auto left = buyButton.isVisible() ? getHeight() + margin : margin;
 

@@ -227,14 +227,19 @@ int ValueTreeTable::getNumRows()
     return tree.getNumChildren();
 }
 
-void ValueTreeTable::paintRowBackground (juce::Graphics& g, int rowNumber, int, int, bool selected)
+juce::Colour ValueTreeTable::getRowBackground (int rowNumber, bool selected) const
 {
     const auto base = findSkinColour (*this, panelColour);
 
     if (selected)
-        g.fillAll (base.interpolatedWith (findSkinColour (*this, accentColour), 0.5f));
-    else
-        g.fillAll (rowNumber % 2 != 0 ? base : base.contrasting (0.1f));
+        return base.interpolatedWith (findSkinColour (*this, accentColour), 0.5f);
+
+    return rowNumber % 2 != 0 ? base : base.contrasting (0.1f);
+}
+
+void ValueTreeTable::paintRowBackground (juce::Graphics& g, int rowNumber, int, int, bool selected)
+{
+    g.fillAll (getRowBackground (rowNumber, selected));
 }
 
 juce::Component* ValueTreeTable::refreshComponentForCell (int rowNumber, int columnId, bool, juce::Component* existing)

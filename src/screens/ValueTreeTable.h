@@ -77,6 +77,10 @@ public:
     bool isSortedForwards() const noexcept { return sortForwards; }
     int getSortColumnId() const noexcept   { return sortColumnId; }
 
+    /** What a row is painted on: the panel colour, shaded on even rows, mixed
+        with the accent while selected. */
+    juce::Colour getRowBackground (int rowNumber, bool selected) const;
+
     /** True when the list is taller than its view and scrolled to its very end. */
     bool isScrolledToBottom() const;
 

@@ -159,7 +159,7 @@ TEST_F (TableCellActions, DraggingACellCarriesTheRowsFileReferenceOnceItMovedTen
     }
 }
 
-TEST_F (TableCellActions, ARightClickOpensTheMenuOnlyForADeveloperAndAlwaysFocusesTheRow)
+TEST_F (TableCellActions, ARightClickFocusesTheRowAndOpensADevelopersMenuWhichAddsToAPackAndDeletes)
 {
     if (! takeDisplay())
         GTEST_SKIP() << "needs the test display";
@@ -180,6 +180,35 @@ TEST_F (TableCellActions, ARightClickOpensTheMenuOnlyForADeveloperAndAlwaysFocus
     EXPECT_EQ (shown.getFocusedItem()["name"].toString(), "Night Sweep");
     ASSERT_EQ (fake.requestsTo ("presets/list_packs/").size(), 1u);
     EXPECT_EQ (fake.requestsTo ("presets/list_packs/")[0].field ("product"), "Fendril");
+
+    // Into "Packs", whose sub-menu lists the store's packs: "Core" takes the preset.
+    auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    ASSERT_NE (menu, nullptr);
+    ASSERT_GE (menu->getNumChildComponents(), 2);
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windows = desktop.getNumComponents();
+    input->moveTo (DesktopInput::centreOf (*menu->getChildComponent (0)));
+    ASSERT_TRUE (waitFor ([&] { return desktop.getNumComponents() > windows; }));
+    auto* packs = desktop.getComponent (desktop.getNumComponents() - 1);
+    ASSERT_EQ (packs->getNumChildComponents(), 2);
+    input->moveTo (DesktopInput::centreOf (*packs->getChildComponent (0)));
+    pumpMessages (400); // a menu ignores a click that comes the moment it opens
+    input->click (DesktopInput::centreOf (*packs->getChildComponent (0)));
+    ASSERT_TRUE (waitFor ([&] { return fake.requestsTo ("presets/add_preset_to_pack/").size() == 1; }));
+    EXPECT_EQ (fake.requestsTo ("presets/add_preset_to_pack/")[0].field ("pack_id"), "4");
+    EXPECT_EQ (fake.requestsTo ("presets/add_preset_to_pack/")[0].field ("preset_id"), "12");
+    ASSERT_TRUE (waitFor ([] { return ! menuIsOpen(); }));
+
+    // "Delete": the store confirms, and the cell lets its row go.
+    input->click (inCell (1, 1), 3);
+    ASSERT_TRUE (waitFor ([] { return menuIsOpen(); }));
+    menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    input->moveTo (DesktopInput::centreOf (*menu->getChildComponent (1)));
+    pumpMessages (400);
+    input->click (DesktopInput::centreOf (*menu->getChildComponent (1)));
+    ASSERT_TRUE (waitFor ([&] { return fake.requestsTo ("presets/delete/").size() == 1; }));
+    ASSERT_TRUE (waitFor ([&] { return ! cellAt (1, 1)->row.isValid(); }));
+    EXPECT_EQ (cellAt (1, 2)->getCellText(), "Ana"); // the other cells wait for the table's next refresh
 }
 
 TEST_F (TableCellActions, TheDeveloperMenuListsTheStoresPacksTheRowsOwnTickedAndAddsToAnyPackId)

@@ -373,6 +373,8 @@ TEST_F (ValueTreeTables, SnapshotsShowRowsWithTheSelectedAndTheHoveredRow)
         row.setProperty ("length", 64 + 3 * row["id"].toString().getIntValue(), nullptr).setProperty ("bpm", 120, nullptr);
 
     auto& shown = openTable (rows, { "name", "user_name", "pack", "price", "bpm", "length" }, { 560, 150 });
+    input->click (DesktopInput::at (shown.listBox.getHeader(), { 40, 10 })); // by name, descending: the order they have
+    pumpMessages (100);
     input->click (inCell (1, 1));
     input->moveTo (inCell (3, 3, 40));
     pumpMessages (200);
