@@ -244,6 +244,26 @@ public:
     void requestCurrentVersions();
 
     //==============================================================================
+    // The editor's advert
+
+    /** "marketing/get_plugin_ad/", posted without fields on the calling thread
+        (advertTimeoutMs to connect): the reply as a new "response" tree,
+        empty when the service is not there or the reply is not JSON. An
+        advert image not yet in the download cache is queued for download on
+        this client. Neither stored nor announced. */
+    juce::ValueTree fetchPluginAd();
+
+    static juce::URL advertAddress();
+
+    /** The reply's "image_url" as an address; an empty URL when there is none. */
+    static juce::URL getAdvertImageAddress (const juce::ValueTree& reply);
+
+    /** Queues the download of the reply's advert image unless it is cached. */
+    void queueAdvertImage (const juce::ValueTree& reply);
+
+    static constexpr int advertTimeoutMs = 4000;
+
+    //==============================================================================
     // Purchases: sent on the caller's thread; the outcome is shown to the user.
 
     bool purchaseClip (int clipId);

@@ -3,6 +3,7 @@
 #include "core/Shared.h"
 #include "content/API_Adaptor_Deleting.h"
 #include "editor/AP_Editor.h"
+#include "editor/AdBox.h"
 #include "editor/StyleSheet.h"
 #include "editor/FendrilUI.h"
 
@@ -398,6 +399,10 @@ juce::AudioProcessorEditor* FendrilProcessor::createEditor()
 
     auto* editor = new AP_Editor (createUIComponent(), this);
     (new API_Adaptor_Deleting())->startSession();
+
+    // The advert decides in the background whether it covers this editor; it
+    // looks after its own lifetime.
+    new AdBox (*editor);
     return editor;
 }
 

@@ -54,6 +54,23 @@ void paintControlBackground (juce::Graphics& g, juce::Component& c)
     g.drawRect (juce::Rectangle<float> (0.5f, 0.5f, (float) w - 1.0f, (float) h - 1.0f), 1.0f);
 }
 
+void paintRaisedBox (juce::Graphics& g, juce::Component& c)
+{
+    const auto w = (float) c.getWidth(), h = (float) c.getHeight();
+    const auto turn = w / hueDivisor;
+    constexpr float cornerSize = 4.0f;
+    const juce::Rectangle<float> area (0.0f, 0.0f, w, h);
+
+    const auto fill = findSkinColour (c, SkinPalette::raisedColourId);
+    g.setGradientFill (juce::ColourGradient (fill, 0.0f, 0.0f,
+                                             fill.withMultipliedBrightness (0.75f).withRotatedHue (turn), w, 0.0f, false));
+    g.fillRoundedRectangle (area, cornerSize);
+
+    const auto outline = findSkinColour (c, SkinPalette::contrastColourId);
+    g.setGradientFill (juce::ColourGradient (outline, 0.0f, 0.0f, outline.withRotatedHue (turn), w, 0.0f, false));
+    g.drawRoundedRectangle (area, cornerSize, 1.0f);
+}
+
 void paintPanelBackground (juce::Graphics& g, juce::Component& c)
 {
     const auto w = (float) c.getWidth(), h = (float) c.getHeight();

@@ -20,6 +20,12 @@ juce::Colour findLookAndFeelColour (const juce::Component&, int colourId);
     keyboard focus. Nothing for components under 8 pixels wide or high. */
 void paintControlBackground (juce::Graphics&, juce::Component&);
 
+/** The body of a raised panel: the rounded area (corner 4) filled with a
+    horizontal gradient from the raised colour (10001) to a darker form of
+    it, and framed 1 pixel wide in the outline colour (10002), both ends
+    turned in hue a little more the wider the component. */
+void paintRaisedBox (juce::Graphics&, juce::Component&);
+
 /** A faint gloss along the top and left inner edges, from the text colour (10006). */
 void paintPanelBackground (juce::Graphics&, juce::Component&);
 

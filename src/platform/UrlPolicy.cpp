@@ -139,3 +139,8 @@ bool UrlPolicy::isWebPageAddress (const juce::String& urlText)
 {
     return getHost (urlText).isNotEmpty();
 }
+
+bool UrlPolicy::isSecureWebPageAddress (const juce::String& urlText)
+{
+    return getScheme (urlText) == "https" && isWebPageAddress (urlText) && hasTextEscapes (urlText);
+}

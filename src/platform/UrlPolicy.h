@@ -25,6 +25,10 @@ namespace UrlPolicy
     /** True for any well-formed http:// or https:// address (for the browser). */
     bool isWebPageAddress (const juce::String& urlText);
 
+    /** True for a well-formed https:// address that toUrl keeps: what a
+        link taken from a reply may lead to. */
+    bool isSecureWebPageAddress (const juce::String& urlText);
+
     /** The bytes the text stands for with its %XX escapes decoded (other
         characters as their UTF-8 bytes); '+' is left alone. */
     juce::MemoryBlock decodeEscapes (const juce::String& text);

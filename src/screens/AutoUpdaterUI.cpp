@@ -2,6 +2,7 @@
 
 #include "core/MySharedData.h"
 #include "core/Shared.h"
+#include "editor/LauncherLink.h"
 #include "editor/MessageWindow.h"
 #include "editor/SettingsWindow.h"
 #include "platform/FileOps.h"
@@ -19,25 +20,6 @@ namespace
 
     // The installers a purge removes: the service's packages for each system.
     const char* const installerPatterns = "*.pkg;*.exe;*.deb;*.rpm;*.run;*.sh;*.AppImage;*.tar.gz;*.tar.xz;*.zip";
-
-    /** A link that hands its page to the user's browser through the launcher. */
-    struct ProductLink : juce::HyperlinkButton
-    {
-        ProductLink (const juce::String& label, const juce::URL& page, std::unique_ptr<ExternalLauncher>& l)
-            : juce::HyperlinkButton (label, page), launcher (l)
-        {
-            setMouseCursor (juce::MouseCursor::PointingHandCursor);
-            setTooltip (page.toString (false));
-        }
-
-        void clicked() override
-        {
-            if (launcher != nullptr && ! getURL().isEmpty())
-                launcher->openUrl (getURL());
-        }
-
-        std::unique_ptr<ExternalLauncher>& launcher;
-    };
 
     juce::String twoDecimals (float value)
     {
@@ -180,7 +162,7 @@ void AutoUpdaterUI::updateRows()
         if (j == rowButtons.size())
         {
             const auto name = entry["product"].toString();
-            auto* link = productLinks.add (std::make_unique<ProductLink> (name, getProductPage (name), launcher));
+            auto* link = productLinks.add (std::make_unique<LauncherLink> (name, getProductPage (name), launcher));
             link->setFont (juce::Font (15.0f), false, juce::Justification::centred);
             addAndMakeVisible (link);
 

@@ -10,6 +10,7 @@
 #include "support/FakeService.h"
 #include "support/GuiTestSupport.h"
 #include "support/HostHarness.h"
+#include "support/RecordingLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,6 @@ protected:
         shared->lastDirectory = juce::File();
         API_Adaptor::setUserTree (user);
         API_Adaptor::setServiceConfig (fake.config());
-
-        recorder = juce::File::createTempFile ("launched");
-        launcherScript = juce::File::createTempFile (".sh");
-        launcherScript.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + recorder.getFullPathName() + "'\n", false, false, "\n");
-        launcherScript.setExecutePermission (true);
-        ExternalLauncher::setDefaultProgram (launcherScript.getFullPathName());
     }
 
     ~AccountTest() override
@@ -44,10 +39,7 @@ protected:
             delete s;
         pumpMessages (20);
 
-        ExternalLauncher::setDefaultProgram ("xdg-open");
         API_Adaptor::setServiceConfig (AppConfig());
-        launcherScript.deleteFile();
-        recorder.deleteFile();
     }
 
     /** Signs a user in as the service's records describe them. */
@@ -63,12 +55,7 @@ protected:
     }
 
     /** The lines the stand-in browser was started with, once it has run. */
-    juce::StringArray launched (int expectedLines = 1)
-    {
-        pumpMessagesUntil ([&] { return juce::StringArray::fromLines (recorder.loadFileAsString().trim()).size() >= expectedLines; }, 20000);
-        const auto text = recorder.loadFileAsString().trim();
-        return text.isEmpty() ? juce::StringArray() : juce::StringArray::fromLines (text);
-    }
+    juce::StringArray launched (int expectedLines = 1) { return browserStandIn.launched (expectedLines); }
 
     /** The pictures of the service's usual news, already in the download
         cache, so that their boxes show them at once. */
@@ -124,5 +111,5 @@ protected:
     bool configured = (fake.becomeTheService(), true);
     juce::SharedResourcePointer<MySharedData> shared;
     ScopedDefaultSkin skin;
-    juce::File recorder, launcherScript;
+    RecordingLauncher browserStandIn;
 };
