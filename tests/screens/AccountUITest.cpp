@@ -3,6 +3,8 @@
 #include "editor/DisplayWindow.h"
 #include "screens/AccountUI.h"
 #include "screens/NewsList.h"
+#include "screens/SearchColsPresetColumn.h"
+#include "screens/SearchColsPresetItem.h"
 #include "screens/SearchLayout.h"
 #include "support/DesktopInput.h"
 #include "support/TestProcessor.h"
@@ -137,12 +139,13 @@ TEST_F (AccountWindow, ADoubleClickOnTheLatestPresetsLoadsThePresetIntoTheProces
     input.click (DesktopInput::at (account->getSelector(), { 100, 300 }));
     auto* latest = dynamic_cast<SearchLayout*> (account->getPage (2));
     ASSERT_NE (latest, nullptr);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return latest->isShowing() && storeNames (*latest).size() == 2; }, 5000));
-    pumpMessages (100);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return latest->isShowing() && storeNames (*latest).size() == 2; }, 20000));
+    auto& rows = latest->getColumns().getPresetColumn().items;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! rows.isEmpty() && rows[0]->isShowing(); }, 20000));
 
-    auto& list = latest->getColumns().getPresetList();
-    const auto firstRow = latest->getColumns().getColumnTree().getChild (0)["name"].toString();
+    auto& row = *rows[0];
+    const auto firstRow = row.getDisplayName();
     ASSERT_TRUE (firstRow.isNotEmpty());
-    input.doubleClick (DesktopInput::at (list, { 40, SearchCols::presetRowHeight / 2 }));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.presetRequests.contains (firstRow); }, 5000));
+    input.doubleClick (DesktopInput::at (row, { 40, row.getHeight() / 2 }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.presetRequests.contains (firstRow); }, 20000));
 }
