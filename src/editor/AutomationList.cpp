@@ -67,7 +67,7 @@ juce::String AutomationList::rowNameFor (const MidiParam& p)
 //==============================================================================
 void AutomationList::setPlugin (InternalPlugin* processor)
 {
-    const juce::MessageManagerLock lock;
+    JUCE_ASSERT_MESSAGE_THREAD
 
     if (auto* previous = plugin.get())
         previous->removeChangeListener (this);

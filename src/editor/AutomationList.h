@@ -27,7 +27,8 @@ public:
     AutomationList();
     ~AutomationList() override;
 
-    /** Rebinds to the processor's change messages and re-synchronises the rows. */
+    /** Rebinds to the processor's change messages and re-synchronises the
+        rows. Message thread only, like every other call on a component. */
     void setPlugin (InternalPlugin* processor);
 
     /** Switches the LFO of parameter i on (adding its row) or off (removing
