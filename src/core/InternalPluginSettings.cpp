@@ -52,8 +52,11 @@ void InternalPlugin::loadSettings()
 
 void InternalPlugin::adoptSettingsTree (juce::ValueTree loaded)
 {
-    // The message thread, or the destructor once nothing else runs.
+    // The message thread, or the destructor once nothing else runs. The
+    // parameters' map trees, read into it, are taken over with it.
     settings = loaded;
+    for (auto* p : params)
+        p->adoptHandedOverMapTree();
 
     if (settings.hasProperty (armToRecId))
         armToRec = (bool) settings[armToRecId];

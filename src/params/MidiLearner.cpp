@@ -107,6 +107,9 @@ void MidiLearner::publish (std::unique_ptr<const EntryList> next)
 
 juce::ValueTree MidiLearner::getMidiMapTree()
 {
+    // A change goes into the tree read last: one written into the tree it
+    // replaces would be lost when the settings are saved.
+    adoptHandedOverMapTree();
     return mapTree.getOrCreateChildWithName (identifier, nullptr).getOrCreateChildWithName (midiMapId, nullptr);
 }
 
@@ -175,11 +178,16 @@ void MidiLearner::processEvent (const juce::MidiMessageMetadata& metadata, const
     }
 }
 
-void MidiLearner::serviceLearnedMapping()
+void MidiLearner::adoptHandedOverMapTree()
 {
     if (handedOverMapTree.isPending())
         if (auto tree = handedOverMapTree.take(); tree.isValid())
             mapTree = tree;
+}
+
+void MidiLearner::serviceLearnedMapping()
+{
+    adoptHandedOverMapTree();
 
     if (! learnedEntryPending.load (std::memory_order_acquire))
         return;

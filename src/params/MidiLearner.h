@@ -100,6 +100,10 @@ public:
         takes over a map tree that another thread read. */
     void serviceLearnedMapping();
 
+    /** Message thread: takes over a map tree that another thread read, if any
+        (every change of the mappings does so first). */
+    void adoptHandedOverMapTree();
+
     static juce::String filterIdentifier (const juce::String& text);
 
     //==============================================================================

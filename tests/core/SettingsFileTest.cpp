@@ -11,8 +11,7 @@ namespace
     void loadSettingsOf (TestProcessor& p)
     {
         p.loadSettingsOnce();
-        for (int i = 0; i < 400 && p.isBusy(); ++i)
-            pumpMessages (5);
+        pumpMessagesUntil ([&p] { return ! p.isBusy(); }, 20000);
     }
 }
 

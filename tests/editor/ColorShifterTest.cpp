@@ -117,7 +117,7 @@ TEST (ColourEditor, MovingTheHueAppliesAFullySaturatedSeedAndReskinsEveryOpenWin
 // (ctest "FocusTestsOnOwnDisplay"), never beside other test processes.
 TEST (ColourEditorOnOwnDisplay, StaysOpenWhileTheFocusIsInsideAndClosesWhenItLeaves)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("FENDRIL_OWN_DISPLAY", {}).isEmpty())
+    if (! hasOwnDisplay())
         GTEST_SKIP() << "runs on a display of its own (ctest FocusTestsOnOwnDisplay)";
 
     DesktopInput mouse;

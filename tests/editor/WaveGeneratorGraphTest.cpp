@@ -140,10 +140,9 @@ TEST (WaveGeneratorGraph, WithoutGeneratorOrParametersOnlyTheBackgroundAndFrame)
 
 using WaveGeneratorGraphMouse = PanelMouse;
 
-TEST_F (WaveGeneratorGraphMouse, DragSetsRateAndDepthWithHostGesturesAndTheChooserSetsTheWave)
+TEST_F (WaveGeneratorGraphMouse, DragSetsRateAndDepthWithHostGestures)
 {
     auto& graph = scene.panel->getLfoGraph();
-    auto& generator = scene.processor.getLfoProcessor().generator;
     scene.host.clear();
 
     // The top left corner: rate 0, depth 1; dragged beyond the bottom right: 1 and 0.
@@ -163,6 +162,24 @@ TEST_F (WaveGeneratorGraphMouse, DragSetsRateAndDepthWithHostGesturesAndTheChoos
     EXPECT_NEAR (scene.processor.getLfoProcessor().getParam (1)->getValue(), 0.75f, 0.015f) << "the LFO's own depth moves too";
     EXPECT_TRUE (oneGestureEach (scene.host, { 4, 5 })) << scene.host.events.joinIntoString (",");
     EXPECT_FALSE (scene.host.offMessageThread);
+}
+
+// An open pop-up menu closes as soon as its process loses the keyboard focus,
+// and processes on a shared X server take the focus from one another (each
+// new test window takes it): the chooser's menu is tested on a server of its
+// own (ctest "FocusTestsOnOwnDisplay"), never beside other test processes.
+TEST (WaveGeneratorGraphOnOwnDisplay, HoverShowsTheChooserAndItsMenuSetsTheWave)
+{
+    if (! hasOwnDisplay())
+        GTEST_SKIP() << "runs on a display of its own (ctest FocusTestsOnOwnDisplay)";
+
+    PanelScene scene;
+    DesktopInput input;
+    ASSERT_TRUE (hasDisplay() && input.isAvailable());
+    const TestWindow window (*scene.panel, { 700, 250 });
+    auto& graph = scene.panel->getLfoGraph();
+    auto& generator = scene.processor.getLfoProcessor().generator;
+    ASSERT_NE (generator.getWaveType(), WaveGenerator::triangle);
 
     // Hover shows the chooser; picking the fourth icon gives a triangle.
     input.moveTo (DesktopInput::at (graph, { 20, 20 }));
@@ -170,7 +187,7 @@ TEST_F (WaveGeneratorGraphMouse, DragSetsRateAndDepthWithHostGesturesAndTheChoos
     ASSERT_TRUE (graph.waveChooser.isVisible());
     input.click (DesktopInput::centreOf (graph.waveChooser));
     ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuRows().size() == WaveformComboBox::numWaves; }, 20000));
-    pumpMessages (300);
+    pumpMessages (300); // a menu ignores a release in its first 250 ms
     input.click (openMenuRows()[3]->getScreenBounds().getCentre());
     pumpMessagesUntil ([&] { return openMenuRows().isEmpty() && generator.getWaveType() == WaveGenerator::triangle; }, 20000);
     EXPECT_EQ (generator.getWaveType(), WaveGenerator::triangle);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace
@@ -160,6 +161,36 @@ TEST (MidiLearn, StoredMappingsAreReadBackOnceAndRebuildTheirMessages)
     p->clearMappings();
     EXPECT_FALSE (p->hasMappings());
     EXPECT_EQ (map.getNumChildren(), 0);
+}
+
+// The settings job reads the stored maps on its own thread and hands the
+// tree to the message thread, which takes it over on its next service. A
+// mapping added or cleared before that goes into the tree read last, the one
+// that is saved.
+TEST (MidiLearn, ChangesRightAfterAnotherThreadReadTheMapsGoIntoTheTreeItRead)
+{
+    struct Case { const char* what; bool storedFirst; std::function<void (MidiParam&)> change; int stored; };
+    const Case cases[] = {
+        { "add", false, [] (MidiParam& p) { p.addMapEntry (MidiMapEntry (juce::MidiMessage::controllerEvent (1, 20, 64), {})); }, 1 },
+        { "clear", true, [] (MidiParam& p) { p.clearMappings(); }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree settings ("settings");
+        auto map = settings.getOrCreateChildWithName ("Target", nullptr).getOrCreateChildWithName ("Target", nullptr)
+                             .getOrCreateChildWithName ("midiMap", nullptr);
+        if (c.storedFirst)
+            map.appendChild (MidiMapEntry (juce::MidiMessage::controllerEvent (1, 7, 0), {}).toTree(), nullptr);
+
+        auto p = makeParam();
+        std::thread job ([&] { p->loadState (settings); });
+        job.join();
+
+        c.change (*p);
+        EXPECT_EQ (map.getNumChildren(), c.stored) << c.what;
+        EXPECT_TRUE (p->mapTree.isAChildOf (settings)) << c.what;
+    }
 }
 
 TEST (MidiLearn, MenuListsMappingsNewestFirstClearOfTheFixedIds)

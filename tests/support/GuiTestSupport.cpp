@@ -12,6 +12,11 @@ bool hasDisplay()
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
+bool hasOwnDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("FENDRIL_OWN_DISPLAY", {}).isNotEmpty();
+}
+
 juce::Image renderComponent (juce::Component& c, float scale)
 {
     return c.createComponentSnapshot (c.getLocalBounds(), true, scale);

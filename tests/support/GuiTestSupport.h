@@ -16,6 +16,10 @@ class StyleSheet;
 /** True when JUCE reports at least one display. */
 bool hasDisplay();
 
+/** True in a process that runs on an X server of its own (tests/support/own-display):
+    no other process takes the keyboard focus from it. */
+bool hasOwnDisplay();
+
 /** The component painted (with its children) into a new image of its size;
     transparent where it paints nothing. */
 juce::Image renderComponent (juce::Component&, float scale = 1.0f);
