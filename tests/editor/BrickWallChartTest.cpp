@@ -269,7 +269,7 @@ TEST_F (BrickWallChartMouse, PressAndDragMoveFreqAndResInOneGestureEach)
     EXPECT_FALSE (scene.host.offMessageThread);
 }
 
-TEST_F (BrickWallChartMouse, TypeChooserFadesWithHoverAndPressAndPicksTheType)
+TEST_F (BrickWallChartMouse, TypeChooserFadesWithHoverAndPress)
 {
     auto& chart = scene.chart();
     auto& animator = chart.fader.getAnimator();
@@ -301,6 +301,23 @@ TEST_F (BrickWallChartMouse, TypeChooserFadesWithHoverAndPressAndPicksTheType)
     input.release();
     settle();
     EXPECT_TRUE (combo().isVisible());
+}
+
+// An open pop-up menu closes as soon as its process loses the keyboard focus,
+// which other test processes' new windows take on a shared X server: the
+// chooser's menu is tested on a server of its own (ctest "FocusTestsOnOwnDisplay").
+TEST (BrickWallChartOnOwnDisplay, TheTypeChooserMenuPicksTheType)
+{
+    if (! hasOwnDisplay())
+        GTEST_SKIP() << "runs on a display of its own (ctest FocusTestsOnOwnDisplay)";
+
+    PanelScene scene;
+    DesktopInput input;
+    ASSERT_TRUE (hasDisplay() && input.isAvailable());
+    const TestWindow window (*scene.panel, { 700, 250 });
+    auto& combo = scene.chart().typeCombo;
+    pumpMessagesUntil ([&] { return ! scene.chart().fader.getAnimator().isAnimating(); }, 20000);
+    ASSERT_TRUE (combo.isVisible()) << "shown until the pointer first leaves";
 
     // The user picks the third icon: band-pass with a 0 dB peak, which passes
     // far less of a 200 Hz tone at a 4 kHz centre than the low-pass did.
@@ -308,7 +325,7 @@ TEST_F (BrickWallChartMouse, TypeChooserFadesWithHoverAndPressAndPicksTheType)
     scene.param (resIndex).setValueNormalised (0.5f, true, 0.0);
     const auto lowPassLevel = levelAt200Hz (scene.processor);
 
-    input.click (DesktopInput::centreOf (combo()));
+    input.click (DesktopInput::centreOf (combo));
     ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuRows().size() == BrickWallChart::numTypeIcons; }, 20000));
     pumpMessages (300); // a menu ignores a release in its first 250 ms
     saveSnapshot (renderComponent (*openMenuRows().getFirst()->getTopLevelComponent()), "panel-type-chooser-popup");
@@ -317,7 +334,7 @@ TEST_F (BrickWallChartMouse, TypeChooserFadesWithHoverAndPressAndPicksTheType)
     pumpMessages (60);
 
     EXPECT_EQ (scene.processor.getFilterType(), 4);
-    EXPECT_EQ (combo().getSelectedIndex(), 2);
+    EXPECT_EQ (combo.getSelectedIndex(), 2);
     const auto bandPassLevel = levelAt200Hz (scene.processor);
     EXPECT_LT (bandPassLevel, 0.25f * lowPassLevel) << lowPassLevel << " -> " << bandPassLevel;
 }
