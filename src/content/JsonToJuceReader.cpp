@@ -83,6 +83,7 @@ namespace
         PropertyStack properties;
         std::vector<juce::ValueTree> children;
         std::vector<size_t> members; // of an object: the members it keeps
+        std::vector<juce::String> texts; // of an array of plain elements: their text forms
 
         static BuildLists& forThisThread()
         {
@@ -96,13 +97,15 @@ namespace
         {
         public:
             explicit Use (BuildLists& l) noexcept
-                : lists (l), properties (l.properties.size()), children (l.children.size()), members (l.members.size()) {}
+                : lists (l), properties (l.properties.size()), children (l.children.size()),
+                  members (l.members.size()), texts (l.texts.size()) {}
 
             ~Use()
             {
                 lists.properties.cut (properties);
                 cut (lists.children, children);
                 cut (lists.members, members);
+                cut (lists.texts, texts);
             }
 
         private:
@@ -115,7 +118,7 @@ namespace
             }
 
             BuildLists& lists;
-            const size_t properties, children, members;
+            const size_t properties, children, members, texts;
 
             JUCE_DECLARE_NON_COPYABLE (Use)
         };
@@ -141,11 +144,13 @@ namespace
         array pays for its names once, not at every reply. JUCE keeps every
         identifier in one sorted pool and moves the names after each new one,
         so they are made in the pool's own (text) order; the list grows to what
-        a reply needs, at least doubling. */
+        a reply needs, at least doubling. Each name comes with a void value, so
+        the first elements of the list are the properties of an array of plain
+        elements as they are before their values are set. */
     class IndexNames
     {
     public:
-        using List = std::vector<juce::Identifier>;
+        using List = std::vector<NamedValue>;
 
         static std::shared_ptr<const List> atLeast (size_t count)
         {
@@ -208,7 +213,7 @@ namespace
             inTextOrder (count, [&] (size_t n)
             {
                 if (n >= old)
-                    (*bigger)[n] = juce::Identifier (texts[n - old]);
+                    (*bigger)[n].name = juce::Identifier (texts[n - old]);
             });
 
             list = std::move (bigger);
@@ -748,6 +753,67 @@ namespace
                 nameIds[i] = juce::Identifier (texts[i]);
         }
 
+        /** Calls use (position, text form) for every plain element of the
+            array, from the text that was checked; nested ones are skipped. */
+        template <typename Use>
+        void readPlainElements (const Node& node, Use&& use)
+        {
+            p = node.textStart;
+            size_t nextNested = 0;
+
+            for (size_t position = 0;; ++position)
+            {
+                skipWhitespace();
+                if (*p == ']')
+                    break;
+
+                if (*p == '{' || *p == '[')
+                    p = nodes[(size_t) node.nested[nextNested++]].textEnd;
+                else
+                    use (position, readTextForm());
+
+                skipWhitespace();
+                if (*p != ',')
+                    break;
+                ++p;
+            }
+        }
+
+        /** An array of plain elements only, the commonest long one: its tree is
+            made with the names and void values, then the values are moved in.
+            The texts are made first: a tree freed just before leaves its small
+            blocks for them, where the tree's one large block taken first would
+            have the allocator sort them all. */
+        juce::ValueTree buildPlainArray (const Node& node, const juce::Identifier& type)
+        {
+            auto& texts = lists.texts;
+            const auto textsFrom = texts.size();
+            makeRoom (texts, textsFrom, node.numPlain);
+
+            readPlainElements (node, [&texts] (size_t, juce::String&& text) { texts.push_back (std::move (text)); });
+
+            const auto& positionNames = indexNamesFor (node.numPlain);
+            auto tree = makeTreeWithProperties (type, positionNames.data(), node.numPlain);
+
+            if (auto* elements = propertiesInPlace (tree))
+            {
+                for (size_t i = 0; i < node.numPlain; ++i)
+                    elements[i].value = std::move (texts[textsFrom + i]);
+            }
+            else
+            {
+                const auto propertiesFrom = lists.properties.size();
+                lists.properties.makeRoomFor (node.numPlain);
+                for (size_t i = 0; i < node.numPlain; ++i)
+                    lists.properties.push (positionNames[i].name, std::move (texts[textsFrom + i]));
+
+                tree = makeTree (type, lists, propertiesFrom, lists.children.size());
+            }
+
+            texts.resize (textsFrom);
+            return tree;
+        }
+
         juce::ValueTree buildNode (int index, const juce::Identifier& type)
         {
             static const juce::Identifier objectType ("object");
@@ -760,32 +826,19 @@ namespace
 
             if (node.isArray)
             {
+                if (node.nested.empty() && node.numPlain > 0)
+                    return buildPlainArray (node, type);
+
                 for (auto nested : node.nested)
                     children.push_back (buildNode (nested, objectType));
 
                 const auto& positionNames = indexNamesFor (node.numElements());
                 properties.makeRoomFor (node.numPlain);
 
-                // The plain elements, from the text that was checked; nested ones are skipped.
-                p = node.textStart;
-                size_t nextNested = 0;
-
-                for (size_t position = 0;; ++position)
+                readPlainElements (node, [&] (size_t position, juce::String&& text)
                 {
-                    skipWhitespace();
-                    if (*p == ']')
-                        break;
-
-                    if (*p == '{' || *p == '[')
-                        p = nodes[(size_t) node.nested[nextNested++]].textEnd;
-                    else
-                        properties.push (positionNames[position], readTextForm());
-
-                    skipWhitespace();
-                    if (*p != ',')
-                        break;
-                    ++p;
-                }
+                    properties.push (positionNames[position].name, std::move (text));
+                });
 
                 node.nested = {};
             }

@@ -1,5 +1,6 @@
 #include "core/TreeWithProperties.h"
 
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <type_traits>
@@ -39,6 +40,44 @@ namespace
 
         return works;
     }
+
+    using NamedValue = juce::NamedValueSet::NamedValue;
+
+    /** The property holding this value, when the value is one of a tree's
+        properties: JUCE keeps them as one array of NamedValue. */
+    NamedValue* holderOf (const juce::var* value) noexcept
+    {
+        static_assert (std::is_standard_layout_v<NamedValue>);
+
+        // The tree is not const, only JUCE's view of it.
+        auto* bytes = reinterpret_cast<char*> (const_cast<juce::var*> (value));
+        return reinterpret_cast<NamedValue*> (bytes - offsetof (NamedValue, value));
+    }
+
+    /** Whether the properties of a tree are an array reached from its first
+        value; checked on a tree of a few properties. */
+    bool canReachInPlace() noexcept
+    {
+        static const bool works = []
+        {
+            const juce::Identifier names[] { "first", "second", "third" };
+            const NamedValue properties[] { { names[0], 1 }, { names[1], 2 }, { names[2], 3 } };
+            auto tree = makeTreeWithProperties ("probe", properties, std::size (properties));
+
+            const auto* first = tree.getPropertyPointer (names[0]);
+            if (tree.getNumProperties() != (int) std::size (names) || first == nullptr)
+                return false;
+
+            const auto* held = holderOf (first);
+            for (size_t i = 0; i < std::size (names); ++i)
+                if (held[i].name != names[i] || &held[i].value != tree.getPropertyPointer (names[i]))
+                    return false;
+
+            return true;
+        }();
+
+        return works;
+    }
 }
 
 juce::ValueTree makeTreeWithProperties (const juce::Identifier& type,
@@ -52,4 +91,12 @@ juce::ValueTree makeTreeWithProperties (const juce::Identifier& type,
         tree.setProperty (properties[i].name, properties[i].value, nullptr);
 
     return tree;
+}
+
+juce::NamedValueSet::NamedValue* propertiesInPlace (juce::ValueTree& tree) noexcept
+{
+    if (tree.getNumProperties() == 0 || ! canReachInPlace())
+        return nullptr;
+
+    return holderOf (tree.getPropertyPointer (tree.getPropertyName (0)));
 }

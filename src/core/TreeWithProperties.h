@@ -19,3 +19,12 @@ inline juce::ValueTree makeTreeWithProperties (const juce::Identifier& type,
 {
     return makeTreeWithProperties (type, properties.data(), properties.size());
 }
+
+/** The properties of a tree, in order, to set their values in place: a
+    value is moved in, where setProperty would search the names and a list
+    made with values would copy each one. Nothing is told of the change (no
+    listener, no undo), so only for a tree just made that no one else holds.
+    Null when the tree has no properties, or when this JUCE does not keep
+    them the way this reaches them (checked once at run time): set them one
+    by one then. */
+juce::NamedValueSet::NamedValue* propertiesInPlace (juce::ValueTree& tree) noexcept;

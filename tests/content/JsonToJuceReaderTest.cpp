@@ -178,3 +178,60 @@ TEST (JsonToJuceReader, WideRepliesConvertInOneGoAndHugeOnesAreRefused)
     EXPECT_FALSE (JsonToJuceReader().parse (tooMany, untouched));
     EXPECT_EQ (untouched.getNumProperties(), 0);
 }
+
+TEST (JsonToJuceReader, ArraysOfPlainElementsReadAsArraysWithNestedOnes)
+{
+    struct Element
+    {
+        const char* json;
+        const char* text;
+    };
+
+    const Element elements[] = {
+        { "7", "7" }, { " -0", "0" }, { "- 12", "-12" }, { "007", "7" }, { "2.5E-1", "0.25" },
+        { "-5000000000", "-5000000000" }, { "'q'", "q" }, { R"("a\u00e9\n")", "a\xc3\xa9\n" },
+        { "true", "1" }, { "false", "0" }, { "null", "" }, { R"("")", "" }, { "\n\t1e3 ", "1000.0" },
+    };
+
+    // Long enough to pass the names made for any shorter reply.
+    constexpr int rounds = 400;
+    juce::String plain ("[");
+    juce::StringArray texts;
+    for (int round = 0; round < rounds; ++round)
+        for (const auto& element : elements)
+        {
+            plain << (texts.isEmpty() ? "" : ",") << element.json;
+            texts.add (juce::CharPointer_UTF8 (element.text));
+        }
+
+    const auto withNested = plain + R"(, {"x": 1}])";
+    plain << ",]";
+
+    const auto fromPlain = JsonToJuceReader::convert (plain, "response");
+    const auto fromMixed = JsonToJuceReader::convert (withNested, "response");
+    ASSERT_EQ (fromPlain.getNumProperties(), texts.size());
+    ASSERT_EQ (fromMixed.getNumProperties(), texts.size());
+    EXPECT_EQ (fromPlain.getNumChildren(), 0);
+    EXPECT_EQ (fromMixed.getNumChildren(), 1);
+
+    // Every element as its text, under its position's name, alike with or without a nested element,
+    // and alike one level down.
+    const auto inObject = JsonToJuceReader::convert ("{\"list\": " + plain + "}", "response").getChild (0);
+    ASSERT_EQ (inObject.getNumProperties(), texts.size());
+
+    int wrong = 0;
+    juce::String firstWrong;
+    for (int i = 0; i < texts.size(); ++i)
+    {
+        const auto name = fromPlain.getPropertyName (i);
+        const auto& value = fromPlain[name];
+        const bool right = name == juce::Identifier (juce::String (i)) && value.isString() && value.toString() == texts[i]
+                           && fromMixed.getPropertyName (i) == name && fromMixed[name] == value
+                           && inObject.getPropertyName (i) == name && inObject[name] == value;
+
+        if (! right && wrong++ == 0)
+            firstWrong << "element " << i << " (" << texts[i] << ") read as " << name.toString() << "=" << value.toString();
+    }
+
+    EXPECT_EQ (wrong, 0) << firstWrong;
+}
