@@ -3,7 +3,6 @@
 #include "content/TreeIndex.h"
 
 #include <unordered_map>
-#include <unordered_set>
 
 namespace
 {
@@ -12,35 +11,83 @@ namespace
 
     const juce::String allPackName ("All"), userPackName ("User");
 
-    /** A pack node of the pass with the ids and names its list holds. */
-    struct PackList
+    /** Numbers texts in the order they are first seen: equal texts, equal numbers. */
+    struct TextNumbers
     {
-        juce::ValueTree list;
-        std::unordered_set<juce::String> ids, names;
+        std::unordered_map<juce::String, int> numbers;
 
-        bool holds (const juce::ValueTree& entry) const
+        int numberOf (const juce::String& text)
         {
-            if (entry.hasProperty (idId) && ids.count (TreeIndex::keyOf (entry[idId])) != 0)
-                return true;
-
-            return names.count (entry[nameId].toString()) != 0;
-        }
-
-        void add (const juce::ValueTree& entry)
-        {
-            if (entry.hasProperty (idId))
-                ids.insert (TreeIndex::keyOf (entry[idId]));
-
-            names.insert (entry[nameId].toString());
-            list.appendChild (entry.createCopy(), nullptr);
+            return numbers.emplace (text, (int) numbers.size()).first->second;
         }
     };
+
+    /** The pack an entry names itself ("User" for an empty one). */
+    juce::String ownPackName (const juce::ValueTree& entry)
+    {
+        const auto pack = entry[packId].toString();
+        return pack.isEmpty() ? userPackName : pack;
+    }
 
     /** A local path as a file, or nothing for a path that is not absolute. */
     juce::File fileOf (const juce::String& path)
     {
         return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     }
+
+    /** The pack nodes of one pass, "All" first, and the entries listed in each. */
+    struct PassPacks
+    {
+        struct Pack
+        {
+            juce::ValueTree list;
+            std::vector<size_t> entries; ///< indexes into the snapshot, in its order
+        };
+
+        PassPacks (LocalLibrarySearch::Outcome& o, size_t snapshotSize)
+            : outcome (o), packOfKey (snapshotSize, -1)
+        {
+            juce::ValueTree all (packType);
+            all.setProperty (nameId, allPackName, nullptr);
+            all.setProperty (idId, -1, nullptr);
+            outcome.packs.appendChild (all, nullptr);
+
+            // An entry whose pack is called "All" is listed once, in "All".
+            packs.push_back ({ all.getOrCreateChildWithName (presetsId, nullptr), {} });
+            byName.emplace (allPackName, 0);
+        }
+
+        /** The pack an entry is listed under, made at its first match. */
+        int packFor (const LocalLibrarySearch::Entry& entry, const juce::File& downloads)
+        {
+            if (entry.hasPath)
+                return packNamed (LocalLibrarySearch::packNameFor (entry.copy, downloads));
+
+            auto& pack = packOfKey[(size_t) entry.packKey];
+            if (pack < 0)
+                pack = packNamed (ownPackName (entry.copy));
+            return pack;
+        }
+
+        int packNamed (const juce::String& name)
+        {
+            const auto [found, isNew] = byName.emplace (name, (int) packs.size());
+            if (isNew)
+            {
+                juce::ValueTree node (packType);
+                node.setProperty (nameId, name, nullptr);
+                outcome.packs.appendChild (node, nullptr);
+                outcome.newPacks.add (node);
+                packs.push_back ({ node.getOrCreateChildWithName (presetsId, nullptr), {} });
+            }
+            return found->second;
+        }
+
+        LocalLibrarySearch::Outcome& outcome;
+        std::vector<Pack> packs;
+        std::unordered_map<juce::String, int> byName;
+        std::vector<int> packOfKey; ///< by Entry::packKey, for entries without a path
+    };
 }
 
 std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::takeSnapshot (const juce::ValueTree& source)
@@ -48,8 +95,26 @@ std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::takeSnap
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->reserve ((size_t) source.getNumChildren());
 
+    TextNumbers ids, names, packs;
+
     for (const auto& child : source)
-        snapshot->push_back ({ child, child.createCopy() });
+    {
+        Entry entry;
+        entry.original = child;
+        entry.copy = child.createCopy();
+        const auto& e = entry.copy;
+
+        entry.searchText = juce::StringArray { e[nameId].toString(), e[packId].toString(), e[titleId].toString(),
+                                               e[producerId].toString() }.joinIntoString ("\n").toUpperCase();
+        if (e.hasProperty (idId))
+            entry.idKey = ids.numberOf (TreeIndex::keyOf (e[idId]));
+        entry.nameKey = names.numberOf (e[nameId].toString());
+        entry.packKey = packs.numberOf (ownPackName (e));
+        entry.hasPack = e.hasProperty (packId);
+        entry.hasPath = e.hasProperty (pathId);
+
+        snapshot->push_back (std::move (entry));
+    }
 
     return snapshot;
 }
@@ -75,8 +140,7 @@ juce::String LocalLibrarySearch::packNameFor (const juce::ValueTree& entry, cons
             return file.getParentDirectory().getFileName();
     }
 
-    const auto pack = entry[packId].toString();
-    return pack.isEmpty() ? userPackName : pack;
+    return ownPackName (entry);
 }
 
 bool LocalLibrarySearch::isStale (const juce::ValueTree& entry)
@@ -92,47 +156,64 @@ LocalLibrarySearch::Outcome LocalLibrarySearch::run (const Snapshot& snapshot, c
                                                      const juce::File& downloads, const std::function<bool()>& shouldStop)
 {
     Outcome outcome;
+    PassPacks packs (outcome, snapshot.size());
+    auto allList = packs.packs.front().list; // a handle: the list of packs grows
 
-    juce::ValueTree all (packType);
-    all.setProperty (nameId, allPackName, nullptr);
-    all.setProperty (idId, -1, nullptr);
-    outcome.packs.appendChild (all, nullptr);
-    auto allList = all.getOrCreateChildWithName (presetsId, nullptr);
+    // Upper case on both sides compares as containsIgnoreCase does; a text
+    // without a line break can only be found within one field.
+    const auto upperText = text.toUpperCase();
+    const auto oneField = ! text.containsChar ('\n');
 
-    // An entry whose pack is called "All" is listed once, in "All".
-    std::unordered_map<juce::String, PackList> packsByName;
-    packsByName.emplace (allPackName, PackList { allList, {}, {} });
-
-    for (const auto& entry : snapshot)
+    for (size_t i = 0; i < snapshot.size(); ++i)
     {
         if (shouldStop())
             return outcome;
 
-        const auto& e = entry.copy;
+        const auto& entry = snapshot[i];
 
-        if (! matches (e, text) || ! e.hasProperty (packId))
+        if (! entry.hasPack)
             continue;
 
-        const auto name = packNameFor (e, downloads);
-        auto found = packsByName.find (name);
+        if (oneField ? ! (text.isEmpty() || entry.searchText.contains (upperText)) : ! matches (entry.copy, text))
+            continue;
 
-        if (found == packsByName.end())
-        {
-            juce::ValueTree node (packType);
-            node.setProperty (nameId, name, nullptr);
-            outcome.packs.appendChild (node, nullptr);
-            outcome.newPacks.add (node);
-            found = packsByName.emplace (name, PackList { node.getOrCreateChildWithName (presetsId, nullptr), {}, {} }).first;
-        }
+        const auto pack = packs.packFor (entry, downloads);
 
         // A stale entry is still listed by this pass; the next one no longer sees it.
-        if (isStale (e))
+        if (isStale (entry.copy))
             outcome.stale.add (entry.original);
 
-        if (name != allPackName && ! found->second.holds (e))
-            found->second.add (e);
+        if (pack != 0)
+            packs.packs[(size_t) pack].entries.push_back (i);
 
-        allList.appendChild (e.createCopy(), nullptr);
+        allList.appendChild (entry.copy.createCopy(), nullptr);
+    }
+
+    // A pack's own list holds each store id and each name once. Pack by pack,
+    // a key is held when the pack that last took it is this one.
+    std::vector<size_t> idHolder (snapshot.size(), 0), nameHolder (snapshot.size(), 0);
+
+    for (size_t p = 1; p < packs.packs.size(); ++p)
+    {
+        auto& pack = packs.packs[p];
+
+        for (const auto i : pack.entries)
+        {
+            if (shouldStop())
+                return outcome;
+
+            const auto& entry = snapshot[i];
+            const auto hasId = entry.idKey >= 0;
+
+            if ((hasId && idHolder[(size_t) entry.idKey] == p) || nameHolder[(size_t) entry.nameKey] == p)
+                continue;
+
+            if (hasId)
+                idHolder[(size_t) entry.idKey] = p;
+            nameHolder[(size_t) entry.nameKey] = p;
+
+            pack.list.appendChild (entry.copy.createCopy(), nullptr);
+        }
     }
 
     outcome.complete = true;

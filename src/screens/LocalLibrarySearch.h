@@ -19,16 +19,24 @@ class LocalLibrarySearch
 {
 public:
     /** One entry of the searched tree: the library's own node, which a pass
-        never reads, and a private copy taken with it, which passes only read. */
+        never reads, and a private copy taken with it, which passes only read,
+        with what every pass needs of the copy worked out once. */
     struct Entry
     {
         juce::ValueTree original, copy;
+
+        juce::String searchText; ///< name, pack, title and producer in upper case, one per line
+        int idKey = -1;          ///< equal for equal store ids within the snapshot; -1 without one
+        int nameKey = 0;         ///< equal for equal names within the snapshot
+        int packKey = 0;         ///< equal for equal "pack" values ("User" for an empty one)
+        bool hasPack = false;    ///< has a "pack" key
+        bool hasPath = false;    ///< has a "path" key, so its pack may depend on the downloads folder
     };
 
     using Snapshot = std::vector<Entry>;
 
     /** Copies the direct children of the source (message thread, under the
-        lock that guards the source). */
+        lock that guards the source) and works out their keys. */
     static std::shared_ptr<const Snapshot> takeSnapshot (const juce::ValueTree& source);
 
     struct Outcome
@@ -43,7 +51,8 @@ public:
         without a "pack" key are left out; an empty pack is "User"; a file
         below the downloads folder is listed under the folder that holds it.
         Every match goes into "All"; a pack's own list holds each store id and
-        each name once. shouldStop is asked before every entry. */
+        each name once. shouldStop is asked before every entry of the snapshot
+        and before every entry of a pack's list. */
     static Outcome run (const Snapshot& snapshot, const juce::String& text, const juce::File& downloads,
                         const std::function<bool()>& shouldStop);
 

@@ -149,3 +149,50 @@ TEST (LocalLibrarySearch, AskedToStopItEndsBeforeTheNextEntry)
     EXPECT_FALSE (outcome.complete);
     EXPECT_EQ (namesIn (outcome.packs, "All").size(), 10);
 }
+
+TEST (LocalLibrarySearch, APassListsExactlyTheEntriesThatMatchTheText)
+{
+    juce::ValueTree source ("presets");
+    source.appendChild (entry ({ { "name", "Deep Bass" }, { "pack", "Core" }, { "title", "Low End" }, { "producer", "ana rossi" } }), nullptr);
+    source.appendChild (entry ({ { "name", juce::String::fromUTF8 ("Caf\xc3\xa9 \xc3\x9c" "ber") }, { "pack", "Night" }, { "id", 7 } }), nullptr);
+    source.appendChild (entry ({ { "name", "Two\nLines" }, { "pack", "" }, { "producer", 12 } }), nullptr);
+    source.appendChild (entry ({ { "name", "Bass Loose" }, { "title", "no pack" } }), nullptr);
+
+    const juce::String texts[] = { "", "bass", "DEEP BASS", "bass\ncore", "basscore", "bass core", "end\nana", "core",
+                                   juce::String::fromUTF8 ("CAF\xc3\x89"), juce::String::fromUTF8 ("caf\xc3\xa9 \xc3\xbc" "ber"),
+                                   "two\nlines", "o\nL", "12", "user", "no pack", "zzz" };
+
+    const auto snapshot = LocalLibrarySearch::takeSnapshot (source);
+    for (const auto& text : texts)
+    {
+        juce::StringArray expected;
+        for (const auto& e : source)
+            if (e.hasProperty ("pack") && LocalLibrarySearch::matches (e, text))
+                expected.add (e["name"].toString());
+
+        const auto outcome = LocalLibrarySearch::run (*snapshot, text, downloadsFolder, [] { return false; });
+        EXPECT_EQ (namesIn (outcome.packs, "All"), expected) << text;
+    }
+}
+
+TEST (LocalLibrarySearch, EachPackHoldsItsOwnIdsAndNamesWhenPacksInterleave)
+{
+    juce::ValueTree source ("presets");
+    source.appendChild (entry ({ { "name", "A" }, { "pack", "Core" }, { "id", 1 } }), nullptr);
+    source.appendChild (entry ({ { "name", "A" }, { "pack", "Night" }, { "id", 1 } }), nullptr); // another pack's list
+    source.appendChild (entry ({ { "name", "B" }, { "pack", "Core" }, { "id", 1 } }), nullptr);  // id in Core's list
+    source.appendChild (entry ({ { "name", "A" }, { "pack", "Night" }, { "id", 2 } }), nullptr); // name in Night's list
+    source.appendChild (entry ({ { "name", "C" }, { "pack", "Core" }, { "id", "2" } }), nullptr);
+    source.appendChild (entry ({ { "name", "D" }, { "pack", "Night" }, { "id", 2.0 } }), nullptr); // the left-out entry's id
+    source.appendChild (entry ({ { "name", "E" }, { "pack", "Core" }, { "id", 2 } }), nullptr);  // equals "2"
+
+    const auto snapshot = LocalLibrarySearch::takeSnapshot (source);
+    for (int pass = 0; pass < 2; ++pass) // nothing of a pass stays with the snapshot
+    {
+        const auto outcome = LocalLibrarySearch::run (*snapshot, {}, downloadsFolder, [] { return false; });
+        EXPECT_EQ (packNames (outcome.packs), juce::StringArray ({ "All", "Core", "Night" }));
+        EXPECT_EQ (namesIn (outcome.packs, "Core"), juce::StringArray ({ "A", "C" }));
+        EXPECT_EQ (namesIn (outcome.packs, "Night"), juce::StringArray ({ "A", "D" }));
+        EXPECT_EQ (namesIn (outcome.packs, "All").size(), 7);
+    }
+}
