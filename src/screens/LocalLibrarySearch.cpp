@@ -16,6 +16,8 @@ namespace
     {
         std::unordered_map<juce::String, int> numbers;
 
+        explicit TextNumbers (size_t expected) { numbers.reserve (expected); }
+
         int numberOf (const juce::String& text)
         {
             return numbers.emplace (text, (int) numbers.size()).first->second;
@@ -58,12 +60,13 @@ namespace
         }
 
         /** The pack an entry is listed under, made at its first match. */
-        int packFor (const LocalLibrarySearch::Entry& entry, const juce::File& downloads)
+        int packFor (const LocalLibrarySearch::Entry& entry, const LocalLibrarySearch::EntryKeys& keys,
+                     const juce::File& downloads)
         {
-            if (entry.hasPath)
+            if (keys.hasPath)
                 return packNamed (LocalLibrarySearch::packNameFor (entry.copy, downloads));
 
-            auto& pack = packOfKey[(size_t) entry.packKey];
+            auto& pack = packOfKey[(size_t) keys.packKey];
             if (pack < 0)
                 pack = packNamed (ownPackName (entry.copy));
             return pack;
@@ -86,37 +89,47 @@ namespace
         LocalLibrarySearch::Outcome& outcome;
         std::vector<Pack> packs;
         std::unordered_map<juce::String, int> byName;
-        std::vector<int> packOfKey; ///< by Entry::packKey, for entries without a path
+        std::vector<int> packOfKey; ///< by EntryKeys::packKey, for entries without a path
     };
 }
 
 std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::takeSnapshot (const juce::ValueTree& source)
 {
     auto snapshot = std::make_shared<Snapshot>();
-    snapshot->reserve ((size_t) source.getNumChildren());
-
-    TextNumbers ids, names, packs;
+    snapshot->entries.reserve ((size_t) source.getNumChildren());
 
     for (const auto& child : source)
-    {
-        Entry entry;
-        entry.original = child;
-        entry.copy = child.createCopy();
-        const auto& e = entry.copy;
-
-        entry.searchText = juce::StringArray { e[nameId].toString(), e[packId].toString(), e[titleId].toString(),
-                                               e[producerId].toString() }.joinIntoString ("\n").toUpperCase();
-        if (e.hasProperty (idId))
-            entry.idKey = ids.numberOf (TreeIndex::keyOf (e[idId]));
-        entry.nameKey = names.numberOf (e[nameId].toString());
-        entry.packKey = packs.numberOf (ownPackName (e));
-        entry.hasPack = e.hasProperty (packId);
-        entry.hasPath = e.hasProperty (pathId);
-
-        snapshot->push_back (std::move (entry));
-    }
+        snapshot->entries.push_back ({ child, child.createCopy() });
 
     return snapshot;
+}
+
+const std::vector<LocalLibrarySearch::EntryKeys>& LocalLibrarySearch::Snapshot::keys() const
+{
+    std::call_once (keysMade, [this]
+    {
+        TextNumbers ids (entries.size()), names (entries.size()), packs (1);
+        entryKeys.reserve (entries.size());
+
+        for (const auto& entry : entries)
+        {
+            const auto& e = entry.copy;
+            EntryKeys k;
+
+            k.searchText = juce::StringArray { e[nameId].toString(), e[packId].toString(), e[titleId].toString(),
+                                               e[producerId].toString() }.joinIntoString ("\n").toUpperCase();
+            if (e.hasProperty (idId))
+                k.idKey = ids.numberOf (TreeIndex::keyOf (e[idId]));
+            k.nameKey = names.numberOf (e[nameId].toString());
+            k.packKey = packs.numberOf (ownPackName (e));
+            k.hasPack = e.hasProperty (packId);
+            k.hasPath = e.hasProperty (pathId);
+
+            entryKeys.push_back (std::move (k));
+        }
+    });
+
+    return entryKeys;
 }
 
 bool LocalLibrarySearch::matches (const juce::ValueTree& entry, const juce::String& text)
@@ -156,6 +169,7 @@ LocalLibrarySearch::Outcome LocalLibrarySearch::run (const Snapshot& snapshot, c
                                                      const juce::File& downloads, const std::function<bool()>& shouldStop)
 {
     Outcome outcome;
+    const auto& keys = snapshot.keys();
     PassPacks packs (outcome, snapshot.size());
     auto allList = packs.packs.front().list; // a handle: the list of packs grows
 
@@ -169,15 +183,16 @@ LocalLibrarySearch::Outcome LocalLibrarySearch::run (const Snapshot& snapshot, c
         if (shouldStop())
             return outcome;
 
-        const auto& entry = snapshot[i];
+        const auto& entry = snapshot.entries[i];
+        const auto& k = keys[i];
 
-        if (! entry.hasPack)
+        if (! k.hasPack)
             continue;
 
-        if (oneField ? ! (text.isEmpty() || entry.searchText.contains (upperText)) : ! matches (entry.copy, text))
+        if (oneField ? ! (text.isEmpty() || k.searchText.contains (upperText)) : ! matches (entry.copy, text))
             continue;
 
-        const auto pack = packs.packFor (entry, downloads);
+        const auto pack = packs.packFor (entry, k, downloads);
 
         // A stale entry is still listed by this pass; the next one no longer sees it.
         if (isStale (entry.copy))
@@ -202,17 +217,17 @@ LocalLibrarySearch::Outcome LocalLibrarySearch::run (const Snapshot& snapshot, c
             if (shouldStop())
                 return outcome;
 
-            const auto& entry = snapshot[i];
-            const auto hasId = entry.idKey >= 0;
+            const auto& k = keys[i];
+            const auto hasId = k.idKey >= 0;
 
-            if ((hasId && idHolder[(size_t) entry.idKey] == p) || nameHolder[(size_t) entry.nameKey] == p)
+            if ((hasId && idHolder[(size_t) k.idKey] == p) || nameHolder[(size_t) k.nameKey] == p)
                 continue;
 
             if (hasId)
-                idHolder[(size_t) entry.idKey] = p;
-            nameHolder[(size_t) entry.nameKey] = p;
+                idHolder[(size_t) k.idKey] = p;
+            nameHolder[(size_t) k.nameKey] = p;
 
-            pack.list.appendChild (entry.copy.createCopy(), nullptr);
+            pack.list.appendChild (snapshot.entries[i].copy.createCopy(), nullptr);
         }
     }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 /** The local half of a search: the matches among what the user already has on
@@ -19,12 +20,15 @@ class LocalLibrarySearch
 {
 public:
     /** One entry of the searched tree: the library's own node, which a pass
-        never reads, and a private copy taken with it, which passes only read,
-        with what every pass needs of the copy worked out once. */
+        never reads, and a private copy taken with it, which passes only read. */
     struct Entry
     {
         juce::ValueTree original, copy;
+    };
 
+    /** What every pass needs of an entry's copy, worked out once per snapshot. */
+    struct EntryKeys
+    {
         juce::String searchText; ///< name, pack, title and producer in upper case, one per line
         int idKey = -1;          ///< equal for equal store ids within the snapshot; -1 without one
         int nameKey = 0;         ///< equal for equal names within the snapshot
@@ -33,10 +37,28 @@ public:
         bool hasPath = false;    ///< has a "path" key, so its pack may depend on the downloads folder
     };
 
-    using Snapshot = std::vector<Entry>;
+    /** The entries of a searched tree. Their keys are worked out by the first
+        pass that asks for them, on its own thread, so that taking a snapshot
+        costs the message thread no more than the copies. */
+    class Snapshot
+    {
+    public:
+        std::vector<Entry> entries;
+
+        auto begin() const noexcept { return entries.begin(); }
+        auto end() const noexcept   { return entries.end(); }
+        size_t size() const noexcept { return entries.size(); }
+
+        /** One per entry, in the same order; safe to ask from any thread. */
+        const std::vector<EntryKeys>& keys() const;
+
+    private:
+        mutable std::once_flag keysMade;
+        mutable std::vector<EntryKeys> entryKeys;
+    };
 
     /** Copies the direct children of the source (message thread, under the
-        lock that guards the source) and works out their keys. */
+        lock that guards the source). */
     static std::shared_ptr<const Snapshot> takeSnapshot (const juce::ValueTree& source);
 
     struct Outcome
