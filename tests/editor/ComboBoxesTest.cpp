@@ -184,12 +184,17 @@ TEST (ComboBoxes, TheTextComboHandsItsColoursToItsParts)
     }
 }
 
-// The pop-up is a real menu window, driven with the pointer.
-TEST (ComboBoxes, ChoosingFromTheIconPopUpSetsTheIndexAndSendsOneChange)
+// The pop-up is a real menu window, driven with the pointer. An open menu
+// closes once its process loses the keyboard focus, which other test
+// processes' new windows take on a shared X server: this runs on a server of
+// its own (ctest "FocusTestsOnOwnDisplay").
+TEST (ComboBoxesOnOwnDisplay, ChoosingFromTheIconPopUpSetsTheIndexAndSendsOneChange)
 {
+    if (! hasOwnDisplay())
+        GTEST_SKIP() << "runs on a display of its own (ctest FocusTestsOnOwnDisplay)";
+
     DesktopInput mouse;
-    if (! hasDisplay() || ! mouse.isAvailable())
-        GTEST_SKIP() << "needs the test display";
+    ASSERT_TRUE (hasDisplay() && mouse.isAvailable());
 
     ScopedDefaultSkin skin;
     juce::Component window;
