@@ -303,18 +303,10 @@ TEST_F (BrickWallChartMouse, TypeChooserFadesWithHoverAndPress)
     EXPECT_TRUE (combo().isVisible());
 }
 
-// An open pop-up menu closes as soon as its process loses the keyboard focus,
-// which other test processes' new windows take on a shared X server: the
-// chooser's menu is tested on a server of its own (ctest "FocusTestsOnOwnDisplay").
-TEST (BrickWallChartOnOwnDisplay, TheTypeChooserMenuPicksTheType)
-{
-    if (! hasOwnDisplay())
-        GTEST_SKIP() << "runs on a display of its own (ctest FocusTestsOnOwnDisplay)";
+using BrickWallChartOnOwnDisplay = PanelMouseOnOwnDisplay;
 
-    PanelScene scene;
-    DesktopInput input;
-    ASSERT_TRUE (hasDisplay() && input.isAvailable());
-    const TestWindow window (*scene.panel, { 700, 250 });
+TEST_F (BrickWallChartOnOwnDisplay, TheTypeChooserMenuPicksTheType)
+{
     auto& combo = scene.chart().typeCombo;
     pumpMessagesUntil ([&] { return ! scene.chart().fader.getAnimator().isAnimating(); }, 20000);
     ASSERT_TRUE (combo.isVisible()) << "shown until the pointer first leaves";

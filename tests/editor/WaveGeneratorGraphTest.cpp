@@ -164,19 +164,10 @@ TEST_F (WaveGeneratorGraphMouse, DragSetsRateAndDepthWithHostGestures)
     EXPECT_FALSE (scene.host.offMessageThread);
 }
 
-// An open pop-up menu closes as soon as its process loses the keyboard focus,
-// and processes on a shared X server take the focus from one another (each
-// new test window takes it): the chooser's menu is tested on a server of its
-// own (ctest "FocusTestsOnOwnDisplay"), never beside other test processes.
-TEST (WaveGeneratorGraphOnOwnDisplay, HoverShowsTheChooserAndItsMenuSetsTheWave)
-{
-    if (! hasOwnDisplay())
-        GTEST_SKIP() << "runs on a display of its own (ctest FocusTestsOnOwnDisplay)";
+using WaveGeneratorGraphOnOwnDisplay = PanelMouseOnOwnDisplay;
 
-    PanelScene scene;
-    DesktopInput input;
-    ASSERT_TRUE (hasDisplay() && input.isAvailable());
-    const TestWindow window (*scene.panel, { 700, 250 });
+TEST_F (WaveGeneratorGraphOnOwnDisplay, HoverShowsTheChooserAndItsMenuSetsTheWave)
+{
     auto& graph = scene.panel->getLfoGraph();
     auto& generator = scene.processor.getLfoProcessor().generator;
     ASSERT_NE (generator.getWaveType(), WaveGenerator::triangle);

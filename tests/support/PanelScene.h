@@ -73,6 +73,11 @@ protected:
         if (! hasDisplay() || ! input.isAvailable())
             GTEST_SKIP() << "needs the test display";
 
+        openWindow();
+    }
+
+    void openWindow()
+    {
         window = std::make_unique<TestWindow> (*scene.panel, juce::Point<int> (700, 250)); // clear of the hosted editor window at 0, 0
         pumpMessages (60);
     }
@@ -80,4 +85,21 @@ protected:
     PanelScene scene;
     DesktopInput input;
     std::unique_ptr<TestWindow> window;
+};
+
+/** The same on an X server of the test's own (ctest "FocusTestsOnOwnDisplay"),
+    for tests of pop-up menus: an open menu closes as soon as its process loses
+    the keyboard focus, which other test processes' new windows take on a
+    shared server. */
+class PanelMouseOnOwnDisplay : public PanelMouse
+{
+protected:
+    void SetUp() override
+    {
+        if (! hasOwnDisplay())
+            GTEST_SKIP() << "runs on a display of its own (ctest FocusTestsOnOwnDisplay)";
+
+        ASSERT_TRUE (hasDisplay() && input.isAvailable());
+        openWindow();
+    }
 };
