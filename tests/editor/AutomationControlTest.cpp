@@ -317,6 +317,8 @@ TEST_F (EditorMouse, AutomationFromTheMenuSweepsFreqUntilTheDeleteKey)
         return hi / lo;
     };
     EXPECT_GT (play (30), 2.0) << "a sweep of more than an octave";
+    // The display takes the values the blocks queued on its own timer.
+    pumpMessagesUntil ([&] { return screen->display.getWritePosition() > 0; }, 20000);
     EXPECT_GT (screen->display.getWritePosition(), 0);
     pumpMessages (100);
     saveSnapshot (renderComponent (*windows[0], 2.0f), "automation-freq-sweeping");

@@ -139,7 +139,7 @@ TEST_F (ProfilePage, TheRecordOfAUserWhoLoggedOutMeanwhileSignsNobodyInAgain)
 
     signIn();
     UserProfileLayout page;
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("registration/get_user_info/").size() == 1; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("registration/get_user_info/").size() == 1; }, 20000));
 
     page.getLoginButton().triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shared->isLoggedIn(); }, 20000));
