@@ -103,6 +103,23 @@ void MetronomeWidget::labelTextChanged (juce::Label* label)
     shownTempo = -1.0;
 }
 
+void MetronomeWidget::EntryLabel::editorShown (juce::TextEditor* editor)
+{
+    juce::Label::editorShown (editor);
+    typed = false;
+    editor->onTextChange = [this] { typed = true; };
+}
+
+void MetronomeWidget::EntryLabel::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    // The label itself reports only a text that differs from the one shown.
+    const auto sameTextEntered = typed && editor.getText() == getText();
+    juce::Label::textEditorReturnKeyPressed (editor);
+
+    if (sameTextEntered)
+        callChangeListeners();
+}
+
 void MetronomeWidget::refresh (double nowMs)
 {
     const auto position = sharedData->playHead.getPosition();

@@ -32,7 +32,20 @@ public:
 
     bool isTapPending() const noexcept { return pendingTapTime != 0.0; }
 
-    juce::Label bpmLabel;
+    /** A label that reports every entry the user confirms, also one that
+        reads as the text already shown: a tempo of 97.6 shows as "97", and
+        typing "97" there must set 97. */
+    class EntryLabel : public juce::Label
+    {
+    protected:
+        void editorShown (juce::TextEditor*) override;
+        void textEditorReturnKeyPressed (juce::TextEditor&) override;
+
+    private:
+        bool typed = false;
+    };
+
+    EntryLabel bpmLabel;
     juce::TextButton tapButton;
     MetronomeDisplay display;
 

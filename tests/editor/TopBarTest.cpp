@@ -168,6 +168,9 @@ TEST_F (EditorMouse, TapTempoAndTypedTempoByMouseAndKeyboard)
     const auto expected = juce::jlimit (20.0, 300.0, 60000.0 / (clicks.times[1] - clicks.times[0]));
     EXPECT_NEAR (transport.getBpm(), expected, expected * 0.02);
 
+    // The box shows whole numbers: typing the one shown sets it exactly.
+    transport.setBpm (97.6f);
+    waitFor ([&] { return metronome.bpmLabel.getText() == "97"; });
     click (metronome.bpmLabel);
     input.type ("97\n");
     waitFor ([&] { return transport.getBpm() == 97.0 && metronome.bpmLabel.getText() == "97"; });

@@ -3,6 +3,7 @@
 
 #include "support/DesktopInput.h"
 
+#include "support/DesktopLock.h"
 #include "support/GuiTestSupport.h"
 #include "support/HostHarness.h"
 #include "support/MessageLoopWaits.h"
@@ -13,6 +14,8 @@
 #include <X11/keysym.h>
 
 #include <poll.h>
+
+#include <optional>
 
 namespace juce
 {
@@ -36,22 +39,17 @@ namespace
         juce::ignoreUnused (installed);
     }
 
-    juce::String lockName()
-    {
-        auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none");
-        return "fendril-desktop-input-" + display.retainCharacters ("0123456789");
-    }
 }
 
 struct DesktopInput::Impl
 {
-    Impl() : lock (lockName())
+    Impl()
     {
         if (! hasDisplay())
             return;
 
         // Another test process may drive the pointer: wait for it.
-        locked = lock.enter (60000);
+        lock.emplace();
         display = XOpenDisplay (nullptr);
 
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -66,14 +64,11 @@ struct DesktopInput::Impl
     {
         if (display != nullptr)
             XCloseDisplay (display);
-        if (locked)
-            lock.exit();
     }
 
     void flush() { XSync (display, False); }
 
-    juce::InterProcessLock lock;
-    bool locked = false;
+    std::optional<DesktopLock> lock;
     Display* display = nullptr;
 };
 
@@ -393,6 +388,11 @@ TestWindow::TestWindow (juce::Component& c, juce::Point<int> topLeft)
 
 TestWindow::~TestWindow()
 {
+    // Hidden first, as a closing window hides what it shows: an OpenGL
+    // context detaches then, while the window its own X window is tied to
+    // still exists. Events for that X window after the window has gone
+    // would reach a deleted window.
+    content.setVisible (false);
     content.removeFromDesktop();
     pumpMessages (20);
 }

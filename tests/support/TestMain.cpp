@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/MessageWindow.h"
+#include "support/DesktopLock.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,6 +29,11 @@ namespace
         {
             juce::Logger::setCurrentLogger (&logger);
             juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+
+            // Test processes share the display: none may take the keyboard
+            // focus while another one types or has a menu open.
+            if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+                guardFocusChangesWithTheDesktopLock();
         }
 
         void TearDown() override
