@@ -251,7 +251,11 @@ namespace
                 }
 
                 case markerBinary:
-                    value = juce::MemoryBlock (data + pos, (size_t) numBytes - 1);
+                    // JUCE compares two empty blocks through a null pointer
+                    // (a second load over the first does), and the plug-in
+                    // keeps no binary values: an empty one is no value.
+                    if (numBytes > 1)
+                        value = juce::MemoryBlock (data + pos, (size_t) numBytes - 1);
                     pos = endOfValue;
                     break;
 

@@ -73,6 +73,23 @@ TEST (BoundedTreeReader, ManyNodesWithTheSameNamesAndARepeatedName)
     EXPECT_FALSE (BoundedTreeReader::read (repeated).isValid());
 }
 
+TEST (BoundedTreeReader, AnEmptyBinaryValueReadsAsNoValueAndASecondLoadOverTheFirstCompletes)
+{
+    juce::ValueTree tree ("userData");
+    tree.setProperty ("empty", juce::MemoryBlock(), nullptr);
+    tree.setProperty ("name", "Some One", nullptr);
+    const auto block = toBlock (tree);
+
+    auto loaded = BoundedTreeReader::read (block);
+    ASSERT_TRUE (loaded.isValid());
+    EXPECT_TRUE (loaded["empty"].isVoid());
+    EXPECT_EQ (loaded["name"], juce::var ("Some One"));
+
+    // As the user data is loaded again: every value compared with its own.
+    loaded.copyPropertiesAndChildrenFrom (BoundedTreeReader::read (block), nullptr);
+    EXPECT_EQ (loaded["name"], juce::var ("Some One"));
+}
+
 TEST (BoundedTreeReader, RefusesHostileBlobsQuickly)
 {
     const auto good = toBlock (sampleTree());
