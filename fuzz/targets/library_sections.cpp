@@ -9,6 +9,7 @@
 #include "content/LibraryReader.h"
 #include "core/Shared.h"
 
+#include <limits>
 #include <utility>
 
 namespace
@@ -64,7 +65,11 @@ namespace
         const auto firstName = first.getType().toString();
         const auto firstId = first["id"].isInt() ? (int) first["id"] : 1;
 
-        juce::ignoreUnused (library->findClip (firstId), library->findClip (library->getNextUID() - 1),
+        // A stored counter may be any number, the lowest one included.
+        const auto nextUID = library->getNextUID();
+        const auto lastUID = nextUID > std::numeric_limits<int>::min() ? nextUID - 1 : nextUID;
+
+        juce::ignoreUnused (library->findClip (firstId), library->findClip (lastUID),
                             library->isClipOwned (-1), library->getSection (firstName), library->getNextUID());
         library->storePacks (firstName, first);
         juce::ignoreUnused (library->getPackById (firstName, firstId),
