@@ -139,7 +139,8 @@ TEST_F (ProfilePage, TheRecordOfAUserWhoLoggedOutMeanwhileSignsNobodyInAgain)
 
     signIn();
     UserProfileLayout page;
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("registration/get_user_info/").size() == 1; }, 20000));
+    // The page and its picture each ask for the user's record; both replies are held.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("registration/get_user_info/").size() == 2; }, 20000));
 
     page.getLoginButton().triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shared->isLoggedIn(); }, 20000));
