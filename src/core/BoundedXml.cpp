@@ -130,6 +130,22 @@ namespace
     };
 }
 
+bool BoundedXml::hasInstructionsBeyondTheDeclaration (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    p.incrementToEndOfWhitespace();
+
+    if (p.compareUpTo (juce::CharPointer_ASCII ("<?xml"), 5) == 0)
+    {
+        const auto end = p.indexOf (juce::CharPointer_ASCII ("?>"));
+        if (end < 0)
+            return true;
+        p += end + 2;
+    }
+
+    return p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0;
+}
+
 bool BoundedXml::namesAreValid (const juce::String& text)
 {
     // JUCE's parser reads entities from a document type declaration and
@@ -188,7 +204,8 @@ bool BoundedXml::namesAreValid (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> BoundedXml::parse (const juce::String& text)
 {
-    if (text.getNumBytesAsUTF8() > maxBytes || nestingDepth (text) > maxDepth || ! namesAreValid (text))
+    if (text.getNumBytesAsUTF8() > maxBytes || nestingDepth (text) > maxDepth
+         || hasInstructionsBeyondTheDeclaration (text) || ! namesAreValid (text))
         return nullptr;
 
     return juce::parseXML (text);

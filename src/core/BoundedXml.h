@@ -11,13 +11,19 @@ namespace BoundedXml
     constexpr int maxDepth = 64;
 
     /** The parsed root element, or null for text that is too large, too deep,
-        not well-formed or with names that are not XML names. */
+        not well-formed, with names that are not XML names or with a processing
+        instruction other than a leading XML declaration. */
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
     /** The element as a value tree; text content, which trees cannot hold, is skipped. */
     juce::ValueTree toValueTree (const juce::XmlElement& xml);
+
+    /** True for a processing instruction ("<?...?>") anywhere but in a leading
+        XML declaration. The program writes none, and JUCE's parser loops
+        forever on one that text follows inside an element. */
+    bool hasInstructionsBeyondTheDeclaration (const juce::String& text);
 
     /** The deepest element nesting in the text (a quick scan, no parsing). */
     int nestingDepth (const juce::String& text);

@@ -24,6 +24,12 @@ TEST (BoundedXml, NamesThatAreNotXmlNamesAreRefusedWithoutAnAssertion)
         { "<!DOCTYPE p [<!ENTITY e \"&#60;1a/>\">]><p>&e;</p>", false },   // entities are parsed as elements
         { "<?xml version=\"1.0\"?>\n< Preset\tname=\"x\"/>", true },
         { "<Preset 1x/>", false },                                // not an attribute, not well-formed either
+        // JUCE writes only the leading declaration; its parser loops forever
+        // on an instruction followed by text inside an element.
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Preset a=\"1\"><b/></Preset>", true },
+        { "<Preset><?x?>b</Preset>", false },
+        { "<?xml version=\"1.0\"?><Preset><?pi?></Preset>", false },
+        { "<?xml version=\"1.0\"<Preset/>", false },
     };
 
     for (const auto& c : cases)
