@@ -38,7 +38,6 @@ namespace
         static const bool installed = [] { XSetErrorHandler (ignoreXError); return true; }();
         juce::ignoreUnused (installed);
     }
-
 }
 
 struct DesktopInput::Impl

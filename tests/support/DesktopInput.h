@@ -12,9 +12,10 @@
 
     Test processes share one display: a DesktopInput holds the DesktopLock
     for its lifetime, so keep it to the part of a test that drives the
-    pointer; meanwhile no other test process takes the keyboard focus. Every action waits until JUCE has handled its events and
-    what they posted, however long that takes on a busy machine; effects that
-    come later (timers, other threads) need a wait for their own state. */
+    pointer; meanwhile no other test process takes the keyboard focus.
+    Every action waits until JUCE has handled its events and what they
+    posted, however long that takes on a busy machine; effects that come
+    later (timers, other threads) need a wait for their own state. */
 class DesktopInput
 {
 public:

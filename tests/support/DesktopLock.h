@@ -22,8 +22,6 @@ public:
     DesktopLock (const DesktopLock&) = delete;
     DesktopLock& operator= (const DesktopLock&) = delete;
 
-    bool isHeld() const noexcept { return held; }
-
 private:
     bool held = false;
 };
