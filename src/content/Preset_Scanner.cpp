@@ -332,9 +332,9 @@ void Preset_Scanner::exportPreset (const juce::String& name)
 
         if (link.isNotEmpty())
         {
-            const auto url = UrlPolicy::toUrl (link);
-            owner.webClient.downloadFile (url);
-            clip = API_Adaptor::getLocalFileFor (url);
+            const auto linkUrl = UrlPolicy::toUrl (link);
+            owner.webClient.downloadFile (linkUrl);
+            clip = API_Adaptor::getLocalFileFor (linkUrl);
         }
     }
 

@@ -103,18 +103,18 @@ void MetronomeWidget::labelTextChanged (juce::Label* label)
     shownTempo = -1.0;
 }
 
-void MetronomeWidget::EntryLabel::editorShown (juce::TextEditor* editor)
+void MetronomeWidget::EntryLabel::editorShown (juce::TextEditor* entry)
 {
-    juce::Label::editorShown (editor);
+    juce::Label::editorShown (entry);
     typed = false;
-    editor->onTextChange = [this] { typed = true; };
+    entry->onTextChange = [this] { typed = true; };
 }
 
-void MetronomeWidget::EntryLabel::textEditorReturnKeyPressed (juce::TextEditor& editor)
+void MetronomeWidget::EntryLabel::textEditorReturnKeyPressed (juce::TextEditor& entry)
 {
     // The label itself reports only a text that differs from the one shown.
-    const auto sameTextEntered = typed && editor.getText() == getText();
-    juce::Label::textEditorReturnKeyPressed (editor);
+    const auto sameTextEntered = typed && entry.getText() == getText();
+    juce::Label::textEditorReturnKeyPressed (entry);
 
     if (sameTextEntered)
         callChangeListeners();

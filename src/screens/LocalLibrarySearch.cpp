@@ -1,8 +1,10 @@
 #include "screens/LocalLibrarySearch.h"
 
 #include "content/TreeIndex.h"
+#include "core/TreeWithProperties.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -23,6 +25,37 @@ namespace
             return numbers.emplace (text, (int) numbers.size()).first->second;
         }
     };
+
+    /** Makes equal texts among the properties of the entries' copies one
+        shared text. A library read from files holds a text of its own for
+        every entry's pack, producer and so on, and each pass copies every
+        entry it lists, touching each of those texts twice (copy and release):
+        shared, they stay in the cache. The copies are held by the snapshot
+        alone and no pass reads them before this is done. */
+    void shareEqualTexts (const std::vector<LocalLibrarySearch::Entry>& entries)
+    {
+        std::unordered_set<juce::String> texts;
+        texts.reserve (entries.size());
+
+        for (const auto& entry : entries)
+        {
+            auto copy = entry.copy;
+            auto* properties = propertiesInPlace (copy);
+            if (properties == nullptr)
+                continue;
+
+            for (int i = 0; i < copy.getNumProperties(); ++i)
+            {
+                auto& value = properties[i].value;
+                if (! value.isString())
+                    continue;
+
+                const auto [text, isNew] = texts.insert (value.toString());
+                if (! isNew)
+                    value = *text;
+            }
+        }
+    }
 
     /** The pack an entry names itself ("User" for an empty one). */
     juce::String ownPackName (const juce::ValueTree& entry)
@@ -108,6 +141,8 @@ const std::vector<LocalLibrarySearch::EntryKeys>& LocalLibrarySearch::Snapshot::
 {
     std::call_once (keysMade, [this]
     {
+        shareEqualTexts (entries);
+
         TextNumbers ids (entries.size()), names (entries.size()), packs (1);
         entryKeys.reserve (entries.size());
 

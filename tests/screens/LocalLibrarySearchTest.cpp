@@ -196,3 +196,31 @@ TEST (LocalLibrarySearch, EachPackHoldsItsOwnIdsAndNamesWhenPacksInterleave)
         EXPECT_EQ (namesIn (outcome.packs, "All").size(), 7);
     }
 }
+
+TEST (LocalLibrarySearch, ListedCopiesShareEqualTextsAndKeepEveryValueAndOrder)
+{
+    // Texts made one by one, as a library read from files holds them.
+    const auto text = [] (const char* t) { return juce::String (t) + juce::String(); };
+    juce::ValueTree source ("presets");
+    for (int i = 0; i < 3; ++i)
+        source.appendChild (entry ({ { "name", text ("Bass ") + juce::String (i) }, { "pack", text ("Core") },
+                                     { "producer", text ("Ana Rossi") }, { "id", i } }), nullptr);
+
+    const auto storageOf = [] (const juce::ValueTree& e, const char* key) { return e[key].toString().getCharPointer().getAddress(); };
+    ASSERT_NE (storageOf (source.getChild (0), "pack"), storageOf (source.getChild (1), "pack"));
+
+    const auto outcome = search (source, {});
+    const auto all = outcome.packs.getChild (0).getChildWithName ("presets");
+    ASSERT_EQ (all.getNumChildren(), 3);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto listed = all.getChild (i);
+        EXPECT_TRUE (listed.isEquivalentTo (source.getChild (i))) << i;
+        EXPECT_EQ (listed.getPropertyName (0).toString(), "name");
+        EXPECT_EQ (storageOf (listed, "pack"), storageOf (all.getChild (0), "pack"));
+        EXPECT_EQ (storageOf (listed, "producer"), storageOf (all.getChild (0), "producer"));
+    }
+
+    EXPECT_EQ (source.getChild (2)["pack"].toString(), "Core");
+}
