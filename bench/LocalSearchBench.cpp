@@ -3,6 +3,7 @@
 #include "core/Shared.h"
 #include "screens/LocalLibrarySearch.h"
 #include "screens/SearchLayout.h"
+#include "screens/SearchResults.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +13,10 @@ namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMe
 // everything matching (the empty text), against a plain walk that only does
 // the substring tests every search must do. "LiteralDuplicateScan" is the same
 // pass with the per-pack duplicate test as a linear scan of the pack's list,
-// for comparison. Typing: the message thread's longest stall per keystroke
-// while passes over 10,000 presets run.
+// for comparison. "storePages" puts two pages of store results and a pass
+// together, as the screen does while replies come in. Typing: the message
+// thread's longest stall per keystroke while passes over 10,000 presets run,
+// and while a pass lands.
 namespace
 {
     juce::ValueTree makePresets (int count, int packs)
@@ -78,6 +81,45 @@ namespace
         }
     }
 
+    /** A store reply's page of 100 presets in 5 packs of its own. */
+    juce::ValueTree storePage (int first)
+    {
+        juce::ValueTree list ("presets");
+        for (int i = first; i < first + 100; ++i)
+            list.appendChild (juce::ValueTree ("object", { { "name", "Store " + juce::String (i) }, { "pack", "Store Pack " + juce::String (i % 5) },
+                                                           { "id", 500000 + i } }), nullptr);
+
+        juce::ValueTree reply ("response");
+        reply.appendChild (list, nullptr);
+        return reply;
+    }
+
+    /** What the screen does with the store's pages around a pass: the pass
+        lands on the page that came first, and the next page comes after it.
+        The pass itself is made outside the timing. */
+    void StorePagesAroundAPass (benchmark::State& state)
+    {
+        const auto snapshot = LocalLibrarySearch::takeSnapshot (makePresets ((int) state.range (0), (int) state.range (1)));
+        const auto page1 = storePage (0), page2 = storePage (100);
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            auto pass = LocalLibrarySearch::run (*snapshot, {}, downloadsFolder, [] { return false; });
+            state.ResumeTiming();
+
+            auto results = SearchResults::makeEmpty();
+            SearchResults::addReplyEntries (results, page1, {});
+            results = SearchResults::mergeLocalPass (pass.packs, results, {});
+            SearchResults::addReplyEntries (results, page2, {});
+
+            state.PauseTiming();
+            results = {};
+            pass = {};
+            state.ResumeTiming();
+        }
+    }
+
     //==============================================================================
     /** A plain label's text change, as the baseline of a keystroke. */
     void Baseline_keystroke (benchmark::State& state)
@@ -88,24 +130,44 @@ namespace
             label.setText ("bass" + juce::String (n++ % 7), juce::sendNotification);
     }
 
+    /** A search screen over presets in 50 packs, without a service (so only
+        the local half runs), and the longest time that the work given to the
+        message thread held it. */
+    struct ScreenOverPresets
+    {
+        explicit ScreenOverPresets (int presets)
+        {
+            API_Adaptor::setServiceConfig (AppConfig());
+            processor.presets = makePresets (presets, 50);
+            screen = std::make_unique<SearchLayout> (&processor);
+            screen->setSize (442, 666);
+        }
+
+        template <typename Work>
+        void timed (Work&& work)
+        {
+            const auto before = juce::Time::getMillisecondCounterHiRes();
+            work();
+            longestMs = std::max (longestMs, juce::Time::getMillisecondCounterHiRes() - before);
+        }
+
+        void type (const juce::String& text) { timed ([&] { screen->getSearchBox().setText (text, juce::sendNotification); }); }
+
+        BenchProduct processor;
+        std::unique_ptr<SearchLayout> screen;
+        double longestMs = 0.0;
+    };
+
     /** Keystrokes into a search screen over 10,000 presets while its worker
         runs passes; the counter is the longest time one keystroke held the
-        message thread. Without a service, so only the local half runs. */
+        message thread. */
     void TypingDuringAPass (benchmark::State& state)
     {
-        API_Adaptor::setServiceConfig (AppConfig());
-        BenchProduct processor;
-        processor.presets = makePresets ((int) state.range (0), 50);
-        SearchLayout screen (&processor);
-        screen.setSize (442, 666);
-
-        double longestMs = 0.0;
+        ScreenOverPresets bench ((int) state.range (0));
         int n = 0;
         for (auto _ : state)
         {
-            const auto before = juce::Time::getMillisecondCounterHiRes();
-            screen.getSearchBox().setText ("preset " + juce::String (n++ % 10), juce::sendNotification);
-            longestMs = std::max (longestMs, juce::Time::getMillisecondCounterHiRes() - before);
+            bench.type ("preset " + juce::String (n++ % 10));
 
             state.PauseTiming();
             for (int i = 0; i < 4; ++i) // hand-overs land in between
@@ -113,14 +175,37 @@ namespace
             state.ResumeTiming();
         }
 
-        state.counters["maxStallMs"] = longestMs;
+        state.counters["maxStallMs"] = bench.longestMs;
+    }
+
+    /** Keystrokes whose passes are let land: the counter is the longest time
+        the message thread was held, by a keystroke (which lets go of the
+        results shown) or by any message up to and with taking over the pass. */
+    void TypingThenAPassLands (benchmark::State& state)
+    {
+        ScreenOverPresets bench ((int) state.range (0));
+        int n = 0;
+        for (auto _ : state)
+        {
+            bench.type (n++ % 2 == 0 ? "preset" : "preset 1");
+
+            while (bench.screen->isLocalSearchPending())
+            {
+                bench.timed ([] { juce::dispatchNextMessageOnSystemQueue (true); });
+                juce::Thread::sleep (1);
+            }
+        }
+
+        state.counters["maxStallMs"] = bench.longestMs;
     }
 }
 
 BENCHMARK (Baseline_walk)->Name ("LocalSearch/Baseline_walk")->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond);
 BENCHMARK (Pass)->Name ("LocalSearch/pass")->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond);
 BENCHMARK (LiteralDuplicateScan)->Name ("LocalSearch/literalDuplicateScan")->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (StorePagesAroundAPass)->Name ("LocalSearch/storePages")->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond);
 BENCHMARK (Pass)->Name ("Scaling/LocalSearch_50packs")->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond);
 BENCHMARK (PassOnePack)->Name ("Scaling/LocalSearch_1pack")->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Unit (benchmark::kMillisecond);
 BENCHMARK (Baseline_keystroke)->Name ("SearchTyping/Baseline_labelText")->Arg (10000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (TypingDuringAPass)->Name ("SearchTyping/keystroke")->Arg (10000)->Unit (benchmark::kMicrosecond)->Iterations (200);
+BENCHMARK (TypingThenAPassLands)->Name ("SearchTyping/passLands")->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (20);

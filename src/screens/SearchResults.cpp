@@ -1,5 +1,10 @@
 #include "screens/SearchResults.h"
 
+#include "content/TreeIndex.h"
+
+#include <deque>
+#include <unordered_set>
+
 namespace
 {
     const juce::Identifier resultsType ("Results"), packsId ("packs"), presetsId ("presets"), clipsId ("clips"),
@@ -7,15 +12,88 @@ namespace
 
     const juce::String allPackName ("All"), userPackName ("User");
 
-    bool listHoldsId (const juce::ValueTree& list, const juce::ValueTree& entry)
+    /** The ids held by the lists that one batch of additions reaches, each
+        list read once when first asked about: a list of a large library holds
+        thousands of entries, and a reply or a local pass adds hundreds. Ids
+        are compared as juce::var compares them; an entry without a usable id
+        is looked for in the list itself, as it always was. */
+    class HeldIds
     {
-        return list.getChildWithProperty (idId, entry[idId]).isValid();
+    public:
+        bool holds (const juce::ValueTree& list, const juce::var& id)
+        {
+            const auto key = TreeIndex::keyOf (id);
+            if (key.isEmpty())
+                return list.getChildWithProperty (idId, id).isValid();
+
+            return keysOf (list).count (key) > 0;
+        }
+
+        void add (const juce::ValueTree& list, const juce::var& id)
+        {
+            if (const auto key = TreeIndex::keyOf (id); key.isNotEmpty())
+                keysOf (list).insert (key);
+        }
+
+    private:
+        std::unordered_set<juce::String>& keysOf (const juce::ValueTree& list)
+        {
+            for (auto& [known, keys] : lists)
+                if (known == list)
+                    return keys;
+
+            auto& keys = lists.emplace_back (list, std::unordered_set<juce::String>()).second;
+            keys.reserve ((size_t) list.getNumChildren());
+
+            for (const auto& child : list)
+                if (child.hasProperty (idId))
+                    if (const auto key = TreeIndex::keyOf (child[idId]); key.isNotEmpty())
+                        keys.insert (key);
+
+            return keys;
+        }
+
+        std::deque<std::pair<juce::ValueTree, std::unordered_set<juce::String>>> lists;
+    };
+
+    void addUnlessHeld (juce::ValueTree list, const juce::ValueTree& entry, HeldIds& held)
+    {
+        if (! list.isValid())
+            return;
+
+        const auto& id = entry[idId];
+        if (held.holds (list, id))
+            return;
+
+        list.appendChild (entry.createCopy(), nullptr);
+        held.add (list, id);
     }
 
-    void addUnlessHeld (juce::ValueTree list, const juce::ValueTree& entry)
+    void addToPacks (juce::ValueTree& results, const juce::ValueTree& entry, const SearchResults::PackFiller& fill, HeldIds& held)
     {
-        if (list.isValid() && ! listHoldsId (list, entry))
-            list.appendChild (entry.createCopy(), nullptr);
+        auto packs = results.getOrCreateChildWithName (packsId, nullptr);
+        auto all = packs.getChildWithProperty (nameId, allPackName);
+        const auto allList = all.isValid() ? all.getOrCreateChildWithName (presetsId, nullptr) : juce::ValueTree();
+
+        auto name = entry[packId].toString();
+        if (name.isEmpty())
+            name = userPackName;
+
+        auto node = packs.getChildWithProperty (nameId, name);
+        if (! node.isValid())
+        {
+            node = juce::ValueTree (packType);
+            node.setProperty (nameId, name, nullptr);
+            packs.appendChild (node, nullptr);
+
+            if (fill)
+                fill (node);
+        }
+
+        addUnlessHeld (allList, entry, held);
+
+        if (node != all)
+            addUnlessHeld (node.getOrCreateChildWithName (presetsId, nullptr), entry, held);
     }
 
     void visit (juce::ValueTree& tree, int id, juce::Array<juce::ValueTree>& marked)
@@ -45,29 +123,8 @@ juce::ValueTree SearchResults::findPack (juce::ValueTree& results, const juce::S
 
 void SearchResults::addEntry (juce::ValueTree& results, const juce::ValueTree& entry, const PackFiller& fill)
 {
-    auto packs = results.getOrCreateChildWithName (packsId, nullptr);
-    auto all = packs.getChildWithProperty (nameId, allPackName);
-    const auto allList = all.isValid() ? all.getOrCreateChildWithName (presetsId, nullptr) : juce::ValueTree();
-
-    auto name = entry[packId].toString();
-    if (name.isEmpty())
-        name = userPackName;
-
-    auto node = packs.getChildWithProperty (nameId, name);
-    if (! node.isValid())
-    {
-        node = juce::ValueTree (packType);
-        node.setProperty (nameId, name, nullptr);
-        packs.appendChild (node, nullptr);
-
-        if (fill)
-            fill (node);
-    }
-
-    addUnlessHeld (allList, entry);
-
-    if (node != all)
-        addUnlessHeld (node.getOrCreateChildWithName (presetsId, nullptr), entry);
+    HeldIds held;
+    addToPacks (results, entry, fill, held);
 }
 
 void SearchResults::addReplyEntries (juce::ValueTree& results, const juce::ValueTree& reply, const PackFiller& fill)
@@ -79,8 +136,9 @@ void SearchResults::addReplyEntries (juce::ValueTree& results, const juce::Value
     if (! list.isValid())
         list = reply.getChildWithName (clipsId);
 
+    HeldIds held;
     for (const auto& entry : list)
-        addEntry (results, entry, fill);
+        addToPacks (results, entry, fill, held);
 }
 
 juce::ValueTree SearchResults::mergeLocalPass (const juce::ValueTree& localPacks, const juce::ValueTree& oldResults,
@@ -88,6 +146,7 @@ juce::ValueTree SearchResults::mergeLocalPass (const juce::ValueTree& localPacks
 {
     auto results = makeEmpty();
     results.appendChild (localPacks, nullptr);
+    HeldIds held;
 
     for (const auto& pack : oldResults.getChildWithName (packsId))
     {
@@ -104,7 +163,7 @@ juce::ValueTree SearchResults::mergeLocalPass (const juce::ValueTree& localPacks
         }
 
         for (const auto& entry : pack.getChildWithName (presetsId))
-            addEntry (results, entry, fill);
+            addToPacks (results, entry, fill, held);
     }
 
     return results;

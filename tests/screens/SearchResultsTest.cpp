@@ -118,3 +118,18 @@ TEST (SearchResults, TheLocalPassComesFirstAndKeepsWhatTheStoreSentMeanwhile)
     EXPECT_EQ (idsIn (merged, "Core"), juce::StringArray ({ "", "11" }));
     EXPECT_EQ ((int) SearchResults::findPack (merged, "Night Drive")["id"], 4); // what the store's pack record gave it
 }
+
+TEST (SearchResults, AnIdIsHeldWhateverTypeItCameAsAndAnEntryWithoutIdIsHeldByOneWithout)
+{
+    auto results = withAll();
+    auto allList = SearchResults::findPack (results, "All").getOrCreateChildWithName ("presets", nullptr);
+    for (const auto& id : { juce::var (7), juce::var ("8"), juce::var (9.0), juce::var (2.5) })
+        allList.appendChild (juce::ValueTree ("Preset", { { "id", id }, { "pack", "Core" } }), nullptr);
+
+    SearchResults::addReplyEntries (results, reply (R"({"presets": [{"id": "7", "pack": "Core"}, {"id": 8, "pack": "Core"},
+        {"id": 9, "pack": "Core"}, {"id": 2.5, "pack": "Core"}, {"id": "07", "pack": "Core"}, {"id": 10, "pack": "Core"},
+        {"name": "no id", "pack": "Core"}, {"name": "no id either", "pack": "Core"}]})"), {});
+
+    EXPECT_EQ (idsIn (results, "All").joinIntoString (","), "7,8,9.0,2.5,07,10,"); // the ids as the library had them
+    EXPECT_EQ (idsIn (results, "Core").joinIntoString (","), "7,8,9,2.5,07,10,");
+}
