@@ -207,7 +207,7 @@ void SearchCols::mouseDown (const juce::MouseEvent& e)
 void SearchCols::itemClicked (int row, const juce::MouseEvent& e)
 {
     const auto entry = presetColumn->columnTree.getChild (row);
-    auto* rowComponent = presetColumn->items[row];
+    auto* rowComponent = presetColumn->componentForRow (row);
 
     presetColumn->setSelectedItem (entry);
     packColumn->setSelectedPack (entry.getParent().getParent());

@@ -17,14 +17,6 @@ namespace
     constexpr int panelColour = 10001, textColour = 10006, controlColour = 10020, deepBackgroundColour = 10034;
     const juce::Colour gold (0xffffd700), green (0xff008000);
 
-    std::unique_ptr<juce::Drawable> icon (int index)
-    {
-        if (auto* skin = StyleSheet::getDefault())
-            return skin->getIcon (index).createCopy();
-
-        return std::make_unique<juce::DrawablePath>();
-    }
-
     juce::Colour brighter (juce::Colour c, float factor)
     {
         return c.withBrightness (juce::jmin (1.0f, c.getBrightness() * factor));
@@ -64,12 +56,21 @@ SearchCols::PackColumn::PackItem::PackItem (const juce::ValueTree& entry)
         { &buyButton, SkinIcons::padlock, SkinIcons::dollar, SkinIcons::padlock, green, true, "Unlock" },
         { &downloadButton, SkinIcons::download, -1, -1, {}, false, "Download" } };
 
+    // The buttons keep copies of the skin's own icons (a card is made for
+    // every pack of every search, so no copy is made on the way).
+    auto* skin = StyleSheet::getDefault();
+    const juce::DrawablePath noIcon;
+    const auto icon = [&] (int index) -> const juce::Drawable*
+    {
+        if (index < 0)
+            return nullptr;
+
+        return skin != nullptr ? &skin->getIcon (index) : &noIcon;
+    };
+
     for (const auto& s : setups)
     {
-        const auto normal = icon (s.normal);
-        const auto over = s.over >= 0 ? icon (s.over) : nullptr;
-        const auto on = s.on >= 0 ? icon (s.on) : nullptr;
-        s.button->setImages (normal.get(), over.get(), nullptr, nullptr, on.get());
+        s.button->setImages (icon (s.normal), icon (s.over), nullptr, nullptr, icon (s.on));
 
         if (! s.colour.isTransparent())
         {

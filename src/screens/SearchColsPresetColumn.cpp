@@ -13,35 +13,11 @@ SearchCols::PresetColumn::~PresetColumn() = default;
 
 void SearchCols::PresetColumn::setItems (const juce::ValueTree& node)
 {
-    if (! node.isValid() || node.getNumChildren() == 0)
-    {
-        for (auto* row : items)
-            removeChildComponent (row);
-        items.clear();
-    }
-
     columnTree = node;
 
-    for (int i = 0; i < node.getNumChildren(); ++i)
-    {
-        const auto child = node.getChild (i);
-
-        if (i == items.size())
-        {
-            addAndMakeVisible (items.add (new PresetItem (child)));
-        }
-        else if (auto* row = items.getUnchecked (i); row->item != child)
-        {
-            row->item = child;
-            row->repaint();
-        }
-    }
-
-    while (items.size() > node.getNumChildren())
-    {
-        removeChildComponent (items.getLast());
-        items.removeLast();
-    }
+    if (selectedRow >= node.getNumChildren())
+        selectedRow = -1;
+    selectedItem = node.getChild (selectedRow);
 
     resized();
     repaint();
@@ -53,14 +29,8 @@ void SearchCols::PresetColumn::addItem (const juce::ValueTree& child)
     if (! parent.isValid() || parent != columnTree)
         return;
 
-    // A rebuild that ran after the child was added shows it already.
-    for (auto* row : items)
-        if (row->item == child)
-            return;
-
-    auto* row = new PresetItem (child);
-    addAndMakeVisible (row);
-    items.insert (parent.indexOf (child), row);
+    // The mark follows its result down.
+    selectedRow = selectedItem.isValid() ? columnTree.indexOf (selectedItem) : -1;
 
     resized();
     repaint();
@@ -68,10 +38,11 @@ void SearchCols::PresetColumn::addItem (const juce::ValueTree& child)
 
 void SearchCols::PresetColumn::setSelectedItem (const juce::ValueTree& child)
 {
-    selectedItem = child;
+    selectedRow = child.isValid() ? columnTree.indexOf (child) : -1;
+    selectedItem = selectedRow >= 0 ? child : juce::ValueTree();
 
-    for (auto* row : items)
-        row->selected = child.isValid() && row->item == child;
+    for (int k = 0; k < items.size(); ++k)
+        items.getUnchecked (k)->selected = selectedRow >= 0 && firstRow + k == selectedRow;
 
     repaint();
 }
@@ -80,30 +51,100 @@ void SearchCols::PresetColumn::clear()
 {
     removeAllChildren();
     items.clear();
+    columnTree = {};
     selectedItem = {};
+    selectedRow = -1;
+    firstRow = 0;
 }
 
 int SearchCols::PresetColumn::indexOfRow (const juce::Component* component) const
 {
-    for (int i = 0; i < items.size(); ++i)
-        if (items.getUnchecked (i) == component)
-            return i;
+    for (int k = 0; k < items.size(); ++k)
+        if (items.getUnchecked (k) == component)
+            return firstRow + k;
 
     return -1;
+}
+
+SearchCols::PresetColumn::PresetItem* SearchCols::PresetColumn::componentForRow (int row) const
+{
+    return items[row - firstRow];
 }
 
 void SearchCols::PresetColumn::resized()
 {
     const auto w = getWidth();
-
-    for (int i = 0; i < items.size(); ++i)
-        items.getUnchecked (i)->setBounds (0, rowPitch * i, w, rowHeight);
+    const auto numRows = columnTree.getNumChildren();
 
     if (moreButton.getParentComponent() != this)
         addChildComponent (moreButton);
 
     moreButton.setVisible (true);
-    moreButton.setBounds (0, rowPitch * items.size() + 8, w, rowHeight);
+    moreButton.setBounds (0, rowPitch * numRows + 8, w, rowHeight);
 
     setBounds (getX(), getY(), w, moreButton.getBottom() + 16);
+    placeRows();
+}
+
+void SearchCols::PresetColumn::moved()             { placeRows(); }
+void SearchCols::PresetColumn::parentSizeChanged() { placeRows(); }
+
+juce::Range<int> SearchCols::PresetColumn::rowsInView() const
+{
+    auto area = getLocalBounds();
+    if (auto* parent = getParentComponent())
+        area = area.getIntersection (getLocalArea (parent, parent->getLocalBounds()));
+
+    const auto numRows = columnTree.getNumChildren();
+    const auto first = juce::jlimit (0, numRows, area.getY() / rowPitch - rowsBeyondView);
+    const auto last = juce::jlimit (first, numRows, area.getBottom() / rowPitch + 1 + rowsBeyondView);
+    return { first, last };
+}
+
+/** Gives each row in view a component, reusing the ones there are: a row that
+    stays in view keeps its component, and a component that comes to show
+    another result starts without hover. */
+void SearchCols::PresetColumn::placeRows()
+{
+    const auto rows = rowsInView();
+    const auto w = getWidth();
+
+    // Components of rows that stay in view move with them.
+    const auto shift = rows.getStart() - firstRow;
+    if (shift > 0)
+        for (int k = 0; k < juce::jmin (shift, items.size()); ++k)
+            items.move (0, -1);
+    else if (shift < 0)
+        for (int k = 0; k < juce::jmin (-shift, items.size()); ++k)
+            items.move (items.size() - 1, 0);
+
+    firstRow = rows.getStart();
+
+    while (items.size() > rows.getLength())
+    {
+        removeChildComponent (items.getLast());
+        items.removeLast();
+    }
+
+    for (int k = 0; k < rows.getLength(); ++k)
+    {
+        const auto row = firstRow + k;
+        const auto child = columnTree.getChild (row);
+
+        if (k == items.size())
+        {
+            addAndMakeVisible (items.add (new PresetItem (child)));
+        }
+        else if (auto* component = items.getUnchecked (k); component->item != child)
+        {
+            component->item = child;
+            component->fadeTicks = PresetItem::fadeLength;
+            component->stopTimer();
+            component->repaint();
+        }
+
+        auto* component = items.getUnchecked (k);
+        component->selected = selectedRow >= 0 && row == selectedRow;
+        component->setBounds (0, rowPitch * row, w, rowHeight);
+    }
 }

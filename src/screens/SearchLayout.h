@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MySharedData.h"
+#include "core/RetiredTrees.h"
 #include "editor/ColorShiftingComponent.h"
 #include "screens/LocalLibrarySearch.h"
 #include "screens/SearchBox.h"
@@ -111,6 +112,7 @@ private:
     API_Adaptor* client;
     InternalPlugin* processor;
     juce::ValueTree focusedTree { "focused" };
+    RetiredTrees retiredResults;
     juce::ValueTree resultsTree { "results" };
     SearchBox searchBox { "search", "search" };
     ValueTreeTable resultTable { resultsTree };
@@ -173,6 +175,10 @@ private:
     void startLocalSearch();
     void runLocalPass();
     void adoptLocalPass (int passGeneration, LocalLibrarySearch::Outcome outcome);
+
+    /** Shows a new results tree. The one shown until now may hold thousands
+        of results: it is let go of a slice at a time. */
+    void showResults (const juce::ValueTree& next);
     void dropStaleEntries (const juce::Array<juce::ValueTree>& stale);
     void stopSearchThread();
 

@@ -135,8 +135,14 @@ void SearchLayout::adoptLocalPass (int passGeneration, LocalLibrarySearch::Outco
     for (auto node : outcome.newPacks)
         fill (node);
 
-    resultsTree = SearchResults::mergeLocalPass (outcome.packs, resultsTree, fill);
+    showResults (SearchResults::mergeLocalPass (outcome.packs, resultsTree, fill));
     dropStaleEntries (outcome.stale);
+}
+
+void SearchLayout::showResults (const juce::ValueTree& next)
+{
+    retiredResults.retire (resultsTree);
+    resultsTree = next;
 }
 
 void SearchLayout::dropStaleEntries (const juce::Array<juce::ValueTree>& stale)

@@ -178,7 +178,7 @@ void SearchLayout::showQueryText()
 //==============================================================================
 void SearchLayout::clearResults()
 {
-    resultsTree = SearchResults::makeEmpty();
+    showResults (SearchResults::makeEmpty());
 }
 
 void SearchLayout::buildResults (juce::ValueTree reply)

@@ -78,6 +78,55 @@ TEST_F (PresetRows, RowsFollowTheShownListByIndexAndAreReused)
         EXPECT_FALSE (row->selected);
 }
 
+TEST_F (PresetRows, ALongListHasComponentsOnlyForTheRowsInViewAndScrollingMovesThem)
+{
+    juce::Viewport view;
+    SearchCols::PresetColumn column;
+    view.setViewedComponent (&column, false);
+    view.setBounds (0, 0, 220, 480);
+    column.setBounds (0, 0, 200, 0);
+
+    const auto list = listOf (10000);
+    column.setItems (list);
+    EXPECT_EQ (column.getHeight(), 24 * 10000 + 44);
+    EXPECT_EQ (column.moreButton.getY(), 24 * 10000 + 8);
+
+    const auto checkRowsInView = [&] (int firstInView)
+    {
+        const auto inView = 480 / SearchCols::PresetColumn::rowPitch + 1;
+        EXPECT_LE (column.items.size(), inView + 2 * SearchCols::PresetColumn::rowsBeyondView + 1);
+
+        for (int row = firstInView; row < firstInView + inView; ++row)
+        {
+            auto* component = column.componentForRow (row);
+            ASSERT_NE (component, nullptr) << row;
+            EXPECT_EQ (component->item, list.getChild (row)) << row;
+            EXPECT_EQ (component->getY(), 24 * row);
+            EXPECT_EQ (column.indexOfRow (component), row);
+        }
+    };
+
+    checkRowsInView (0);
+    column.setSelectedItem (list.getChild (3));
+
+    view.setViewPosition (0, 24 * 5000);
+    checkRowsInView (5000);
+    saveSnapshot (renderComponent (view), "preset_column_scrolled_to_row_5000");
+    EXPECT_EQ (column.componentForRow (3), nullptr);
+    for (auto* row : column.items)
+        EXPECT_FALSE (row->selected) << "the mark stays with its result";
+
+    // A small scroll keeps the components of the rows that stay in view.
+    auto* kept = column.componentForRow (5010);
+    view.setViewPosition (0, 24 * 5002);
+    checkRowsInView (5002);
+    EXPECT_EQ (column.componentForRow (5010), kept);
+
+    view.setViewPosition (0, 0);
+    checkRowsInView (0);
+    EXPECT_TRUE (column.componentForRow (3)->selected);
+}
+
 TEST_F (PresetRows, TheStateIconAndTintFollowTheLinkTheFileOnDiskAndOwnership)
 {
     signIn();

@@ -1,0 +1,41 @@
+#include "core/RetiredTrees.h"
+
+RetiredTrees::~RetiredTrees()
+{
+    stopTimer();
+}
+
+void RetiredTrees::retire (const juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return;
+
+    // Below whatever is being taken apart: finished first, then the rest.
+    pending.insert (pending.begin(), tree);
+
+    if (! isTimerRunning())
+        startTimer (sliceIntervalMs);
+}
+
+void RetiredTrees::letGoOfASlice()
+{
+    for (int budget = nodesPerSlice; budget > 0 && ! pending.empty(); --budget)
+    {
+        auto& node = pending.back();
+        const auto numChildren = node.getNumChildren();
+
+        if (numChildren == 0)
+        {
+            pending.pop_back(); // its parent removes it next
+            continue;
+        }
+
+        if (auto last = node.getChild (numChildren - 1); last.getNumChildren() > 0)
+            pending.push_back (last);
+        else
+            node.removeChild (numChildren - 1, nullptr);
+    }
+
+    if (pending.empty())
+        stopTimer();
+}

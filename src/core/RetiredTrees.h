@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <vector>
+
+/** Lets go of trees that are no longer shown a slice at a time on the message
+    thread: a tree of thousands of nodes costs milliseconds to free, which a
+    keystroke or a landing search must not wait for.
+
+    A retired tree is taken apart from its leaves up, at most nodesPerSlice
+    removals per timer tick, so each node leaves a parent that no one listens
+    to and frees nothing below it. Only for trees that nothing else shows or
+    edits any more: handles held elsewhere stay valid, but see their nodes
+    lose their children. Message thread only. */
+class RetiredTrees : private juce::Timer
+{
+public:
+    RetiredTrees() = default;
+    ~RetiredTrees() override;
+
+    /** Takes the tree over (an invalid one is ignored). */
+    void retire (const juce::ValueTree& tree);
+
+    /** Whether a retired tree still has nodes to let go. */
+    bool isBusy() const noexcept { return ! pending.empty(); }
+
+    static constexpr int nodesPerSlice = 500, sliceIntervalMs = 1;
+
+    /** One slice of the work, as a tick does it. */
+    void letGoOfASlice();
+
+private:
+    std::vector<juce::ValueTree> pending; // a path from a retired root down to the node being emptied
+
+    void timerCallback() override { letGoOfASlice(); }
+
+    JUCE_DECLARE_NON_COPYABLE (RetiredTrees)
+};
