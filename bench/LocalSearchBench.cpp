@@ -180,7 +180,8 @@ namespace
 
     /** Keystrokes whose passes are let land: the counter is the longest time
         the message thread was held, by a keystroke (which lets go of the
-        results shown) or by any message up to and with taking over the pass. */
+        results shown) or by any message up to and with taking over the pass,
+        and for 40 ms after it. */
     void TypingThenAPassLands (benchmark::State& state)
     {
         ScreenOverPresets bench ((int) state.range (0));
@@ -189,7 +190,19 @@ namespace
         {
             bench.type (n++ % 2 == 0 ? "preset" : "preset 1");
 
-            while (bench.screen->isLocalSearchPending())
+            // Until the pass lands, and a while after, as when the user pauses.
+            auto idleUntil = [&bench, landed = 0.0]() mutable
+            {
+                if (bench.screen->isLocalSearchPending())
+                    return true;
+
+                const auto now = juce::Time::getMillisecondCounterHiRes();
+                if (landed == 0.0)
+                    landed = now;
+                return now < landed + 40.0;
+            };
+
+            while (idleUntil())
             {
                 bench.timed ([] { juce::dispatchNextMessageOnSystemQueue (true); });
                 juce::Thread::sleep (1);

@@ -1,5 +1,10 @@
 #include "core/RetiredTrees.h"
 
+RetiredTrees::RetiredTrees (std::function<bool()> isBusyElsewhere)
+    : waitWhile (std::move (isBusyElsewhere))
+{
+}
+
 RetiredTrees::~RetiredTrees()
 {
     stopTimer();
@@ -15,6 +20,12 @@ void RetiredTrees::retire (const juce::ValueTree& tree)
 
     if (! isTimerRunning())
         startTimer (sliceIntervalMs);
+}
+
+void RetiredTrees::timerCallback()
+{
+    if (waitWhile == nullptr || ! waitWhile())
+        letGoOfASlice();
 }
 
 void RetiredTrees::letGoOfASlice()

@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <vector>
 
 /** Lets go of trees that are no longer shown a slice at a time on the message
@@ -17,7 +18,10 @@
 class RetiredTrees : private juce::Timer
 {
 public:
-    RetiredTrees() = default;
+    /** The work waits while isBusyElsewhere says so (say, while a worker
+        builds the next results: freeing what a worker made takes the lock of
+        the memory it allocates from). */
+    explicit RetiredTrees (std::function<bool()> isBusyElsewhere = {});
     ~RetiredTrees() override;
 
     /** Takes the tree over (an invalid one is ignored). */
@@ -32,9 +36,10 @@ public:
     void letGoOfASlice();
 
 private:
+    std::function<bool()> waitWhile;
     std::vector<juce::ValueTree> pending; // a path from a retired root down to the node being emptied
 
-    void timerCallback() override { letGoOfASlice(); }
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE (RetiredTrees)
 };

@@ -24,7 +24,7 @@ void SearchCols::PackColumn::setPacks (const juce::ValueTree& packs)
                                         [&name] (const PackItem* item) { return item->pack[nameId].toString() == name; });
 
         if (! shown)
-            addAndMakeVisible (items.add (new PackItem (pack)));
+            addAndMakeVisible (items.add (cardFor (pack)));
     }
 
     if (! selectedPack.isValid() && ! items.isEmpty())
@@ -69,10 +69,32 @@ void SearchCols::PackColumn::requestSelectedPackContent()
     }
 }
 
+SearchCols::PackColumn::PackItem* SearchCols::PackColumn::cardFor (const juce::ValueTree& pack)
+{
+    if (auto spare = spareCards.extract (pack[nameId].toString()))
+    {
+        auto* card = spare.mapped().release();
+        card->showPack (pack);
+        return card;
+    }
+
+    return new PackItem (pack);
+}
+
 void SearchCols::PackColumn::clear()
 {
     removeAllChildren();
-    items.clear();
+
+    while (! items.isEmpty())
+    {
+        std::unique_ptr<PackItem> card (items.removeAndReturn (items.size() - 1));
+        card->image = {};
+        const auto name = card->pack[nameId].toString();
+
+        if (spareCards.size() < maxSpareCards || spareCards.count (name) > 0)
+            spareCards[name] = std::move (card);
+    }
+
     selectedPack = {};
 }
 

@@ -2,6 +2,9 @@
 
 #include "screens/SearchCols.h"
 
+#include <map>
+#include <memory>
+
 /** The left-hand column of the result columns: one card per pack of the
     results, in the order they arrived, no two with the same "name". The
     selected card is square (the column's width), the others half as high. */
@@ -25,7 +28,10 @@ public:
         pack with "producer", presets for one with "id", nothing otherwise. */
     void requestSelectedPackContent();
 
-    /** Deletes every card and clears the selection. */
+    /** Takes every card off and clears the selection. The cards are kept
+        aside: a card for a pack of the same name is taken back (showing the
+        new entry) rather than made again, as every search that lands shows
+        much the same packs. */
     void clear();
 
     /** The card that shows this very entry, or nullptr. */
@@ -36,9 +42,16 @@ public:
 
     static constexpr int gap = 2, footer = 16;
 
+    /** Cards kept aside at most, beyond which the rest are deleted. */
+    static constexpr size_t maxSpareCards = 64;
+
     juce::ValueTree selectedPack;
     juce::OwnedArray<PackItem> items;
 
 private:
+    std::map<juce::String, std::unique_ptr<PackItem>> spareCards; // by pack name
+
+    PackItem* cardFor (const juce::ValueTree& pack);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackColumn)
 };

@@ -94,6 +94,14 @@ SearchCols::PackColumn::PackItem::PackItem (const juce::ValueTree& entry)
 
 SearchCols::PackColumn::PackItem::~PackItem() = default;
 
+void SearchCols::PackColumn::PackItem::showPack (const juce::ValueTree& newPack)
+{
+    pack = newPack;
+    selected = false;
+    image = {};
+    loadImage();
+}
+
 //==============================================================================
 juce::String SearchCols::PackColumn::PackItem::getDisplayName() const
 {

@@ -22,6 +22,10 @@ public:
         message thread the forgetting is posted there. */
     void loadImage();
 
+    /** Shows another entry (of a pack of the same name, taken from new
+        results): unselected, its artwork looked for anew. */
+    void showPack (const juce::ValueTree& newPack);
+
     /** The view button: the pack's audio clips (page 1) or presets. */
     void explore();
 

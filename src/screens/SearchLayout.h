@@ -112,7 +112,7 @@ private:
     API_Adaptor* client;
     InternalPlugin* processor;
     juce::ValueTree focusedTree { "focused" };
-    RetiredTrees retiredResults;
+    RetiredTrees retiredResults { [this] { return isLocalSearchPending(); } };
     juce::ValueTree resultsTree { "results" };
     SearchBox searchBox { "search", "search" };
     ValueTreeTable resultTable { resultsTree };

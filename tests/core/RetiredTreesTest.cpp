@@ -59,12 +59,18 @@ TEST (RetiredTrees, ATreeIsTakenApartFromTheLeavesUpAtMostASliceAtATime)
     EXPECT_EQ (entry["name"].toString(), "P42") << "a node held elsewhere keeps its properties";
 }
 
-TEST (RetiredTrees, TheTimerFinishesTheWorkOnTheMessageThread)
+TEST (RetiredTrees, TheTimerDoesTheWorkOnTheMessageThreadWhenNothingElseIsBusy)
 {
-    RetiredTrees retired;
+    bool busyElsewhere = true;
+    RetiredTrees retired ([&busyElsewhere] { return busyElsewhere; });
     const auto tree = results (2, 3000);
+    const auto total = countNodes (tree);
     retired.retire (tree);
 
+    pumpMessages (50);
+    EXPECT_EQ (countNodes (tree), total) << "nothing is let go while the other work runs";
+
+    busyElsewhere = false;
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! retired.isBusy(); }, 5000));
     EXPECT_EQ (tree.getNumChildren(), 0);
 }

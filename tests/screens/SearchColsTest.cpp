@@ -55,8 +55,8 @@ namespace
 
         juce::Point<int> rowPoint (int row, int x)
         {
-            columns->getPresetViewport().setViewPosition (0, juce::jmax (0, rows().items[row]->getY() - 40));
-            return DesktopInput::at (*rows().items[row], { x, 10 });
+            columns->getPresetViewport().setViewPosition (0, juce::jmax (0, row * SearchCols::PresetColumn::rowPitch - 40));
+            return DesktopInput::at (*rows().componentForRow (row), { x, 10 });
         }
 
         void signIn()
@@ -113,6 +113,8 @@ TEST_F (ResultColumns, TheColumnsMirrorTheResultsTreeAsItGrowsAndEmptyWhenItIsRe
     EXPECT_EQ ((int) stray["pack_id"], 44);
 
     // Replacing the tree empties both columns at once; they fill from the new tree.
+    auto* coreCard = packs().items[1];
+    ASSERT_EQ (coreCard->pack["name"].toString(), "Core");
     results = SearchResults::makeEmpty();
     EXPECT_TRUE (packs().items.isEmpty());
     EXPECT_TRUE (rows().items.isEmpty());
@@ -122,6 +124,14 @@ TEST_F (ResultColumns, TheColumnsMirrorTheResultsTreeAsItGrowsAndEmptyWhenItIsRe
 
     addPack ("User", -1, 1);
     ASSERT_TRUE (waitFor ([&] { return packs().items.size() == 1 && rows().items.size() == 1; }));
+
+    // A pack shown before comes back on its old card, which shows the new entry.
+    const auto newCore = addPack ("Core", 4, 2);
+    ASSERT_TRUE (waitFor ([&] { return packs().items.size() == 2; }));
+    EXPECT_EQ (packs().items[1], coreCard);
+    EXPECT_EQ (coreCard->pack, newCore);
+    EXPECT_FALSE (coreCard->selected);
+    EXPECT_EQ (packs().selectedPack["name"].toString(), "User");
 
     // A rebuild posted for a view that has gone does nothing.
     addPack ("Late", 8, 1);
@@ -239,7 +249,8 @@ TEST_F (ResultColumns, ABoughtPreviewIsDeletedFromTheDownloadsFolderOnly)
 TEST_F (ResultColumns, ADoubleClickLoadsAPresetByNameAndScrollingToTheEndPagesWhenIdle)
 {
     addPack ("All", -1, 40);
-    ASSERT_TRUE (waitFor ([&] { return rows().items.size() == 40; }));
+    ASSERT_TRUE (waitFor ([&] { return rows().columnTree.getNumChildren() == 40; }));
+    EXPECT_LT (rows().items.size(), 40) << "only the rows in view have components";
     libraryClient().searchQuery.searchType = SearchQuery::presets;
 
     input.doubleClick (rowPoint (2, 40));
