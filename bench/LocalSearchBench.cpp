@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
 
 // The local half of a preset search: one pass over the library's presets,
@@ -178,35 +180,42 @@ namespace
         state.counters["maxStallMs"] = bench.longestMs;
     }
 
-    /** Keystrokes whose passes are let land: the counter is the longest time
+    /** Keystrokes whose passes are let land. "maxStallMs" is the longest time
         the message thread was held, by a keystroke (which lets go of the
         results shown) or by any message up to and with taking over the pass,
-        and for 40 ms after it. */
+        and for 40 ms after it; "openingMs" the same for the search that
+        opening the screen starts (whose landing makes every pack's card). */
     void TypingThenAPassLands (benchmark::State& state)
     {
         ScreenOverPresets bench ((int) state.range (0));
+
+        // Until the pass lands, and a while after, as when the user pauses.
+        const auto letItLand = [&bench]
+        {
+            auto landed = 0.0;
+            for (;;)
+            {
+                const auto now = juce::Time::getMillisecondCounterHiRes();
+                if (bench.screen->isLocalSearchPending())
+                    landed = 0.0;
+                else if (landed == 0.0)
+                    landed = now;
+                else if (now > landed + 40.0)
+                    return;
+
+                bench.timed ([] { juce::dispatchNextMessageOnSystemQueue (true); });
+                juce::Thread::sleep (1);
+            }
+        };
+
+        letItLand();
+        state.counters["openingMs"] = std::exchange (bench.longestMs, 0.0);
+
         int n = 0;
         for (auto _ : state)
         {
             bench.type (n++ % 2 == 0 ? "preset" : "preset 1");
-
-            // Until the pass lands, and a while after, as when the user pauses.
-            auto idleUntil = [&bench, landed = 0.0]() mutable
-            {
-                if (bench.screen->isLocalSearchPending())
-                    return true;
-
-                const auto now = juce::Time::getMillisecondCounterHiRes();
-                if (landed == 0.0)
-                    landed = now;
-                return now < landed + 40.0;
-            };
-
-            while (idleUntil())
-            {
-                bench.timed ([] { juce::dispatchNextMessageOnSystemQueue (true); });
-                juce::Thread::sleep (1);
-            }
+            letItLand();
         }
 
         state.counters["maxStallMs"] = bench.longestMs;
@@ -215,10 +224,13 @@ namespace
 
 BENCHMARK (Baseline_walk)->Name ("LocalSearch/Baseline_walk")->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond);
 BENCHMARK (Pass)->Name ("LocalSearch/pass")->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond);
-BENCHMARK (LiteralDuplicateScan)->Name ("LocalSearch/literalDuplicateScan")->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK (StorePagesAroundAPass)->Name ("LocalSearch/storePages")->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond);
 BENCHMARK (Pass)->Name ("Scaling/LocalSearch_50packs")->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond);
 BENCHMARK (PassOnePack)->Name ("Scaling/LocalSearch_1pack")->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Unit (benchmark::kMillisecond);
+BENCHMARK (StorePagesAroundAPass)->Name ("LocalSearch/storePages")->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond);
+
 BENCHMARK (Baseline_keystroke)->Name ("SearchTyping/Baseline_labelText")->Arg (10000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (TypingDuringAPass)->Name ("SearchTyping/keystroke")->Arg (10000)->Unit (benchmark::kMicrosecond)->Iterations (200);
 BENCHMARK (TypingThenAPassLands)->Name ("SearchTyping/passLands")->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (20);
+
+// Last: its quadratic build leaves the heap scattered for the benchmarks that run after it.
+BENCHMARK (LiteralDuplicateScan)->Name ("LocalSearch/literalDuplicateScan")->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Args ({ 1000, 50 })->Args ({ 10000, 50 })->Unit (benchmark::kMillisecond)->Iterations (1);

@@ -30,8 +30,13 @@ void RetiredTrees::timerCallback()
 
 void RetiredTrees::letGoOfASlice()
 {
-    for (int budget = nodesPerSlice; budget > 0 && ! pending.empty(); --budget)
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + sliceBudgetMs;
+
+    for (int done = 0; done < nodesPerSlice && ! pending.empty(); ++done)
     {
+        if (done % 16 == 15 && juce::Time::getMillisecondCounterHiRes() > deadline)
+            break;
+
         auto& node = pending.back();
         const auto numChildren = node.getNumChildren();
 

@@ -10,7 +10,7 @@
     thread: a tree of thousands of nodes costs milliseconds to free, which a
     keystroke or a landing search must not wait for.
 
-    A retired tree is taken apart from its leaves up, at most nodesPerSlice
+    A retired tree is taken apart from its leaves up, a short slice of
     removals per timer tick, so each node leaves a parent that no one listens
     to and frees nothing below it. Only for trees that nothing else shows or
     edits any more: handles held elsewhere stay valid, but see their nodes
@@ -30,7 +30,10 @@ public:
     /** Whether a retired tree still has nodes to let go. */
     bool isBusy() const noexcept { return ! pending.empty(); }
 
+    /** A slice ends after this many removals, or once it has taken
+        sliceBudgetMs (looked at every few removals), whichever comes first. */
     static constexpr int nodesPerSlice = 500, sliceIntervalMs = 1;
+    static constexpr double sliceBudgetMs = 1.0;
 
     /** One slice of the work, as a tick does it. */
     void letGoOfASlice();

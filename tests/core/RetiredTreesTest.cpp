@@ -49,7 +49,7 @@ TEST (RetiredTrees, ATreeIsTakenApartFromTheLeavesUpAtMostASliceAtATime)
     EXPECT_LT (countNodes (first), total);
     EXPECT_EQ (first.getNumChildren(), 3) << "packs leave only once emptied";
 
-    for (int slices = 0; retired.isBusy() && slices < 100; ++slices)
+    for (int slices = 0; retired.isBusy() && slices < 100000; ++slices)
         retired.letGoOfASlice();
 
     EXPECT_FALSE (retired.isBusy());
