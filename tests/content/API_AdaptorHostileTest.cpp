@@ -158,6 +158,23 @@ TEST_F (WebClientTest, DownloadsAreCappedByKindAndLeaveNothingBehind)
     EXPECT_EQ (filesBelow (downloadsFolder), juce::StringArray ("small.fx")) << "no partial files";
 }
 
+TEST_F (WebClientTest, AChunkedBodyUnderTheCapIsSavedWhole)
+{
+    HostileServer hostile;
+    constexpr size_t mebibyte = 1024 * 1024;
+    const std::string body (3 * mebibyte, 'x');
+    hostile.trickle ("files/chunked.fx", body, 64 * 1024, 0);
+
+    API_Adaptor client;
+    const auto target = downloadsFolder.getChildFile ("chunked.fx");
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto result = downloadInto (client, target, juce::URL (hostile.url ("files/chunked.fx")));
+
+    EXPECT_EQ (result.tree[API_Adaptor::downloadErrorKey].toString(), "");
+    EXPECT_EQ (target.getSize(), (juce::int64) body.size());
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
+}
+
 TEST_F (WebClientTest, TheCrashLogUploadDoesNotHoldTheMessageThread)
 {
     // The service holds its answer for four seconds: while the upload waits
