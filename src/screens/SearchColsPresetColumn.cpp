@@ -2,6 +2,9 @@
 
 #include "screens/SearchColsPresetItem.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 SearchCols::PresetColumn::PresetColumn()
 {
     setName ("results");
@@ -111,12 +114,8 @@ void SearchCols::PresetColumn::placeRows()
 
     // Components of rows that stay in view move with them.
     const auto shift = rows.getStart() - firstRow;
-    if (shift > 0)
-        for (int k = 0; k < juce::jmin (shift, items.size()); ++k)
-            items.move (0, -1);
-    else if (shift < 0)
-        for (int k = 0; k < juce::jmin (-shift, items.size()); ++k)
-            items.move (items.size() - 1, 0);
+    if (std::abs (shift) < items.size())
+        std::rotate (items.begin(), shift > 0 ? items.begin() + shift : items.end() + shift, items.end());
 
     firstRow = rows.getStart();
 
