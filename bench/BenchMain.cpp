@@ -60,9 +60,16 @@ namespace
         {
             ConsoleReporter::ReportRuns (runs);
             for (const auto& run : runs)
-                if (! run.error_occurred && run.iterations > 0)
+            {
+                if (run.error_occurred)
+                    ++errors;
+                else if (run.iterations > 0)
                     times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
         }
+
+        /** Cases that reported an error (a wait that never ended, say). */
+        int errors = 0;
 
         void Finalize() override
         {
@@ -142,5 +149,7 @@ int main (int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
-    return 0;
+
+    // A case that failed fails the run, so that a script or CI sees it.
+    return reporter.errors == 0 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "BenchBlocks.h"
+#include "BenchMessages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,8 +105,8 @@ namespace
 
         p.setPlayHead (&head);
         p.prepareToPlay (sampleRate, samples);
-        while (p.isBusy())
-            juce::Thread::sleep (1);
+        if (! BenchMessages::runWhile ([&p] { return p.isBusy(); }))
+            return state.SkipWithError ("the processor stayed busy");
         p.getParam (4)->setRealValue (8.0f); // a fast LFO, full amount
         if (viewShown)
             p.getAnalyser().addReader();     // fed, as while the panel shows it

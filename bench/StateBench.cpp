@@ -2,23 +2,15 @@
 #include "core/Shared.h"
 #include "dsp/FendrilProcessor.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchMessages.h"
 
-namespace juce
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include <benchmark/benchmark.h>
 
 // Host state save and restore of the product, and the preset list refresh
 // plus one preset step with 100, 1,000 and 10,000 preset files on disk.
 namespace
 {
-    void runMessagesWhile (const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 100000 && condition(); ++i)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (0);
-    }
+    using BenchMessages::runWhile;
 
     void State_save (benchmark::State& state)
     {
@@ -35,15 +27,17 @@ namespace
     void State_restore (benchmark::State& state)
     {
         FendrilProcessor p;
-        runMessagesWhile ([&p] { return p.isBusy(); });
+        if (! runWhile ([&p] { return p.isBusy(); }))
+            return state.SkipWithError ("the processor stayed busy");
         juce::MemoryBlock block;
         p.getStateInformation (block);
 
         for (auto _ : state)
         {
             p.setStateInformation (block.getData(), (int) block.getSize());
-            runMessagesWhile ([&p] { return ! p.isBusy() && p.state.getNumChildren() > 0 && ! p.isDirty(); });
-            runMessagesWhile ([&p] { return p.isBusy(); });
+            // Applied at once on the message thread; whatever it started ends here.
+            if (! runWhile ([&p] { return p.isBusy(); }))
+                return state.SkipWithError ("the restore never ended");
         }
     }
 
@@ -81,7 +75,8 @@ namespace
             p->nextPreset();
 
             state.PauseTiming();
-            runMessagesWhile ([&p] { return p->isBusy(); });
+            if (! runWhile ([&p] { return p->isBusy(); }))
+                return state.SkipWithError ("the preset step never ended");
             p.reset();
             state.ResumeTiming();
         }
