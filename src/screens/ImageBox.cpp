@@ -34,11 +34,12 @@ void ImageBox::setImageUrl (const juce::String& text)
     {
         image = {};
     }
-    else if (juce::URL::isProbablyAWebsiteURL (text))
+    else if (UrlPolicy::isAllowedServiceAddress (text))
     {
-        // Only addresses the service policy allows are fetched or looked up.
-        const juce::URL url (text);
-        const auto cached = UrlPolicy::isAllowedServiceAddress (url) ? API_Adaptor::getLocalFileFor (url) : juce::File();
+        // Only from the download cache, after a download: a text from a reply
+        // never names a file of this machine directly.
+        const auto url = UrlPolicy::toUrl (text);
+        const auto cached = url.isEmpty() ? juce::File() : API_Adaptor::getLocalFileFor (url);
 
         if (cached != juce::File() && cached.existsAsFile())
         {
@@ -56,9 +57,10 @@ void ImageBox::setImageUrl (const juce::String& text)
             }
         }
     }
-    else if (juce::File::isAbsolutePath (text))
+    else
     {
-        image = ScreenReplies::loadPicture (juce::File (text));
+        // A local path, another scheme or an address the policy refuses.
+        image = {};
     }
 
     resized();

@@ -4,10 +4,11 @@
 #include "core/MySharedData.h"
 #include "editor/ColorShiftingComponent.h"
 
-/** A picture named by a text: a web address (taken from the download cache,
-    or downloaded into it by the box's own web client) or the absolute path of
-    a local file. While its download waits for the client's worker it draws
-    animated dots. Clicks go through to the parent. Message thread only. */
+/** A picture named by a web address that the address policy allows: taken
+    from the download cache, or downloaded into it by the box's own web
+    client. Any other text (a local path, another scheme) shows no picture
+    and reads nothing. While its download waits for the client's worker it
+    draws animated dots. Clicks go through to the parent. Message thread only. */
 class ImageBox : public ColorShiftingComponent,
                  public juce::ChangeListener
 {

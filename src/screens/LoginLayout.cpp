@@ -300,15 +300,27 @@ void LoginLayout::accountReplyArrived (const juce::ValueTree& reply)
         return;
     }
 
+    // A failed sign-in (an empty or unreadable body, a page of the wrong
+    // kind) asks for nothing more, and the record is asked for by the
+    // account's own address, never by the signed-out placeholder.
     if (reply.getNumProperties() > 0 || reply.getNumChildren() > 0)
     {
-        showMessageWindow ("Success!!");
         sharedData->mergeUserData (reply);
-        sendChangeMessage();
+
+        const auto email = sharedData->getUserEmail().trim();
+        if (email.isNotEmpty() && ! email.equalsIgnoreCase (sharedData->config.placeholderEmail))
+        {
+            showMessageWindow ("Success!!");
+            sendChangeMessage();
+
+            stage = Stage::fetchingRecord;
+            client.requestUserInfoByEmail (email, false);
+            return;
+        }
     }
 
-    stage = Stage::fetchingRecord;
-    client.requestUserInfoByEmail (sharedData->getUserEmail(), false);
+    showMessageWindow ("Network Error");
+    finish (false);
 }
 
 void LoginLayout::userRecordArrived (const juce::ValueTree& record)

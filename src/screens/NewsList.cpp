@@ -1,8 +1,10 @@
 #include "screens/NewsList.h"
 
 #include "content/LibraryManager.h"
+#include "editor/MessageWindow.h"
 #include "editor/PaintHelpers.h"
 #include "editor/SkinPalette.h"
+#include "platform/UrlPolicy.h"
 
 namespace
 {
@@ -107,12 +109,16 @@ void NewsList::NewsItem::buttonClicked (juce::Button*)
 {
     const auto url = entry["action_url"].toString();
 
+    const auto address = UrlPolicy::toUrl (url);
+
     // A package goes into the library; any other link opens in the browser,
-    // started with the address as a plain argument (web pages only).
-    if (url.endsWith (".zip"))
-        sharedData->getLibraryManager()->downloadFile (juce::URL (url));
-    else
-        launcher->openUrl (juce::URL (url));
+    // started with the address as a plain argument (web pages only). A link
+    // that is neither (a script, a local file, a name that is no text) is
+    // refused, and the user told so.
+    if (url.endsWith (".zip") && UrlPolicy::isAllowedServiceAddress (url) && ! address.isEmpty())
+        sharedData->getLibraryManager()->downloadFile (address);
+    else if (url.endsWith (".zip") || address.isEmpty() || ! launcher->openUrl (address))
+        showMessageWindow ("Cannot open this link");
 }
 
 void NewsList::NewsItem::resized()

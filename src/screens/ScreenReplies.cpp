@@ -9,6 +9,10 @@ namespace
 {
     constexpr int maxPictureSide = 4096;
 
+    // Room for the largest picture shown, stored without compression: a
+    // larger file is no picture of ours and is not read at all.
+    constexpr juce::int64 maxPictureBytes = 4 * (juce::int64) maxPictureSide * maxPictureSide + 1024 * 1024;
+
     int bigEndian16 (const juce::uint8* p) { return (p[0] << 8) | p[1]; }
     juce::int64 bigEndian32 (const juce::uint8* p) { return ((juce::int64) bigEndian16 (p) << 16) | bigEndian16 (p + 2); }
 
@@ -89,7 +93,7 @@ namespace ScreenReplies
 
     juce::Image loadPicture (const juce::File& file)
     {
-        if (file == juce::File() || ! file.existsAsFile())
+        if (file == juce::File() || ! file.existsAsFile() || file.getSize() > maxPictureBytes)
             return {};
 
         juce::MemoryBlock data;

@@ -24,6 +24,8 @@ namespace ScreenReplies
     /** True when the path's extension is one of the picture extensions (any case). */
     bool isPictureFile (const juce::String& path);
 
-    /** The picture in the file; an invalid image when it is missing or does not decode. */
+    /** The picture in the file; an invalid image when it is missing, larger
+        than any picture shown could need (65 MiB: then it is not read), or
+        does not decode. */
     juce::Image loadPicture (const juce::File& file);
 }

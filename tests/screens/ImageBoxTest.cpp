@@ -3,6 +3,8 @@
 #include "screens/ScreenReplies.h"
 #include "screens/ScreenFixture.h"
 
+#include <filesystem>
+
 namespace
 {
     class ImageBoxes : public ScreenTest
@@ -94,30 +96,61 @@ TEST_F (ImageBoxes, FinishedDownloadsThatAreNoPicturesStayInTheList)
     EXPECT_EQ (pixelAt (box.getImage(), 10, 10).getAlpha(), 0) << "still the blank picture";
 }
 
-TEST_F (ImageBoxes, LocalPathsLoadDirectlyAndOtherTextsFetchNothing)
+TEST_F (ImageBoxes, TextsThatAreNoAllowedWebAddressReadNoFileAndFetchNothing)
 {
+    // Pictures that would show if they were read: one beside the settings,
+    // one in the download cache named by its path rather than its address.
     const auto local = writeFile (settingsFolder.getChildFile ("local picture.png"), encodedPicture (20, 20, red));
+    const auto cached = writeFile (API_Adaptor::getLocalFileFor (juce::URL (media ("cached.png"))), encodedPicture (20, 20, red));
+
+    const juce::String texts[] = {
+        local.getFullPathName(),
+        cached.getFullPathName(),
+        "file://" + local.getFullPathName(),
+        "/etc/passwd",
+        "relative/name.png",
+        "C:\\p\\a.png",
+        "javascript:alert(1)",
+        "http://pictures.example/a.png",   // plain HTTP away from this machine
+        "https://www.example/%2E%2E",       // a name that cannot be a file of ours
+        "https://www.example/a%2Fb.png",
+        "https://www.example/a.png?x=%FF",  // an escape that is no text
+    };
 
     ImageBox box;
     box.setSize (20, 20);
-    box.setImageUrl (local.getFullPathName());
-    EXPECT_TRUE (box.getImage().isValid());
 
-    box.setImageUrl (settingsFolder.getChildFile ("missing picture.png").getFullPathName());
-    EXPECT_FALSE (box.getImage().isValid());
+    for (const auto& text : texts)
+    {
+        box.setImageUrl (media ("cached.png"));
+        ASSERT_TRUE (box.getImage().isValid());
 
-    box.setImageUrl (local.getFullPathName());
-    box.setImageUrl ("relative/name.png");
-    EXPECT_TRUE (box.getImage().isValid()) << "a relative path changes nothing";
-
-    // Addresses outside the service policy, or whose names cannot be a file
-    // of ours, are neither looked up nor fetched.
-    for (const auto* text : { "http://pictures.example/a.png", "https://www.example/%2E%2E", "https://www.example/a%2Fb.png" })
         box.setImageUrl (text);
+        EXPECT_FALSE (box.getImage().isValid()) << text;
+        EXPECT_FALSE (box.getDisplayImage().isValid()) << text;
+    }
 
     pumpMessages (200);
+    EXPECT_EQ (mediaRequests(), 0u);
     EXPECT_EQ (fake.count(), 0u);
     EXPECT_FALSE (downloadsFolder.getChildFile ("a.png").exists());
+}
+
+TEST_F (ImageBoxes, AFileLargerThanAnyPictureIsNotRead)
+{
+    // A real picture followed by (sparse) zeros, past what a 4096 x 4096
+    // picture could need: read whole, it would show.
+    const auto file = writeFile (API_Adaptor::getLocalFileFor (juce::URL (media ("padded.png"))), encodedPicture (8, 8, green));
+    ImageBox box;
+    box.setSize (8, 8);
+    box.setImageUrl (media ("padded.png"));
+    ASSERT_TRUE (box.getImage().isValid()) << "the picture itself decodes";
+
+    std::filesystem::resize_file (file.getFullPathName().toStdString(), 66u * 1024 * 1024);
+    box.setImageUrl ({});
+    box.setImageUrl (media ("padded.png"));
+    EXPECT_FALSE (box.getImage().isValid());
+    file.deleteFile();
 }
 
 TEST_F (ImageBoxes, PicturesThatDoNotDecodeOrDeclareHugeSizesLeaveTheBoxEmpty)
@@ -137,8 +170,8 @@ TEST_F (ImageBoxes, PicturesThatDoNotDecodeOrDeclareHugeSizesLeaveTheBoxEmpty)
 
     for (const auto& [name, bytes] : cases)
     {
-        const auto file = writeFile (settingsFolder.getChildFile (juce::String ("bad ") + name), bytes);
-        box.setImageUrl (file.getFullPathName());
+        writeFile (API_Adaptor::getLocalFileFor (juce::URL (media (name))), bytes);
+        box.setImageUrl (media (name));
         EXPECT_FALSE (box.getImage().isValid()) << name;
         EXPECT_FALSE (box.getDisplayImage().isValid()) << name;
         renderComponent (box);
@@ -155,12 +188,13 @@ TEST_F (ImageBoxes, PicturesAreScaledSoTheirShorterSideFitsAndTiled)
         picture.clear ({ c.picW / 2, 0, c.picW - c.picW / 2, c.picH }, blue);
         juce::MemoryOutputStream png;
         juce::PNGImageFormat().writeImageToStream (picture, png);
-        const auto file = writeFile (settingsFolder.getChildFile ("scaled " + juce::String (c.boxW) + ".png"),
-                                     std::string (static_cast<const char*> (png.getData()), png.getDataSize()));
+        const auto address = media ("scaled" + juce::String (c.boxW) + ".png");
+        writeFile (API_Adaptor::getLocalFileFor (juce::URL (address)),
+                   std::string (static_cast<const char*> (png.getData()), png.getDataSize()));
 
         ImageBox box;
         box.setSize (c.boxW, c.boxH);
-        box.setImageUrl (file.getFullPathName());
+        box.setImageUrl (address);
 
         EXPECT_EQ (box.getDisplayImage().getWidth(), c.displayW);
         EXPECT_EQ (box.getDisplayImage().getHeight(), c.displayH);

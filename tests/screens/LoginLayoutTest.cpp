@@ -21,6 +21,15 @@ namespace
             && form.confirmationField.getText() == LoginLayout::confirmationPlaceholder;
     }
 
+    /** Switches the form to Login and types the user and password. */
+    void fillLogin (LoginLayout& form, const char* user, const char* password)
+    {
+        form.loginTab.triggerClick();
+        pumpMessages (20);
+        form.userField.setText (user, juce::sendNotificationSync);
+        form.passwordField.setText (password, juce::sendNotificationSync);
+    }
+
     /** Presses the submit button and waits for the service's last reply. */
     void submit (LoginLayout& form)
     {
@@ -149,6 +158,42 @@ TEST_F (LoginForm, WithoutAUsableReplyItIsANetworkError)
     EXPECT_EQ (login[0].field ("password"), "password");
 }
 
+TEST_F (LoginForm, AFailedSignInAsksTheServiceForNothingMore)
+{
+    // Replies that sign nobody in; none may lead to a request for the
+    // signed-out placeholder's record.
+    const std::pair<const char*, FakeService::Reply> replies[] = {
+        { "an error page",         FakeService::Reply::page (502, "<html>Bad Gateway</html>") },
+        { "an empty body",         FakeService::Reply::empty() },
+        { "an empty object",       FakeService::Reply::json ("{}") },
+        { "no account in it",      FakeService::Reply::json (R"({"ok": true})") },
+        { "the placeholder",       FakeService::Reply::json (R"({"email": "signed-out@brevilon.invalid"})") },
+        { "binary",                FakeService::Reply::hostile ("binary") },
+        { "a top-level scalar",    FakeService::Reply::hostile ("topLevelScalar") },
+    };
+
+    for (const auto& [name, reply] : replies)
+    {
+        SCOPED_TRACE (name);
+        fake.clearScripts();
+        fake.script ("customer/login/", reply);
+        const auto logins = fake.requestsTo ("customer/login/").size();
+
+        LoginLayout form;
+        form.setSize (200, 322);
+        fillLogin (form, "ana", "secret");
+        submit (form);
+
+        EXPECT_EQ (fake.requestsTo ("customer/login/").size(), logins + 1);
+        EXPECT_EQ (getLastMessageWindowText(), "Network Error");
+        EXPECT_EQ (shared->getUserId(), -1);
+        EXPECT_TRUE (form.submitButton.isEnabled());
+    }
+
+    pumpMessages (200);
+    EXPECT_TRUE (fake.requestsTo ("registration/get_user_info/").empty());
+}
+
 TEST_F (LoginForm, SignUpFillsInAMissingNameOnceAndSavesTheUserFileOnce)
 {
     fake.script ("registration/get_user_info/",
@@ -254,10 +299,7 @@ TEST_F (LoginForm, TheMessageThreadGoesOnWhileTheServiceThinksAndASecondPressSen
 
     LoginLayout form;
     form.setSize (200, 322);
-    form.loginTab.triggerClick();
-    pumpMessages (20);
-    form.userField.setText ("tester", juce::sendNotificationSync);
-    form.passwordField.setText ("secret", juce::sendNotificationSync);
+    fillLogin (form, "tester", "secret");
 
     form.submitButton.triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("customer/login/").size() == 1; }, 20000));

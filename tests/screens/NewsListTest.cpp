@@ -69,3 +69,35 @@ TEST_F (NewsPage, ActionsOpenWebPagesThroughTheLauncherOrFetchPackagesAndNeverRu
     EXPECT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("media/pack.zip").size() == 1; }, 20000));
     EXPECT_TRUE (fake.requestsTo ("media/PACK.ZIP").empty());
 }
+
+TEST_F (NewsPage, ALinkThatCannotBeOpenedIsRefusedAndTheUserTold)
+{
+    const char* const links[] = {
+        "javascript:alert(1)",
+        "file:///etc/passwd",
+        "/etc/passwd",
+        "https://www.example/page?name=caf%E9",     // an escape that is no text
+        "http://elsewhere.example/pack.zip",        // a package from outside the policy
+    };
+
+    juce::String list ("[");
+    for (const auto* link : links)
+        list << (list.length() > 1 ? "," : "") << newsItem ("Go", link);
+    fake.script ("marketing/get_news/", FakeService::Reply::json ((list + "]").toStdString()));
+
+    NewsList page;
+    page.setSize (380, 382);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getNumEntries() == (int) std::size (links); }, 20000));
+
+    for (int i = 0; i < page.getNumEntries(); ++i)
+    {
+        SCOPED_TRACE (links[i]);
+        showMessageWindow ("before");
+        page.getEntry (i)->buttonClicked (&page.getEntry (i)->getActionButton());
+        EXPECT_EQ (getLastMessageWindowText(), "Cannot open this link");
+    }
+
+    pumpMessages (300);
+    EXPECT_TRUE (launched (0).isEmpty());
+    EXPECT_TRUE (fake.requestsTo ("media/pack.zip").empty());
+}
