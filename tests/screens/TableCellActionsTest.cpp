@@ -79,7 +79,9 @@ TEST_F (TableCellActions, TheBuyButtonBuysByTheListsSearchTypeAndMarksTheRowOwne
         ASSERT_TRUE (clickBuy (1)) << c.searchType;
 
         if (c.path != nullptr)
+        {
             EXPECT_TRUE (waitFor ([&] { return rows.getChild (1).hasProperty ("owned"); })) << c.searchType;
+        }
 
         const auto bought = rows.getChild (1)["owned"];
         if (c.path == nullptr)
