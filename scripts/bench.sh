@@ -24,14 +24,20 @@ export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$root"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENDRIL_BUILD_BENCH=ON
 cmake --build "$build" -j "$(nproc)" --target fendril_bench
 
+# The editor benchmarks open windows: without a display they run on a virtual one.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    set -- xvfb-run -a -s "-screen 0 1920x1080x24" "$root/tests/support/isolated-home" "$build/bin/fendril_bench" "$@"
+else
+    set -- "$root/tests/support/isolated-home" "$build/bin/fendril_bench" "$@"
+fi
+
 if ! $smoke; then
-    exec "$root/tests/support/isolated-home" "$build/bin/fendril_bench" "$@"
+    exec "$@"
 fi
 
 log="$build/smoke.log"
 start=$(date +%s)
-if timeout --kill-after=30 "${FENDRIL_BENCH_SMOKE_SECONDS:-1200}" \
-       "$root/tests/support/isolated-home" "$build/bin/fendril_bench" --benchmark_min_time=0.000001 "$@" >"$log" 2>&1; then
+if timeout --kill-after=30 "${FENDRIL_BENCH_SMOKE_SECONDS:-1200}" "$@" --benchmark_min_time=0.000001 >"$log" 2>&1; then
     echo "bench smoke run: every case ran ($(($(date +%s) - start)) s)"
 else
     status=$?

@@ -243,6 +243,11 @@ namespace
                 {
                     ++p;
                     root = c == '{' ? readObject (1) : readArray (1);
+
+                    // A text with a zero character outside any entry that
+                    // could be left out: nothing of it is read.
+                    if (sawZero)
+                        return false;
                 }
                 else if (c != 0)
                 {
@@ -290,6 +295,8 @@ namespace
             size_t numPlain = 0;                 // of an array: its other elements
             const char* textStart = nullptr;     // of an array: its first element
             const char* textEnd = nullptr;       // just past the closing bracket
+
+            bool leftOut = false;                // an entry of an array that holds a zero character
 
             size_t numElements() const noexcept { return numPlain + nested.size(); }
         };
@@ -406,7 +413,7 @@ namespace
                     scanNumber(); // checked only, like the strings
                     ++nodes[(size_t) node].numPlain;
                 }
-                else if (const auto item = readValue (depth); item.node >= 0)
+                else if (const auto item = readNestedEntry (depth); item.node >= 0)
                 {
                     nodes[(size_t) node].nested.push_back (item.node);
                 }
@@ -423,6 +430,23 @@ namespace
 
             nodes[(size_t) node].textEnd = p;
             return node;
+        }
+
+        /** An object or array in an array; one holding a zero character
+            (which no text here can carry) is read to its end and marked to be
+            left out when the trees are built, so that one bad entry does not
+            cost the whole list. */
+        Item readNestedEntry (int depth)
+        {
+            const auto outerZero = sawZero;
+            sawZero = false;
+
+            auto item = readValue (depth);
+            if (sawZero && item.node >= 0)
+                nodes[(size_t) item.node].leftOut = true;
+
+            sawZero = outerZero || (sawZero && item.node < 0);
+            return item;
         }
 
         Item readValue (int depth)
@@ -634,7 +658,12 @@ namespace
                 }
 
                 if (code == 0)
-                    refuse();
+                {
+                    // Noted: the entry that holds it is left out (or, outside
+                    // any entry, the whole text refused).
+                    sawZero = true;
+                    continue;
+                }
 
                 appendUtf8 (out, code);
             }
@@ -830,7 +859,8 @@ namespace
                     return buildPlainArray (node, type);
 
                 for (auto nested : node.nested)
-                    children.push_back (buildNode (nested, objectType));
+                    if (! nodes[(size_t) nested].leftOut)
+                        children.push_back (buildNode (nested, objectType));
 
                 const auto& positionNames = indexNamesFor (node.numElements());
                 properties.makeRoomFor (node.numPlain);
@@ -889,6 +919,7 @@ namespace
         //==============================================================================
         const char* p;
         int root = -1;
+        bool sawZero = false;
 
         std::vector<Node> nodes;
         std::vector<std::string> names;

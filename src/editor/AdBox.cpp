@@ -3,7 +3,9 @@
 #include "content/ServiceReply.h"
 #include "editor/PaintHelpers.h"
 #include "editor/SkinPalette.h"
+#include "platform/BackgroundJobs.h"
 #include "platform/UrlPolicy.h"
+#include "screens/ScreenReplies.h"
 
 namespace
 {
@@ -60,6 +62,9 @@ bool AdBox::isClientIdle() const
 
 void AdBox::timerCallback()
 {
+    if (decoding)
+        return;
+
     if (! decided)
     {
         // Idle first: a client found idle has stored whatever reply it got.
@@ -92,13 +97,42 @@ void AdBox::takeReply (const juce::ValueTree& reply)
     if (image.isEmpty() || ! adaptor.isCachedLocally (image))
         return;
 
-    adImage = juce::ImageFileFormat::loadFrom (API_Adaptor::getLocalFileFor (image));
+    // Drawn before anything is decoded: most openings show no advert.
+    if (chanceSource() <= showAbove)
+        return;
+
     downloadLink = makeLink ("Download", reply["download_link"].toString());
     readMoreLink = makeLink ("Read More", reply["view_link"].toString());
     if (reply.hasProperty ("headline"))
         headline = reply["headline"].toString();
 
-    if (chanceSource() > showAbove)
+    decodeImage (API_Adaptor::getLocalFileFor (image));
+}
+
+void AdBox::decodeImage (const juce::File& file)
+{
+    // A small file may declare a picture far too large to allocate, and even
+    // a fair one takes a while to decode: never on the message thread.
+    decided = false;
+    decoding = true;
+    BackgroundJobs::add ([file, safe = SafePointer<AdBox> (this)]
+    {
+        const auto image = ScreenReplies::loadPicture (file);
+        juce::MessageManager::callAsync ([safe, image]
+        {
+            if (auto* box = safe.getComponent())
+                box->takeImage (image);
+        });
+    });
+}
+
+void AdBox::takeImage (const juce::Image& image)
+{
+    decoding = false;
+    decided = true;
+    adImage = image;
+
+    if (adImage.isValid())
         showOverEditor();
 }
 

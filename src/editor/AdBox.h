@@ -17,7 +17,9 @@
     download cache, and on about one opening in twenty, the box covers the
     editor with the image, a dark caption strip with the headline, "Download"
     and "Read More" links and a "Close" button. An image not cached yet is
-    downloaded for a later opening.
+    downloaded for a later opening. The image is decoded only for a box that
+    shows, on a worker, and only when its file declares at most 4096 pixels a
+    side; a box whose image does not decode does not show.
 
     Links lead only to https:// pages and open through the external launcher
     (an argument list, never a shell). A box that does not show deletes itself
@@ -41,7 +43,8 @@ public:
     /** Every box alive in the process. */
     static juce::Array<AdBox*> getLiveBoxes();
 
-    /** True once the reply (or its failure) has been dealt with. */
+    /** True once the reply (or its failure) has been dealt with and the box
+        has shown or will not. */
     bool hasDecided() const noexcept { return decided; }
 
     juce::TextButton closeButton;
@@ -61,11 +64,13 @@ private:
     juce::SharedResourcePointer<MySharedData> sharedData;
     std::unique_ptr<ExternalLauncher> launcher;
     juce::Component::SafePointer<juce::Component> editor;
-    bool decided = false, shown = false;
+    bool decided = false, decoding = false, shown = false;
     API_Adaptor adaptor;
 
     void timerCallback() override;
     void takeReply (const juce::ValueTree& reply);
+    void decodeImage (const juce::File& file);
+    void takeImage (const juce::Image& image);
     void showOverEditor();
     bool isClientIdle() const;
     std::unique_ptr<LauncherLink> makeLink (const juce::String& label, const juce::String& address);

@@ -245,6 +245,28 @@ void BrickWallChart::resized()
     typeCombo.setBounds (w - comboWidth - comboMargin, comboMargin, comboWidth, comboHeight);
 }
 
+bool BrickWallChart::takeShownState()
+{
+    updateResponsePath();
+
+    Shown now;
+    now.curve = responsePath;
+    now.running = runningCutoff;
+    if (cutoffParam != nullptr && resonanceParam != nullptr)
+    {
+        now.cutoff = cutoffParam->getNormalisedValue();
+        now.resonance = resonanceParam->getNormalisedValue();
+    }
+    if (auto* amount = processor.getParamOrNull (lfoAmountIndex))
+        now.sweeping = amount->getNormalisedValue() > 0.0f;
+
+    if (now == lastShown)
+        return false;
+
+    lastShown = std::move (now);
+    return true;
+}
+
 void BrickWallChart::timerCallback()
 {
     if (! isShowing())
@@ -255,11 +277,14 @@ void BrickWallChart::timerCallback()
     if (analyser != nullptr)
         analyser->advanceFade (juce::Time::getMillisecondCounter());
 
+    // Only what changed is painted again: the chart while the effect is on
+    // and its curve, handle or ring moved; otherwise the analyser's trails
+    // while they move. A still chart costs nothing.
     auto* enabled = processor.getParamOrNull (enabledIndex);
     auto* object = enabled != nullptr ? enabled->getValueObject() : nullptr;
-    if (object != nullptr && object->getValue() != 0.0f)
+    if (object != nullptr && object->getValue() != 0.0f && takeShownState())
         repaint();
-    else if (analyserView != nullptr)
+    else if (analyserView != nullptr && (analyser == nullptr || analyser->isMoving()))
         analyserView->repaint();
 }
 

@@ -80,6 +80,24 @@ private:
     bool gestureOpen = false;
     float runningCutoff = 0.0f;
 
+    /** What the chart's own paint shows, besides colours and size. */
+    struct Shown
+    {
+        juce::Path curve;
+        float cutoff = -1.0f, resonance = -1.0f, running = 0.0f;
+        bool sweeping = false;
+
+        bool operator== (const Shown& other) const noexcept
+        {
+            return curve == other.curve && cutoff == other.cutoff && resonance == other.resonance
+                   && running == other.running && sweeping == other.sweeping;
+        }
+    };
+
+    Shown lastShown;
+
+    /** Takes what the chart would show now; true when it differs from the last take. */
+    bool takeShownState();
     void setParametersFromMouse (juce::Point<float> position);
     void endGestures();
     void paintRunningCutoff (juce::Graphics&);

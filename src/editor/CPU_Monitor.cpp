@@ -15,10 +15,42 @@ namespace
 
 CPU_Monitor::CPU_Monitor (InternalPlugin& p) : plugin (p)
 {
+    update (plugin.getProcessorLoad());
     startTimer (refreshMs);
 }
 
 CPU_Monitor::~CPU_Monitor() = default;
+
+void CPU_Monitor::timerCallback()
+{
+    if (update (plugin.getProcessorLoad()))
+        repaint();
+}
+
+bool CPU_Monitor::update (float load)
+{
+    lastLoad = load;
+    if (std::isnan (load))
+    {
+        const auto changed = shownWidth != -1;
+        shownWidth = -1;
+        return changed;
+    }
+
+    level = load > level ? load : level * fallKeep + load * (1.0f - fallKeep);
+    level = juce::jlimit (0.0f, 1.0f, level);
+
+    const auto width = juce::roundToInt ((float) getWidth() * level);
+    const auto colour = barColour (level, load);
+    const auto text = juce::String ((int) (level * 100.0f)) + "%";
+    if (width == shownWidth && colour == shownColour && text == shownText)
+        return false;
+
+    shownWidth = width;
+    shownColour = colour;
+    shownText = text;
+    return true;
+}
 
 juce::Colour CPU_Monitor::barColour (float held, float load) noexcept
 {
@@ -35,12 +67,9 @@ void CPU_Monitor::paint (juce::Graphics& g)
     const auto& lf = getLookAndFeel();
     g.fillAll (lf.findColour (P::fieldColourId));
 
-    const auto load = plugin.getProcessorLoad();
+    const auto load = lastLoad;
     if (std::isnan (load))
         return;
-
-    level = load > level ? load : level * fallKeep + load * (1.0f - fallKeep);
-    level = juce::jlimit (0.0f, 1.0f, level);
 
     const auto bar = barColour (level, load);
     g.setColour (bar);

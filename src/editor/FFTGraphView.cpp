@@ -46,7 +46,8 @@ void FFTGraphView::timerCallback()
         return;
 
     advanceFade (juce::Time::getMillisecondCounter());
-    repaint();
+    if (isMoving())
+        repaint();
 }
 
 void FFTGraphView::advanceFade (juce::uint32 nowMs)
@@ -108,11 +109,11 @@ void FFTGraphView::updateColours()
 }
 
 //==============================================================================
-void FFTGraphView::buildCurve()
+bool FFTGraphView::buildCurve()
 {
     const auto imageW = (float) image.getWidth(), imageH = (float) image.getHeight();
     if (imageW < minimumImageSize || imageH < minimumImageSize)
-        return;
+        return false;
 
     const auto bands = bandCountForWidth (getWidth());
     const auto* v = processor.getMelSpectrum (bands);
@@ -122,7 +123,7 @@ void FFTGraphView::buildCurve()
     path.startNewSubPath (0.0f, imageH);
 
     if (! processor.isSignalPresent())
-        return;
+        return false;
 
     float largest = 0.0f;
     for (int i = 0; i < bands; ++i)
@@ -138,6 +139,7 @@ void FFTGraphView::buildCurve()
     if (largest > 0.0f && bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)
         path.applyTransform (juce::AffineTransform::translation (-bounds.getX(), -bounds.getY())
                                  .scaled (imageW / bounds.getWidth(), imageH / bounds.getHeight()));
+    return true;
 }
 
 void FFTGraphView::paint (juce::Graphics& g)
@@ -146,23 +148,41 @@ void FFTGraphView::paint (juce::Graphics& g)
     if (w < minimumPaintSize || h < minimumPaintSize)
         return;
 
-    buildCurve();
-    image.multiplyAllAlphas (decay);
-
-    const auto a = level / maximumLevel;
-    if (a > 0.0f && imageGraphics != nullptr)
+    // The image work runs only while the picture changes: a settled view
+    // is blank, and grey trails stay grey.
+    if (isMoving())
     {
-        imageGraphics->setOpacity (a * fillOpacity);
-        imageGraphics->fillPath (path);
-        imageGraphics->setOpacity (a);
-        imageGraphics->strokePath (path, juce::PathStrokeType (strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        const auto built = buildCurve();
+        image.multiplyAllAlphas (decay);
+
+        const auto a = level / maximumLevel;
+        const auto draws = built && a > 0.0f && imageGraphics != nullptr;
+        if (draws)
+        {
+            imageGraphics->setOpacity (a * fillOpacity);
+            imageGraphics->fillPath (path);
+            imageGraphics->setOpacity (a);
+            imageGraphics->strokePath (path, juce::PathStrokeType (strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+            framesSinceDrawn = 0;
+        }
+        else if (framesSinceDrawn < fadeOutFrames && ++framesSinceDrawn == fadeOutFrames)
+        {
+            image.clear (image.getBounds());
+        }
+
+        if (active)
+        {
+            greyed = false;
+        }
+        else if (draws || ! greyed)
+        {
+            image.desaturate();
+            greyed = true;
+        }
+
+        const auto drift = driftForSize (w, h);
+        image.moveImageSection (drift.x, -drift.y, 0, 0, image.getWidth(), image.getHeight());
     }
-
-    if (! active)
-        image.desaturate();
-
-    const auto drift = driftForSize (w, h);
-    image.moveImageSection (drift.x, -drift.y, 0, 0, image.getWidth(), image.getHeight());
 
     if (image.getWidth() == w - 2 * imageInset && image.getHeight() == h - 2 * imageInset)
         g.drawImageAt (image, imageInset, imageInset);

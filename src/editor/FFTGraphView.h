@@ -29,6 +29,15 @@ public:
 
     float getLevel() const noexcept { return level; }
     bool isActive() const noexcept { return active; }
+
+    /** True while painting would change the picture: audio arrives, the
+        curve is still fading in or out, or the trails have not faded away
+        yet. A settled view is blank and need not be painted again. */
+    bool isMoving() const noexcept { return active || level > 0.0f || framesSinceDrawn < fadeOutFrames; }
+
+    /** Paints after the last drawn curve until every trail is transparent:
+        0.85 to this power leaves less than one step of 255. */
+    static constexpr int fadeOutFrames = 35;
     const juce::Image& getImage() const noexcept { return image; }
     const juce::Path& getCurve() const noexcept { return path; }
 
@@ -46,11 +55,13 @@ private:
     FFTProcessor& processor;
     bool active = false;
     float level = 0.0f;
+    int framesSinceDrawn = fadeOutFrames; // starts blank
+    bool greyed = false;                  // the trails were turned grey since audio last arrived
     float maximumLevel = 100.0f;
     float decay = 0.85f;
 
     void updateColours();
-    void buildCurve();
+    bool buildCurve(); // false when there is no curve to draw
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFTGraphView)
 };

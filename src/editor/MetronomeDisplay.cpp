@@ -36,17 +36,34 @@ int MetronomeDisplay::currentBeat (const juce::AudioPlayHead::PositionInfo& posi
     return std::isfinite (remainder) ? (int) remainder + 1 : 1;
 }
 
-void MetronomeDisplay::paint (juce::Graphics& g)
+std::pair<int, int> MetronomeDisplay::beatsToShow() const
 {
     const auto position = sharedData->playHead.getPosition();
     if (! position.hasValue())
-        return;
+        return { -1, -1 };
 
     if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm == 0.0)
-        return;
+        return { -1, -1 };
 
     const auto n = beatsPerBar (*position);
-    const auto beat = juce::jmin (currentBeat (*position), n);
+    return { n, juce::jmin (currentBeat (*position), n) };
+}
+
+void MetronomeDisplay::timerCallback()
+{
+    const auto [n, beat] = beatsToShow();
+    if (n != shownBeats || beat != shownBeat)
+        repaint();
+}
+
+void MetronomeDisplay::paint (juce::Graphics& g)
+{
+    const auto [n, beat] = beatsToShow();
+    shownBeats = n;
+    shownBeat = beat;
+    if (n < 0)
+        return;
+
     const auto boxWidth = (float) getWidth() / (float) n;
     const auto light = AP_Editor::isLightTheme();
 

@@ -4,8 +4,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
+
 /** The beats of the current bar as a row of boxes that fills up through the
-    bar, read from the process-wide transport. Repaints every 50 ms. */
+    bar, read from the process-wide transport every 50 ms; repainted when the
+    beat or the bar's length changes. */
 class MetronomeDisplay : public juce::Component,
                          private juce::Timer
 {
@@ -29,7 +32,11 @@ public:
 private:
     juce::SharedResourcePointer<MySharedData> sharedData;
 
-    void timerCallback() override { repaint(); }
+    int shownBeats = -1, shownBeat = -1; // -1: nothing shown
+
+    /** The bar's length and beat that paint shows now; (-1, -1) for none. */
+    std::pair<int, int> beatsToShow() const;
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetronomeDisplay)
 };

@@ -206,8 +206,19 @@ void WaveGeneratorGraph::resized()
 
 void WaveGeneratorGraph::timerCallback()
 {
-    if (isShowing())
+    if (! isShowing())
+        return;
+
+    // Painted again only for new values of the wave or a moved handle.
+    const auto x = xParameter != nullptr ? xParameter->getNormalisedValue() : -1.0f;
+    const auto y = yParameter != nullptr ? yParameter->getNormalisedValue() : -1.0f;
+    const auto newValues = generator != nullptr && generator->displayFifo.getNumReady() >= minimumQueuedValues;
+
+    if (newValues || x != shownHandle.x || y != shownHandle.y)
+    {
+        shownHandle = { x, y };
         repaint();
+    }
 }
 
 void WaveGeneratorGraph::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -65,6 +65,7 @@ private:
     int writePosition = 0;
     int bufferSize = ringSize;
     bool gestureOpen = false;
+    juce::Point<float> shownHandle { -2.0f, -2.0f }; // the handle's parameters at the last repaint
 
     void appendNewValues();
     void endGestures();

@@ -36,6 +36,7 @@ void UserImageBox::setUserId (int id)
 
     shownId = id;
     awaitedPicture = juce::File();
+    handledPictureLink.clear();
 
     if (image.isValid())
         image.clear (image.getBounds(), backgroundGrey);
@@ -127,6 +128,13 @@ void UserImageBox::showUserInfo (const API_Adaptor::Result& reply)
     if (local == juce::File())
         return;
 
+    // Once per link, and again only after a pause while it is still missing.
+    const auto now = juce::Time::getMillisecondCounter();
+    if (link == handledPictureLink && (local.existsAsFile() || now - handledPictureAtMs < pictureRetryMs))
+        return;
+
+    handledPictureLink = link;
+    handledPictureAtMs = now;
     awaitedPicture = local;
 
     if (local.existsAsFile())

@@ -44,6 +44,10 @@ public:
     /** The side of the stored profile picture. */
     static constexpr int profileSide = 80;
 
+    /** A picture link is asked for once for the account shown; while it is
+        still not on disk it is asked for again only after this long. */
+    static constexpr juce::uint32 pictureRetryMs = 60000;
+
     /** The picture's centre square, rescaled to profileSide by profileSide. */
     static juce::Image cropToProfile (const juce::Image& picture);
 
@@ -63,6 +67,11 @@ private:
     // The picture file that the shown user's info named: only its download
     // may set the picture, so a late reply for someone shown before is ignored.
     juce::File awaitedPicture;
+
+    // The picture link last taken from a reply and when: the user-info reply
+    // stays stored and comes by again at every announcement of the client.
+    juce::String handledPictureLink;
+    juce::uint32 handledPictureAtMs = 0;
 
     void showUserInfo (const API_Adaptor::Result& reply);
 

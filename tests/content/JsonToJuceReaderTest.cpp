@@ -235,3 +235,32 @@ TEST (JsonToJuceReader, ArraysOfPlainElementsReadAsArraysWithNestedOnes)
 
     EXPECT_EQ (wrong, 0) << firstWrong;
 }
+
+TEST (JsonToJuceReader, AnEntryWithAZeroCharacterIsLeftOutAndTheListKept)
+{
+    struct Case
+    {
+        const char* json;
+        const char* tree; // nullptr: refused
+    };
+
+    const Case cases[] = {
+        { R"([{"t":"a"},{"t":"b\u0000c"},{"t":"d"}])",         "r{}[object{t=a:text},object{t=d:text}]" },
+        { R"({"results":[{"t":"a"},{"t\u0000":1}],"n":2})",    "r{n=2:int}[results{}[object{t=a:text}]]" },
+        { R"([{"t":"a","u":{"v":"\u0000"}},{"t":"b"}])",        "r{}[object{t=b:text}]" },
+        { R"([{"list":[{"v":"\u0000"},{"v":"w"}]}])",           "r{}[object{}[list{}[object{v=w:text}]]]" },
+        { R"([[1,"\u0000"],{"t":"b"}])",                        "r{}[object{t=b:text}]" },
+        { R"({"t":"a\u0000"})",                                 nullptr },
+        { R"(["a","\u0000"])",                                  nullptr },
+        { R"({"results":[{"t":"a"}],"note":"\u0000"})",         nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto tree = JsonToJuceReader::convert (juce::CharPointer_UTF8 (c.json), "r");
+        if (c.tree == nullptr)
+            EXPECT_FALSE (tree.isValid()) << c.json;
+        else
+            EXPECT_EQ (tree.isValid() ? describe (tree) : "refused", c.tree) << c.json;
+    }
+}

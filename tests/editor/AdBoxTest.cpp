@@ -29,6 +29,56 @@ namespace
 
         static void setDraw (float draw) { AdBox::chanceSource = [draw] { return draw; }; }
 
+        /** An 8-bit grey PNG of that size, all black: 8000 x 8000 pixels
+            compress into about 62 KB. */
+        static juce::MemoryBlock blackPng (int width, int height)
+        {
+            juce::MemoryOutputStream pixels;
+            {
+                juce::GZIPCompressorOutputStream zlib (pixels, 9);
+                const juce::HeapBlock<char> row ((size_t) width + 1, true);
+                for (int y = 0; y < height; ++y)
+                    zlib.write (row, (size_t) width + 1);
+            }
+
+            juce::MemoryOutputStream png;
+            const juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+            png.write (signature, sizeof (signature));
+
+            const auto chunk = [&png] (const char* type, const void* data, size_t size)
+            {
+                juce::MemoryOutputStream body;
+                body.write (type, 4);
+                body.write (data, size);
+                png.writeIntBigEndian ((int) size);
+                png.write (body.getData(), body.getDataSize());
+                png.writeIntBigEndian ((int) crc32 (static_cast<const juce::uint8*> (body.getData()), body.getDataSize()));
+            };
+
+            juce::MemoryOutputStream header;
+            header.writeIntBigEndian (width);
+            header.writeIntBigEndian (height);
+            const juce::uint8 greyEightBits[] = { 8, 0, 0, 0, 0 };
+            header.write (greyEightBits, sizeof (greyEightBits));
+
+            chunk ("IHDR", header.getData(), header.getDataSize());
+            chunk ("IDAT", pixels.getData(), pixels.getDataSize());
+            chunk ("IEND", nullptr, 0);
+            return png.getMemoryBlock();
+        }
+
+        static juce::uint32 crc32 (const juce::uint8* data, size_t size)
+        {
+            juce::uint32 crc = 0xffffffff;
+            for (size_t i = 0; i < size; ++i)
+            {
+                crc ^= data[i];
+                for (int bit = 0; bit < 8; ++bit)
+                    crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+            }
+            return ~crc;
+        }
+
         juce::String imageAddress() const { return fake.baseUrl() + "media/ad.png"; }
         juce::File imageFile() const      { return API_Adaptor::getLocalFileFor (juce::URL (imageAddress())); }
 
@@ -159,6 +209,45 @@ TEST_F (AdvertTest, LinksAreMadeOnlyForHttpsAddresses)
         }
         delete box;
     }
+}
+
+// The image is decoded only for a box that shows, on a worker, and only
+// when its file declares no more than 4096 pixels a side: a 62 KB file may
+// declare 8000 x 8000 pixels, a quarter of a gigabyte once decoded.
+TEST_F (AdvertTest, TheAdvertImageIsDecodedOnAWorkerThreadOnlyWhenShownAndWithinItsSize)
+{
+    serveAdvert (R"(, "headline": "Big")");
+    juce::Component editor;
+    editor.setSize (500, 300);
+
+    struct Case { int width, height; bool shows; };
+    for (const auto& c : { Case { 8000, 8000, false }, Case { 4097, 2, false }, Case { 2, 4097, false },
+                           Case { 4096, 2, true }, Case { 2, 4096, true } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        imageFile().getParentDirectory().createDirectory();
+        const auto png = blackPng (c.width, c.height);
+        ASSERT_TRUE (imageFile().replaceWithData (png.getData(), png.getSize()));
+
+        auto* box = boxOver (editor);
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->adImage.isValid(), c.shows);
+        EXPECT_EQ (box->getParentComponent() == &editor, c.shows);
+        if (c.shows)
+        {
+            EXPECT_EQ (box->adImage.getBounds(), juce::Rectangle<int> (c.width, c.height));
+        }
+        delete box;
+    }
+
+    // A draw that does not show the box decodes nothing.
+    cacheImage();
+    setDraw (0.5f);
+    auto* hidden = boxOver (editor);
+    ASSERT_NE (hidden, nullptr);
+    EXPECT_FALSE (hidden->adImage.isValid());
+    EXPECT_EQ (editor.getNumChildComponents(), 0);
+    delete hidden;
 }
 
 // A box that does not show goes once its client is done; one that shows goes with its editor.

@@ -144,6 +144,35 @@ TEST_F (UserImageBoxes, AUserInfoReplyShowsACachedPictureAndFetchesAMissingOne)
     ASSERT_TRUE (waitFor ([&] { return coloursNear (pixelAt (box.getImage(), 10, 10), blue, 12); }));
 }
 
+// The user-info reply stays stored and is seen again at every announcement
+// of the client: a picture that is not there is still asked for only once.
+TEST_F (UserImageBoxes, AMissingPictureIsAskedForOncePerAccountShown)
+{
+    fake.script ("media/gone.png", FakeService::Reply::page (404, "<html>gone</html>"));
+    scriptUser (31, media ("gone.png"));
+
+    UserImageBox box;
+    box.setUserId (31);
+    ASSERT_TRUE (waitFor ([&] { return ! fake.requestsTo ("media/gone.png").empty(); }));
+
+    for (int i = 0; i < 10; ++i)
+    {
+        box.getClient().sendChangeMessage();
+        pumpMessages (100);
+    }
+
+    EXPECT_EQ (fake.requestsTo ("media/gone.png").size(), 1u);
+    EXPECT_FALSE (API_Adaptor::getLocalFileFor (juce::URL (media ("gone.png"))).exists()) << "an error page is no picture";
+    EXPECT_TRUE (coloursNear (pixelAt (box.getImage(), 10, 10), grey));
+
+    // Showing the account anew asks once more.
+    box.setUserId (-1);
+    box.setUserId (31);
+    ASSERT_TRUE (waitFor ([&] { return fake.requestsTo ("media/gone.png").size() == 2u; }));
+    pumpMessages (300);
+    EXPECT_EQ (fake.requestsTo ("media/gone.png").size(), 2u);
+}
+
 TEST_F (UserImageBoxes, ALateReplyAboutAnotherUserIsIgnored)
 {
     fake.script ("media/face5.png", FakeService::Reply::file (encodedPicture (60, 60, red)));

@@ -1,0 +1,205 @@
+#include "dsp/FendrilProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <cmath>
+#include <ctime>
+
+#include <dlfcn.h>
+
+namespace juce
+{
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+// What the open editor costs while the user does nothing: the real product
+// editor in a window on the display (Xvfb), the message loop left to itself,
+// and the processor's whole process time (message thread, timer thread,
+// OpenGL's render thread, workers) counted over each second of wall time. The
+// playing cases feed audio blocks in real time from a thread of their own,
+// whose time is taken out: what remains is the editor's. Each iteration's time
+// is the processor time spent per second, so against the baseline (one core
+// kept busy for a second) a ratio is the share of a core.
+namespace
+{
+    constexpr int settleMs = 2500, windowMs = 1000, iterations = 3;
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    double cpuSeconds (clockid_t clock)
+    {
+        timespec t {};
+        clock_gettime (clock, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+    }
+
+    double processSeconds() { return cpuSeconds (CLOCK_PROCESS_CPUTIME_ID); }
+
+    /** This program is no JUCE application, so JUCE installs no X error
+        handler: without a window manager some window properties are refused,
+        which would end the process. */
+    void makeXErrorsNonFatal()
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+        if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
+            if (auto* set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+                set ([] (void*, void*) { return 0; });
+    }
+
+    /** Runs the message loop for that long, sleeping while nothing is posted. */
+    void runMessageLoop (int ms)
+    {
+        bool done = false;
+        juce::Timer::callAfterDelay (ms, [&done] { done = true; });
+        while (! done)
+            juce::dispatchNextMessageOnSystemQueue (false);
+    }
+
+    struct PlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (playing.load());
+            info.setBpm (120.0);
+            info.setTimeInSamples (samples.load());
+            info.setTimeInSeconds ((double) samples.load() / sampleRate);
+            info.setPpqPosition ((double) samples.load() / sampleRate * 2.0);
+            return info;
+        }
+
+        std::atomic<bool> playing { false };
+        std::atomic<juce::int64> samples { 0 };
+    };
+
+    /** Plays a sine through the processor in real time, block by block. */
+    class AudioFeeder : public juce::Thread
+    {
+    public:
+        AudioFeeder (juce::AudioProcessor& p, PlayHead& h) : juce::Thread ("bench audio"), processor (p), head (h) {}
+        ~AudioFeeder() override { stopThread (2000); }
+
+        double cpu() const { return cpuUsed.load(); }
+
+        void run() override
+        {
+            juce::AudioBuffer<float> block (2, blockSize);
+            juce::MidiBuffer midi;
+            const auto blockMs = 1000.0 * blockSize / sampleRate;
+            auto next = juce::Time::getMillisecondCounterHiRes();
+            juce::int64 index = 0;
+
+            while (! threadShouldExit())
+            {
+                for (int i = 0; i < blockSize; ++i, ++index)
+                {
+                    const auto v = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * (double) index / sampleRate));
+                    block.setSample (0, i, v);
+                    block.setSample (1, i, v);
+                }
+
+                processor.processBlock (block, midi);
+                head.samples += blockSize;
+                cpuUsed = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+
+                next += blockMs;
+                const auto untilNext = next - juce::Time::getMillisecondCounterHiRes();
+                if (untilNext > 0.0)
+                    wait ((int) untilNext);
+            }
+        }
+
+    private:
+        juce::AudioProcessor& processor;
+        PlayHead& head;
+        std::atomic<double> cpuUsed { 0.0 };
+    };
+
+    /** The editor as a host opens it, in a window of its own on the display. */
+    struct OpenEditor
+    {
+        OpenEditor (bool useGL, bool playing)
+        {
+            head.playing = playing;
+            processor.setPlayHead (&head);
+            processor.prepareToPlay (sampleRate, blockSize);
+            processor.getSharedData().getProductTree().setProperty ("useGL", useGL, nullptr);
+
+            editor.reset (processor.createEditor());
+            editor->setTopLeftPosition (40, 40);
+            editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            editor->setVisible (true);
+
+            if (playing)
+                feeder.startThread (juce::Thread::Priority::high);
+        }
+
+        ~OpenEditor()
+        {
+            feeder.stopThread (2000);
+            editor.reset();
+            processor.releaseResources();
+        }
+
+        PlayHead head;
+        FendrilProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        AudioFeeder feeder { processor, head };
+    };
+
+    void Editor_Baseline_busyCore (benchmark::State& state)
+    {
+        for (auto _ : state)
+        {
+            const auto cpu0 = processSeconds();
+            const auto end = juce::Time::getMillisecondCounterHiRes() + windowMs;
+            double sink = 0.0;
+            while (juce::Time::getMillisecondCounterHiRes() < end)
+                sink += std::sqrt (sink + 1.0);
+            benchmark::DoNotOptimize (sink);
+            state.SetIterationTime (processSeconds() - cpu0);
+        }
+    }
+
+    void Editor_Open (benchmark::State& state, bool useGL, bool playing)
+    {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            state.SkipWithError ("needs a display (run under Xvfb)");
+            return;
+        }
+
+        makeXErrorsNonFatal();
+        OpenEditor open (useGL, playing);
+        runMessageLoop (settleMs);
+
+        double share = 0.0;
+        for (auto _ : state)
+        {
+            const auto wall0 = juce::Time::getMillisecondCounterHiRes();
+            const auto cpu0 = processSeconds();
+            const auto audio0 = open.feeder.cpu();
+
+            runMessageLoop (windowMs);
+
+            const auto audio = open.feeder.cpu() - audio0;
+            const auto wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
+            const auto used = std::max (0.0, processSeconds() - cpu0 - audio);
+            share = used / wall;
+            state.SetIterationTime (share);
+        }
+
+        state.counters["core_pct"] = 100.0 * share;
+        state.counters["gl"] = useGL ? 1.0 : 0.0;
+    }
+}
+
+BENCHMARK (Editor_Baseline_busyCore)->Name ("EditorIdle/Baseline_busyCore")->UseManualTime()->Iterations (iterations)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (Editor_Open, stopped, false, false)->Name ("EditorIdle/Stopped")->UseManualTime()->Iterations (iterations)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (Editor_Open, stoppedOpenGL, true, false)->Name ("EditorIdle/StoppedOpenGL")->UseManualTime()->Iterations (iterations)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (Editor_Open, playing, false, true)->Name ("EditorIdle/Playing")->UseManualTime()->Iterations (iterations)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (Editor_Open, playingOpenGL, true, true)->Name ("EditorIdle/PlayingOpenGL")->UseManualTime()->Iterations (iterations)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,135 @@
+#include "editor/EditorScene.h"
+#include "editor/FendrilUI.h"
+#include "editor/FFTGraphView.h"
+#include "support/SineFeeder.h"
+
+#include <gtest/gtest.h>
+
+// What the open editor paints while nothing moves: nothing. Each widget
+// reads its state on its timer and repaints only when what it shows changed.
+namespace
+{
+    constexpr int cutoffIndex = 2, lfoAmountIndex = 5;
+
+    /** A window around the editor that counts what it repaints: whatever a
+        child repaints, the window paints over it last. */
+    struct RepaintCounter : juce::Component
+    {
+        explicit RepaintCounter (juce::Component& editor)
+        {
+            addAndMakeVisible (editor);
+            setSize (editor.getWidth(), editor.getHeight());
+        }
+
+        void paintOverChildren (juce::Graphics& g) override
+        {
+            ++paints;
+            area.add (g.getClipBounds());
+        }
+
+        void reset() { paints = 0; area.clear(); }
+
+        int paints = 0;
+        juce::RectangleList<int> area;
+    };
+
+    struct IdleEditor : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            if (! hasDisplay() || ! input.isAvailable())
+                GTEST_SKIP() << "needs the test display";
+
+            // Away from the windows of other tests, with the pointer (whose
+            // lock this test holds) off it: only the editor's own work counts.
+            input.moveTo ({ 2, 2 });
+
+            // No sweep: the LFO moves the curve only while audio plays.
+            scene.processor.getParam (lfoAmountIndex)->setValueNormalised (0.0f, true, 0.0);
+            counter = std::make_unique<RepaintCounter> (*scene.editor);
+            window = std::make_unique<TestWindow> (*counter, juce::Point<int> (1300, 640));
+        }
+
+        void TearDown() override
+        {
+            window.reset();
+            counter.reset();
+        }
+
+        /** Lets the editor settle, then counts the repaints of a second. */
+        int repaintsOfAStillSecond()
+        {
+            pumpMessages (settleMs);
+            counter->reset();
+            pumpMessages (1000);
+            return counter->paints;
+        }
+
+        juce::Rectangle<int> areaOf (juce::Component& c) const
+        {
+            return counter->getLocalArea (&c, c.getLocalBounds());
+        }
+
+        FendrilUI& panel() { return *dynamic_cast<FendrilUI*> (scene.editor->getContent()); }
+
+        // Long enough for the analyser's trails to fade away (they fade over
+        // about three seconds of ticks) and for the advert to decide.
+        static constexpr int settleMs = 4000;
+
+        DesktopInput input;
+        EditorScene scene;
+        std::unique_ptr<RepaintCounter> counter;
+        std::unique_ptr<TestWindow> window;
+    };
+}
+
+TEST_F (IdleEditor, AStillEditorRepaintsNothingWhetherTheEffectIsOnOrOff)
+{
+    struct Case { const char* what; float enabled; };
+    for (const auto& c : { Case { "on", 1.0f }, Case { "switched off", 0.0f } })
+    {
+        scene.processor.getParam (0)->setValueNormalised (c.enabled, true, 0.0);
+        EXPECT_EQ (repaintsOfAStillSecond(), 0) << c.what << ": repainted " << counter->area.getBounds().toString();
+    }
+}
+
+TEST_F (IdleEditor, AMovedHandleRepaintsTheChartAndItsSliderOnly)
+{
+    scene.processor.getParam (0)->setValueNormalised (1.0f, true, 0.0);
+    ASSERT_EQ (repaintsOfAStillSecond(), 0);
+
+    scene.processor.getParam (cutoffIndex)->setValueNormalised (0.3f, true, 0.0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return counter->paints > 0; }, 5000));
+    pumpMessages (300);
+
+    auto& chart = panel().getChart();
+    const auto chartAndSlider = areaOf (chart).getUnion (areaOf (*panel().getSlider (cutoffIndex)));
+    EXPECT_TRUE (chartAndSlider.contains (counter->area.getBounds())) << counter->area.getBounds().toString() << " outside " << chartAndSlider.toString();
+}
+
+// The analyser's trails are drawn while audio comes and fade away after it
+// stops; then the view is blank and nothing is painted any more.
+TEST_F (IdleEditor, TheAnalyserPaintsWhileAudioComesAndStopsOnceItsTrailsHaveFaded)
+{
+    scene.processor.getParam (0)->setValueNormalised (1.0f, true, 0.0);
+    ASSERT_EQ (repaintsOfAStillSecond(), 0);
+
+    auto* analyser = dynamic_cast<FFTGraphView*> (panel().getChart().getAnalyserView());
+    ASSERT_NE (analyser, nullptr);
+
+    SineFeeder feeder;
+    const auto end = juce::Time::getMillisecondCounter() + 1000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        feeder.feed (scene.processor, 440.0, 1024);
+        pumpMessages (20);
+    }
+    EXPECT_GT (counter->paints, 5);
+    EXPECT_TRUE (analyser->isMoving());
+
+    // (The load meter in the top bar may still be settling: only the chart counts here.)
+    repaintsOfAStillSecond();
+    EXPECT_FALSE (counter->area.intersectsRectangle (areaOf (panel().getChart()))) << counter->area.getBounds().toString();
+    EXPECT_FALSE (analyser->isMoving());
+    EXPECT_EQ (countPaintedPixels (analyser->getImage()), 0) << "the faded trails leave a blank view";
+}
