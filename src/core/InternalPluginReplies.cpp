@@ -112,6 +112,12 @@ void InternalPlugin::handleApiReply()
 
 void InternalPlugin::applyReply (const API_Adaptor::Result& reply)
 {
+    if (const auto failed = failedPresetDownloadOf (reply); failed.isNotEmpty())
+    {
+        presetDownloadFailed (failed, ServiceReply::getErrorText (reply.tree));
+        return;
+    }
+
     if (reply.url.getScheme() == "file")
     {
         applyDownloadedFile (reply);
@@ -245,6 +251,19 @@ void InternalPlugin::applyUploadReply (const API_Adaptor::Result& reply)
 
     copyPresetMetadata (record);
     showMessageWindow ("Preset Saved");
+}
+
+juce::String InternalPlugin::failedPresetDownloadOf (const API_Adaptor::Result& reply) const
+{
+    if (! reply.tree.hasProperty (API_Adaptor::downloadErrorKey))
+        return {};
+
+    // A refused download keeps the service's address; a failed transfer, its target's.
+    if (reply.url.getScheme() != "file")
+        return pathOf (reply.url) == "presets/download_preset/" ? fieldOf (reply.url, "preset_name") : juce::String();
+
+    const auto file = reply.url.getLocalFile();
+    return file.hasFileExtension (".fx") ? file.getFileNameWithoutExtension() : juce::String();
 }
 
 void InternalPlugin::applyDownloadedFile (const API_Adaptor::Result& reply)

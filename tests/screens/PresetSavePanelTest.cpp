@@ -150,6 +150,48 @@ TEST_F (PresetSavePanels, SavingWritesRegistersAndUploadsExactlyTheFileJustWritt
     EXPECT_EQ (other.loadFileAsString(), "<Preset name=\"abc\" state=\"not this one\"/>");
 }
 
+TEST_F (PresetSavePanels, OnlyTheAuthorsOwnPresetUnderItsOwnNameKeepsItsStoreId)
+{
+    struct Case { const char* loaded; int author; const char* savedAs; const char* sentId; };
+    const Case cases[] = { { "Warm Pad", 9, "My Pad", "<missing>" },
+                           { "Warm Pad", 9, "Warm Pad", "<missing>" },
+                           { "Mine", 7, "Mine 2", "<missing>" },
+                           { "Mine", 7, "Mine", "42" } };
+
+    signIn (7);
+    user().setProperty ("user_name", "ana", nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.loaded) + " as " + c.savedAs);
+        processor = std::make_unique<SavingProcessor>();
+        const auto before = uploads().size();
+
+        auto original = processor->getPresetEntry (c.loaded);
+        original.setProperty ("id", 42, nullptr).setProperty ("userId", c.author, nullptr)
+                .setProperty ("user_name", "someone", nullptr).setProperty ("product_name", "Test", nullptr);
+        processor->meta = original;
+
+        PresetSavePanel panel (processor.get());
+        panel.getNameEditor().setText (c.savedAs, false);
+        panel.buttonClicked (&panel.getSaveButton());
+
+        ASSERT_TRUE (waitFor ([&] { return uploads().size() > before; }));
+        const auto upload = uploads().back();
+        EXPECT_EQ (upload.field ("name"), c.savedAs);
+        EXPECT_EQ (upload.field ("id"), c.sentId);
+        EXPECT_EQ (upload.field ("userId"), "7");
+        EXPECT_EQ (upload.field ("user_name"), c.author == 7 ? "someone" : "ana");
+
+        if (juce::String (c.loaded) != c.savedAs)
+        {
+            EXPECT_EQ (original["name"].toString(), c.loaded) << "the store's record stays as it was";
+            EXPECT_EQ ((int) original["id"], 42);
+            EXPECT_EQ ((int) original["userId"], c.author);
+        }
+    }
+}
+
 TEST_F (PresetSavePanels, ThePackBoxIsFixedToUserUnlessTheAccountIsADevelopers)
 {
     for (const auto* pack : { "Bass", "Keys", "User" })
