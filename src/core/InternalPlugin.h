@@ -135,6 +135,10 @@ public:
         local file of that link (empty without one). */
     int getCurrentPresetId() const;
     juce::URL getCurrentAssetUrl() const;
+
+    /** The first link of an asset ("download_link", "audio_link", "preview_link"),
+        as the address policy builds it; empty when it has none or the policy refuses it. */
+    static juce::URL getAssetUrl (const juce::ValueTree& asset);
     juce::String getCurrentAssetFile() const;
 
     /** Asks the store for the current asset's audio information, and for

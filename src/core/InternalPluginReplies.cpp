@@ -7,6 +7,7 @@
 #include "content/PresetAccess.h"
 #include "content/ServiceReply.h"
 #include "editor/MessageWindow.h"
+#include "platform/UrlPolicy.h"
 
 #include <atomic>
 #include <cmath>
@@ -301,11 +302,15 @@ int InternalPlugin::getCurrentPresetId() const
 
 juce::URL InternalPlugin::getCurrentAssetUrl() const
 {
-    const auto asset = readableMeta().getChildWithName (assetId);
+    return getAssetUrl (readableMeta().getChildWithName (assetId));
+}
 
+juce::URL InternalPlugin::getAssetUrl (const juce::ValueTree& asset)
+{
+    // The link comes from a reply: built only as the address policy allows.
     for (const auto* key : assetLinkKeys)
         if (const auto link = asset[key].toString(); link.isNotEmpty())
-            return juce::URL (link);
+            return UrlPolicy::toUrl (link);
 
     return {};
 }
