@@ -98,6 +98,8 @@ namespace
         writeSeed ("names_and_addresses", "loopback.txt", "http://127.0.0.1:8080/files/pack.zip");
         writeSeed ("names_and_addresses", "dots.txt", "Nice..Preset");
         writeSeed ("names_and_addresses", "escape.txt", "https://service.example/files/..%2F..%2Fuser");
+        writeSeed ("names_and_addresses", "installer-latin1-escape.txt", "https://cdn.example/media/fendril-8.29%FF.deb");
+        writeSeed ("names_and_addresses", "asset-query-escape.txt", "https://audio-market.example/kick.wav?take=%C3%28");
     }
 
     /** The section files as the library writes them when it closes. */

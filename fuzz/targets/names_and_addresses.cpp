@@ -1,13 +1,16 @@
 // File names and addresses taken from replies: a name becomes a file only
 // inside its folder, and an address passes the policy only when it is
-// HTTPS or plain HTTP to this machine.
+// HTTPS or plain HTTP to this machine. Links of assets and installers are
+// built through the same policy.
 
 #include "FuzzSupport.h"
 
 #include "content/API_Adaptor.h"
+#include "core/InternalPlugin.h"
 #include "core/Shared.h"
 #include "platform/SafeFileNames.h"
 #include "platform/UrlPolicy.h"
+#include "screens/AutoUpdaterUI.h"
 
 namespace
 {
@@ -43,6 +46,16 @@ namespace
         const auto local = API_Adaptor::getLocalFileFor (url);
         FuzzSupport::require (local == juce::File() || local.getFullPathName().startsWith (juce::File ("~").getFullPathName()),
                  "a download's local copy stays inside the home folder");
+
+        // The current preset's asset link, and the updater's installer.
+        juce::ValueTree asset ("asset");
+        asset.setProperty ("download_link", text, nullptr);
+        FuzzSupport::require (InternalPlugin::getAssetUrl (asset).isEmpty() || UrlPolicy::hasTextEscapes (text),
+                 "an asset link is built only as the policy allows");
+
+        const auto installer = AutoUpdaterUI::getDownloadTarget (url);
+        FuzzSupport::require (installer == juce::File() || installer.isAChildOf (updatesFolder),
+                 "an installer stays inside the updates folder");
         return 0;
     }
 

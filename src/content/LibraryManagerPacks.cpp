@@ -2,6 +2,7 @@
 
 #include "content/LibraryManager.h"
 
+#include "content/ServiceReply.h"
 #include "core/MySharedData.h"
 #include "core/Shared.h"
 #include "core/ZipUnpacker.h"
@@ -164,6 +165,10 @@ void LibraryManager::handleReplies()
     {
         const auto reply = API_Adaptor::getResultAt (replies, i);
         const auto address = addressAfterBase (reply.url);
+
+        // A reply with an error key is a refusal, whatever else it echoes.
+        if (! reply.url.toString (false).startsWith ("file") && ServiceReply::hasErrorKey (reply.tree))
+            continue;
 
         if (address == "pack/get_pack_info/")
         {

@@ -125,7 +125,7 @@ void InternalPlugin::PresetSearcher::finishPass (std::vector<Entry> result)
     }
 
     syncRequested = false;
-    p->setPresets (section);
+    p->setPresets (section, namesWithFiles (result));
 }
 
 void InternalPlugin::PresetSearcher::run()
@@ -231,6 +231,7 @@ bool InternalPlugin::PresetSearcher::reconcile (std::vector<Entry>& entries, con
             found = byName.emplace (name, entries.size() - 1).first;
         }
 
+        entries[found->second].hasFile = true;
         auto& work = entries[found->second].work;
 
         if (work[nameId].toString().isEmpty() || work[presetNameId].toString().isEmpty())
@@ -257,6 +258,15 @@ bool InternalPlugin::PresetSearcher::reconcile (std::vector<Entry>& entries, con
     }
 
     return ! exitRequested();
+}
+
+juce::StringArray InternalPlugin::PresetSearcher::namesWithFiles (const std::vector<Entry>& entries)
+{
+    juce::StringArray names;
+    for (const auto& e : entries)
+        if (e.hasFile && ! e.removed)
+            names.add (e.work[nameId].toString());
+    return names;
 }
 
 void InternalPlugin::PresetSearcher::applyTo (juce::ValueTree& section, const std::vector<Entry>& entries)

@@ -37,11 +37,15 @@ public:
     {
         juce::ValueTree original, work;
         bool removed = false;
+        bool hasFile = false; ///< a preset file of this name was found
     };
 
     /** The cleaning and the file walk of a pass, on the copies; false when
         exitRequested said so before the end. */
     static bool reconcile (std::vector<Entry>& entries, const juce::File& folder, const std::function<bool()>& exitRequested);
+
+    /** The names of the preset files a pass found, for the processor's preset list. */
+    static juce::StringArray namesWithFiles (const std::vector<Entry>& entries);
 
     /** Applies a pass to the library's entries; the caller holds the library's lock. */
     static void applyTo (juce::ValueTree& section, const std::vector<Entry>& entries);

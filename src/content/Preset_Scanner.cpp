@@ -8,7 +8,10 @@
 
 namespace
 {
-    constexpr int stopWaitMs = 10000;
+    // Every step of a job ends at its next chunk or poll when asked to stop,
+    // so the processor that goes never waits long for it.
+    constexpr int stopWaitMs = 1000;
+    constexpr int copyChunkBytes = 64 * 1024;
     constexpr int zipCompression = 9;
     constexpr double currentVersion = 8.0;
 
@@ -25,6 +28,42 @@ namespace
     {
         return juce::String (whole > 0 ? part * 100.0 / whole : 0.0, 1);
     }
+
+    /** A file read a chunk at a time for a copy or an archive: reading fails
+        once stopRequested says so. Opened on its first read, so that an
+        archive of many files holds one of them open at a time. */
+    class StoppableFileInput : public juce::InputStream
+    {
+    public:
+        StoppableFileInput (const juce::File& f, std::function<bool()> stop)
+            : file (f), stopRequested (std::move (stop)) {}
+
+        juce::int64 getTotalLength() override { return file.getSize(); }
+        juce::int64 getPosition() override { return input != nullptr ? input->getPosition() : 0; }
+        bool setPosition (juce::int64 position) override { return open() && input->setPosition (position); }
+
+        // Not exhausted while it cannot be read: the next read reports the failure.
+        bool isExhausted() override { return open() && input->isExhausted(); }
+
+        int read (void* destination, int maxBytes) override
+        {
+            if (stopRequested() || ! open())
+                return -1;
+            return input->read (destination, maxBytes);
+        }
+
+    private:
+        juce::File file;
+        std::function<bool()> stopRequested;
+        std::unique_ptr<juce::FileInputStream> input;
+
+        bool open()
+        {
+            if (input == nullptr)
+                input = file.createInputStream();
+            return input != nullptr && input->openedOk();
+        }
+    };
 }
 
 //==============================================================================
@@ -53,14 +92,7 @@ void Preset_Scanner::run()
 {
     switch (job)
     {
-        case refreshCurrentJob:
-            onMessageThread ([] (InternalPlugin& p)
-            {
-                p.requestCurrentPresetInfo (false);
-                p.requestAssetInfo (false);
-            });
-            waitForProcessorReplies();
-            break;
+        case refreshCurrentJob: refreshCurrentRecords(); break;
 
         case refreshAllJob:     refreshAllPresets(); break;
         case downloadPacksJob:  downloadAllPackPresets(); break;
@@ -203,6 +235,34 @@ void Preset_Scanner::loadPresetAndWait (const juce::String& name)
     }
 }
 
+void Preset_Scanner::refreshCurrentRecords()
+{
+    // The asset is asked for once the preset's record has been merged: the
+    // record may bring another asset.
+    onMessageThread ([] (InternalPlugin& p) { p.requestCurrentPresetInfo (false); });
+    waitForProcessorReplies();
+
+    onMessageThread ([] (InternalPlugin& p) { p.requestAssetInfo (false); });
+    waitForProcessorReplies();
+}
+
+bool Preset_Scanner::copyUnlessStopped (const juce::File& from, const juce::File& to)
+{
+    // Written beside the target and renamed over it: a stopped copy leaves nothing.
+    StoppableFileInput input (from, [this] { return threadShouldExit(); });
+    return FileOps::replaceFileContents (to, [&input] (juce::OutputStream& out)
+    {
+        juce::HeapBlock<char> buffer (copyChunkBytes);
+        while (! input.isExhausted())
+        {
+            const auto bytes = input.read (buffer, copyChunkBytes);
+            if (bytes < 0 || ! out.write (buffer, (size_t) bytes))
+                return false;
+        }
+        return true;
+    });
+}
+
 void Preset_Scanner::saveAndUploadCurrent (bool upload)
 {
     // The record is built on the message thread; the file is written here,
@@ -253,12 +313,7 @@ void Preset_Scanner::refreshAllPresets()
             continue;
 
         loadPresetAndWait (name);
-        onMessageThread ([] (InternalPlugin& p)
-        {
-            p.requestCurrentPresetInfo (false);
-            p.requestAssetInfo (false);
-        });
-        waitForProcessorReplies();
+        refreshCurrentRecords();
         saveAndUploadCurrent (true);
     }
 }
@@ -314,7 +369,7 @@ void Preset_Scanner::exportPreset (const juce::String& name)
         }
     }
 
-    if (threadShouldExit() || ! target.getParentDirectory().createDirectory() || ! source->file.copyFileTo (target))
+    if (threadShouldExit() || ! target.getParentDirectory().createDirectory() || ! copyUnlessStopped (source->file, target))
         return;
 
     // Its audio clip, when it has one: fetched when missing, copied once there.
@@ -343,7 +398,7 @@ void Preset_Scanner::exportPreset (const juce::String& name)
 
     const auto clipTarget = packDir.getChildFile (clip.getRelativePathFrom (userSupportFolder));
     if (! clipTarget.existsAsFile() && clipTarget.getParentDirectory().createDirectory())
-        clip.copyFileTo (clipTarget);
+        copyUnlessStopped (clip, clipTarget);
 }
 
 void Preset_Scanner::exportAllPacks()
@@ -354,6 +409,9 @@ void Preset_Scanner::exportAllPacks()
 
     for (const auto& child : *packs)
     {
+        if (threadShouldExit())
+            return;
+
         const auto pack = child[nameId].toString();
         if (pack == "User")
             continue;
@@ -376,18 +434,25 @@ void Preset_Scanner::zipPackFolder()
     if (! productDir.createDirectory())
         return;
 
+    const auto stopRequested = [this] { return threadShouldExit(); };
+
     for (const auto& packDir : productDir.findChildFiles (juce::File::findDirectories, false, "*"))
     {
+        if (threadShouldExit())
+            return;
+
+        // Each file is read as it is packed, and a stop request fails the read.
         juce::ZipFile::Builder builder;
         for (const auto& f : packDir.findChildFiles (juce::File::findFiles, true, "*"))
-            builder.addFile (f, zipCompression, f.getRelativePathFrom (packDir).replaceCharacter ('\\', '/'));
+            builder.addEntry (new StoppableFileInput (f, stopRequested), zipCompression,
+                              f.getRelativePathFrom (packDir).replaceCharacter ('\\', '/'), f.getLastModificationTime());
 
         // Written beside the archive and renamed over it: an old archive is
         // replaced only by a complete one.
         const auto archive = productDir.getChildFile (packDir.getFileName() + ".zip");
-        FileOps::replaceFileContents (archive, [&builder] (juce::OutputStream& out)
+        FileOps::replaceFileContents (archive, [&builder, &stopRequested] (juce::OutputStream& out)
         {
-            return builder.writeToStream (out, nullptr);
+            return builder.writeToStream (out, nullptr) && ! stopRequested();
         });
     }
 }

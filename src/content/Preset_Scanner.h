@@ -38,6 +38,7 @@ public:
 
     // The steps of the jobs, on the scanner thread.
     void loadPresetAndWait (const juce::String& name);
+    void refreshCurrentRecords();
     void saveAndUploadCurrent (bool upload);
     void refreshAllPresets();
     void downloadAllPackPresets();
@@ -90,6 +91,9 @@ private:
     API_Adaptor::Result requestAndWait (const juce::URL& url);
 
     void show (const juce::String& text) const;
+
+    /** Copies a file a chunk at a time; a stop request ends it and leaves no target. */
+    bool copyUnlessStopped (const juce::File& from, const juce::File& to);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Preset_Scanner)
 };

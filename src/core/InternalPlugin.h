@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 class Preset_Scanner;
 
@@ -134,6 +135,10 @@ public:
         local file of that link (empty without one). */
     int getCurrentPresetId() const;
     juce::URL getCurrentAssetUrl() const;
+
+    /** The first link of an asset ("download_link", "audio_link", "preview_link"),
+        as the address policy builds it; empty when it has none or the policy refuses it. */
+    static juce::URL getAssetUrl (const juce::ValueTree& asset);
     juce::String getCurrentAssetFile() const;
 
     /** Asks the store for the current asset's audio information, and for
@@ -181,6 +186,10 @@ public:
     juce::ValueTree getMetaAsset();
     void resetMetaAndState();
 
+    /** The current metadata becomes a copy of itself, no longer the catalogue
+        entry of the preset it was loaded from (a preset saved as a new one). */
+    void detachMeta();
+
     //==============================================================================
     // Preset files and navigation.
     juce::File getPluginPresetFolder() const;
@@ -201,6 +210,10 @@ public:
     juce::File getPresetTarget (const juce::ValueTree& record) const;
     juce::ValueTree readPresetFile (const juce::File& file) const;
     void requestPresetDownload (const juce::String& name);
+
+    /** A preset download failed or was refused: it is no longer the last one
+        asked for (asking again fetches again), and the user is told. */
+    void presetDownloadFailed (const juce::String& name, const juce::String& reason);
     void previousPreset();
     void nextPreset();
     void loadPresetAtIndex (int index);
@@ -219,7 +232,9 @@ public:
     juce::ValueTree getMeta() { return meta; }
     void copyPresetMetadata (juce::ValueTree record);
     void registerPresetFile (const juce::File& file);
-    void setPresets (juce::ValueTree tree);
+    /** The presets tree and the list of preset names (those of the files
+        given, or of the files on disk when none are given) are replaced. */
+    void setPresets (juce::ValueTree tree, std::optional<juce::StringArray> fileNames = {});
     juce::ValueTree scanPresetFolders();
 
     //==============================================================================
@@ -369,6 +384,12 @@ private:
 
     void applyStateValues (juce::ValueTree tree);
 
+    /** loadPresetByName with the preset's file already found. */
+    bool loadPresetFromFile (const juce::String& name, const juce::File& file);
+
+    /** Loads the next (+1) or previous (-1) preset of the list that has a file and loads. */
+    void stepPreset (int direction);
+
     // The web client's replies, one at a time (message thread).
     void applyReply (const API_Adaptor::Result& reply);
     void applyPackRecord (const API_Adaptor::Result& reply);
@@ -377,6 +398,9 @@ private:
     void applyPurchase (const API_Adaptor::Result& reply, bool presetPurchase);
     void applyUploadReply (const API_Adaptor::Result& reply);
     void applyDownloadedFile (const API_Adaptor::Result& reply);
+
+    /** The preset whose download failed or was refused with this reply; empty for other replies. */
+    juce::String failedPresetDownloadOf (const API_Adaptor::Result& reply) const;
 
     /** The meta tree on the message thread, else the copy published for other threads. */
     juce::ValueTree readableMeta() const;

@@ -7,9 +7,11 @@
 #include "core/PresetFile.h"
 #include "core/PresetNames.h"
 #include "core/Shared.h"
+#include "editor/MessageWindow.h"
 #include "platform/FileOps.h"
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -151,8 +153,11 @@ void InternalPlugin::clearLastRequestedPreset()
 
 bool InternalPlugin::loadPresetByName (const juce::String& name)
 {
-    const auto file = getPresetFile (name);
+    return loadPresetFromFile (name, getPresetFile (name));
+}
 
+bool InternalPlugin::loadPresetFromFile (const juce::String& name, const juce::File& file)
+{
     {
         const juce::ScopedLock sl (nameLock);
         if (name == lastRequestedPreset || name == getCurrentPresetName())
@@ -212,26 +217,63 @@ void InternalPlugin::requestPresetDownload (const juce::String& name)
     downloadPreset (name);
 }
 
+void InternalPlugin::presetDownloadFailed (const juce::String& name, const juce::String& reason)
+{
+    // Forgotten, so that asking for the preset again fetches it again.
+    {
+        const juce::ScopedLock sl (downloadRequestLock);
+        if (name == lastDownloadRequest)
+            lastDownloadRequest = {};
+    }
+    {
+        const juce::ScopedLock sl (nameLock);
+        if (name == lastRequestedPreset)
+            lastRequestedPreset = {};
+    }
+
+    showMessageWindow ("Download Failed: " + name + (reason.isNotEmpty() ? " (" + reason + ")" : juce::String()));
+}
+
 void InternalPlugin::previousPreset()
 {
-    // The list is read from disk on first use, so stepping works before any
-    // editor has shown the presets.
-    const auto n = getPresetList().size();
-    if (n == 0)
-        return;
-
-    const auto i = presetList.indexOf (getCurrentPresetName(), true);
-    loadPresetAtIndex ((n + i - 1) % n);
+    stepPreset (-1);
 }
 
 void InternalPlugin::nextPreset()
 {
-    const auto n = getPresetList().size();
+    stepPreset (1);
+}
+
+void InternalPlugin::stepPreset (int direction)
+{
+    // The list is read from disk on first use, so stepping works before any
+    // editor has shown the presets.
+    const auto list = getPresetList();
+    const auto n = list.size();
     if (n == 0)
         return;
 
-    const auto i = presetList.indexOf (getCurrentPresetName(), true);
-    loadPresetAtIndex ((i + 1) % n);
+    // One walk tells which names still have a file. A name whose file is gone,
+    // or one that does not load, is passed over: stepping never sticks on it.
+    std::unordered_map<std::string, juce::File> files;
+    files.reserve ((size_t) n);
+    for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
+    {
+        auto& newest = files[nameOf (f).toLowerCase().toStdString()];
+        if (newest == juce::File() || f.getLastModificationTime() > newest.getLastModificationTime())
+            newest = f;
+    }
+
+    const auto i = list.indexOf (getCurrentPresetName(), true);
+    const auto first = direction > 0 ? (i + 1) % n : (n + i - 1) % n;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto& name = list[((first + direction * k) % n + n) % n];
+        const auto found = files.find (name.toLowerCase().toStdString());
+        if (found != files.end() && PresetNames::isSafe (name) && loadPresetFromFile (name, found->second))
+            return;
+    }
 }
 
 void InternalPlugin::loadPresetAtIndex (int index)
@@ -449,21 +491,40 @@ void InternalPlugin::registerPresetFile (const juce::File& file)
     refreshPresets (false);
 }
 
-void InternalPlugin::setPresets (juce::ValueTree tree)
+void InternalPlugin::setPresets (juce::ValueTree tree, std::optional<juce::StringArray> fileNames)
 {
     // The presets tree belongs to the message thread: from any other thread
     // the caller gives the tree up, and it is taken over when the call arrives.
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
-        juce::MessageManager::callAsync ([target = juce::WeakReference<InternalPlugin> (this), tree]
+        juce::MessageManager::callAsync ([target = juce::WeakReference<InternalPlugin> (this), tree, fileNames]
         {
             if (auto* p = target.get())
-                p->setPresets (tree);
+                p->setPresets (tree, fileNames);
         });
         return;
     }
 
     presets = tree;
+
+    // The list of names follows the disk: a preset whose file was deleted
+    // leaves it, so stepping never lands on it.
+    if (! fileNames.has_value())
+    {
+        fileNames.emplace();
+        for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
+            fileNames->add (nameOf (f));
+    }
+
+    juce::StringArray names;
+    std::unordered_set<std::string> known;
+    known.reserve ((size_t) fileNames->size());
+    for (const auto& name : *fileNames)
+        if (name.isNotEmpty() && known.insert (name.toLowerCase().toStdString()).second)
+            names.add (name);
+    names.sort (true);
+    presetList = std::move (names);
+
     sendChangeMessage();
 }
 

@@ -7,6 +7,7 @@
 #include "content/PresetAccess.h"
 #include "content/ServiceReply.h"
 #include "editor/MessageWindow.h"
+#include "platform/UrlPolicy.h"
 
 #include <atomic>
 #include <cmath>
@@ -112,6 +113,12 @@ void InternalPlugin::handleApiReply()
 
 void InternalPlugin::applyReply (const API_Adaptor::Result& reply)
 {
+    if (const auto failed = failedPresetDownloadOf (reply); failed.isNotEmpty())
+    {
+        presetDownloadFailed (failed, ServiceReply::getErrorText (reply.tree));
+        return;
+    }
+
     if (reply.url.getScheme() == "file")
     {
         applyDownloadedFile (reply);
@@ -247,6 +254,19 @@ void InternalPlugin::applyUploadReply (const API_Adaptor::Result& reply)
     showMessageWindow ("Preset Saved");
 }
 
+juce::String InternalPlugin::failedPresetDownloadOf (const API_Adaptor::Result& reply) const
+{
+    if (! reply.tree.hasProperty (API_Adaptor::downloadErrorKey))
+        return {};
+
+    // A refused download keeps the service's address; a failed transfer, its target's.
+    if (reply.url.getScheme() != "file")
+        return pathOf (reply.url) == "presets/download_preset/" ? fieldOf (reply.url, "preset_name") : juce::String();
+
+    const auto file = reply.url.getLocalFile();
+    return file.hasFileExtension (".fx") ? file.getFileNameWithoutExtension() : juce::String();
+}
+
 void InternalPlugin::applyDownloadedFile (const API_Adaptor::Result& reply)
 {
     if (! juce::File::isAbsolutePath (reply.text))
@@ -282,11 +302,15 @@ int InternalPlugin::getCurrentPresetId() const
 
 juce::URL InternalPlugin::getCurrentAssetUrl() const
 {
-    const auto asset = readableMeta().getChildWithName (assetId);
+    return getAssetUrl (readableMeta().getChildWithName (assetId));
+}
 
+juce::URL InternalPlugin::getAssetUrl (const juce::ValueTree& asset)
+{
+    // The link comes from a reply: built only as the address policy allows.
     for (const auto* key : assetLinkKeys)
         if (const auto link = asset[key].toString(); link.isNotEmpty())
-            return juce::URL (link);
+            return UrlPolicy::toUrl (link);
 
     return {};
 }

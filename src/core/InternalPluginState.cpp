@@ -47,6 +47,14 @@ void InternalPlugin::resetMetaAndState()
     publishMeta();
 }
 
+void InternalPlugin::detachMeta()
+{
+    meta.removeListener (this);
+    meta = meta.createCopy();
+    meta.addListener (this);
+    publishMeta();
+}
+
 void InternalPlugin::publishMeta()
 {
     publishedMeta.put (meta.createCopy());

@@ -7,6 +7,7 @@
 #include "editor/SettingsWindow.h"
 #include "platform/FileOps.h"
 #include "platform/SafeFileNames.h"
+#include "platform/UrlPolicy.h"
 
 namespace
 {
@@ -72,7 +73,11 @@ void AutoUpdaterUI::purgeOldInstallers()
 
 juce::File AutoUpdaterUI::getDownloadTarget (const juce::URL& installerUrl)
 {
-    const auto name = juce::URL::removeEscapeChars (installerUrl.getFileName());
+    // The name's escapes must stand for text: anything else names no file.
+    const auto bytes = UrlPolicy::decodeEscapes (installerUrl.getFileName().replaceCharacter ('+', ' '));
+    if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
+        return {};
+    const auto name = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
 
     // Only a plain name, and only a file: a name that is a folder is never
     // deleted to make room.
@@ -186,7 +191,7 @@ void AutoUpdaterUI::applyRowState (int row, const juce::ValueTree& entry)
 {
     auto& button = *rowButtons[row];
     const auto name = entry["product"].toString();
-    const auto target = getDownloadTarget (juce::URL (entry["download"].toString()));
+    const auto target = getDownloadTarget (UrlPolicy::toUrl (entry["download"].toString()));
     const auto onDisk = target.existsAsFile();
     const auto installed = getInstalledVersion (name);
     const auto available = (float) entry["version"].toString().getDoubleValue();
@@ -267,7 +272,7 @@ void AutoUpdaterUI::buttonClicked (juce::Button* clicked)
         return;
 
     const auto entry = getRows().getChild (row);
-    const juce::URL url (entry["download"].toString());
+    const auto url = UrlPolicy::toUrl (entry["download"].toString());
     const auto target = getDownloadTarget (url);
 
     if (target == juce::File())

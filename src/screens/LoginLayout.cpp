@@ -331,7 +331,10 @@ void LoginLayout::userRecordArrived (const juce::ValueTree& record)
     }
     else
     {
+        // The record may be what signs the user in (a login reply without
+        // "id"): the account window is told once it has merged too.
         sharedData->mergeUserData (record);
+        sendChangeMessage();
 
         // An account without a display name gets the name the user signed in
         // with; an e-mail address or an untouched field is no name to publish.

@@ -4,6 +4,7 @@
 #include "editor/MessageWindow.h"
 #include "editor/PaintHelpers.h"
 #include "editor/SettingsWindow.h"
+#include "screens/PropertiesBox.h"
 
 namespace
 {
@@ -171,6 +172,25 @@ void PresetSavePanel::save()
         return;
 
     const auto developer = sharedData->isDeveloperAccount();
+
+    // Only the author's own preset saved under its own name stays that preset;
+    // anything else is a new preset of the signed-in user, and the store
+    // record it came from (and its author) stays as it was.
+    const auto userId = sharedData->getUserId();
+    const auto ownPreset = userId != -1 && PropertiesBox::authorIdOf (plugin->getMeta()) == userId;
+    if (! ownPreset || name != plugin->getCurrentPresetName())
+    {
+        plugin->detachMeta();
+        auto fresh = plugin->getMeta();
+        fresh.removeProperty ("id", nullptr);
+        fresh.removeProperty ("user_id", nullptr);
+        fresh.setProperty ("userId", userId, nullptr);
+        if (const auto userName = sharedData->getUserTree()["user_name"].toString(); userName.isNotEmpty())
+            fresh.setProperty ("user_name", userName, nullptr);
+        else
+            fresh.removeProperty ("user_name", nullptr);
+    }
+
     auto meta = plugin->getMeta();
     meta.setProperty ("name", name, nullptr);
     meta.setProperty ("preset_name", name, nullptr);

@@ -192,6 +192,8 @@ void PropertiesBox::paintPresetInfo (juce::Graphics& g)
     const auto comments = item["comments"].toString();
     if (comments != "comments")
     {
+        // In the text colour: the tags' text colour is the panel's own.
+        g.setColour (text);
         g.setFont (juce::Font (14.0f));
         g.drawFittedText (comments, juce::Rectangle<int> (10, 100, w - 20, h), juce::Justification::centredTop, 10, 0.0f);
     }

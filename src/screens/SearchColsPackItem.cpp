@@ -7,6 +7,8 @@
 #include "platform/UrlPolicy.h"
 #include "screens/ScreenReplies.h"
 
+#include <cmath>
+
 namespace
 {
     const juce::Identifier nameId ("name"), packNameId ("pack_name"), imageLinkId ("image_link"),
@@ -117,8 +119,34 @@ bool SearchCols::PackColumn::PackItem::isPseudoPack() const
 
 juce::String SearchCols::PackColumn::PackItem::priceText (const juce::var& price)
 {
-    const auto whole = (juce::int64) (double) price;
-    return whole == 0 ? juce::String ("FREE") : "$" + juce::String (whole);
+    if (price.isVoid())
+        return "FREE";
+
+    // A number, or a number's text; anything else, a negative or a
+    // non-finite price, and one too large to count in cents, shows nothing.
+    double amount = 0.0;
+    if (price.isInt() || price.isInt64() || price.isDouble())
+    {
+        amount = (double) price;
+    }
+    else
+    {
+        const auto text = price.toString().trim();
+        if (! price.isString() || text.isEmpty() || ! text.containsOnly ("0123456789.") || text.indexOfChar ('.') != text.lastIndexOfChar ('.'))
+            return {};
+        amount = text.getDoubleValue();
+    }
+
+    constexpr double maxCents = 9.0e18;
+    if (! std::isfinite (amount) || amount < 0.0 || amount * 100.0 >= maxCents)
+        return {};
+
+    const auto cents = std::llround (amount * 100.0);
+    if (cents == 0)
+        return "FREE";
+
+    const auto whole = "$" + juce::String (cents / 100);
+    return cents % 100 == 0 ? whole : whole + "." + juce::String (cents % 100).paddedLeft ('0', 2);
 }
 
 //==============================================================================

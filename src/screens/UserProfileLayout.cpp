@@ -90,9 +90,26 @@ void UserProfileLayout::refreshLoginState()
     repaint();
 }
 
-void UserProfileLayout::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+void UserProfileLayout::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
+    // The headline and the website follow their latest value, whether a
+    // reply of the service or an edit elsewhere (the author card) set it.
+    if (property == headlineId || property == userHeadlineId)
+        showStored (headlineField, 1, userTree[property].toString());
+    else if (property == urlId || property == userUrlId)
+        showStored (urlField, 2, userTree[property].toString());
+
     refreshLoginState();
+}
+
+void UserProfileLayout::showStored (juce::TextEditor& field, int index, const juce::String& text)
+{
+    // A field being edited keeps what the user is typing.
+    if (field.hasKeyboardFocus (true))
+        return;
+
+    field.setText (text, false);
+    committed.set (index, text);
 }
 
 void UserProfileLayout::textEditorFocusLost (juce::TextEditor&)
@@ -106,24 +123,36 @@ void UserProfileLayout::textEditorFocusLost (juce::TextEditor&)
     const auto headline = headlineField.getText();
     const auto website = urlField.getText();
 
+    // Only the fields the user changed are stored and sent: a field that was
+    // not touched never sends back an older value over a newer one.
+    const juce::StringArray texts { name, headline, website };
+    const auto changed = [&] (int i) { return texts[i] != committed[i]; };
+
     // Focus moving about without an edit changes nothing, and writes nothing.
-    if (juce::StringArray { name, headline, website } == committed)
+    if (! changed (0) && ! changed (1) && ! changed (2))
         return;
 
-    committed = { name, headline, website };
-
     juce::ValueTree profile ("userInfo");
-    profile.setProperty (nameId, name, nullptr)
-           .setProperty (headlineId, headline, nullptr)
-           .setProperty (urlId, website, nullptr);
-
     {
         const juce::ScopedLock sl (sharedData->userDataLock);
-        userTree.setProperty (userNameId, name, nullptr)
-                .setProperty (nameId, name, nullptr)
-                .setProperty (userHeadlineId, headline, nullptr)
-                .setProperty (userUrlId, website, nullptr);
+        if (changed (0))
+        {
+            profile.setProperty (nameId, name, nullptr);
+            userTree.setProperty (userNameId, name, nullptr).setProperty (nameId, name, nullptr);
+        }
+        if (changed (1))
+        {
+            profile.setProperty (headlineId, headline, nullptr);
+            userTree.setProperty (userHeadlineId, headline, nullptr);
+        }
+        if (changed (2))
+        {
+            profile.setProperty (urlId, website, nullptr);
+            userTree.setProperty (userUrlId, website, nullptr);
+        }
     }
+
+    committed = texts;
 
     // One atomic write of the user file per commit.
     sharedData->saveUserData();

@@ -11,10 +11,12 @@
 
     It follows the shared user data: any change of it refreshes the page. On
     construction it asks the service for the user's record and takes the
-    account keys of the reply into the user data. An edit is committed when
-    its field loses the keyboard focus (return, or a click beside it): the
-    typed texts are taken first, then
-    stored, the user file written once, and the change queued to the service.
+    account keys of the reply into the user data; the headline and website
+    fields show the latest value stored for them, by a reply or an edit
+    elsewhere. An edit is committed when its field loses the keyboard focus
+    (return, or a click beside it): the typed texts are taken first, then
+    the changed ones stored, the user file written once, and only they are
+    queued to the service.
     Logging out signs the user out (the products' settings stay), writes the
     file and tells the account window with a change message. Message thread
     only; nothing here waits for the service. */
@@ -46,6 +48,8 @@ public:
     UserImageBox& getPicture() noexcept         { return picture; }
     juce::TextButton& getLoginButton() noexcept { return loginButton; }
     juce::TextEditor& getNameField() noexcept   { return nameField; }
+    juce::TextEditor& getHeadlineField() noexcept { return headlineField; }
+    juce::TextEditor& getUrlField() noexcept    { return urlField; }
     API_Adaptor& getClient() noexcept           { return client; }
 
     static constexpr int minimumHeight = 200;
@@ -57,6 +61,9 @@ private:
     juce::TextButton loginButton { {} };
     juce::ValueTree userTree;
     juce::TextEditor nameField { "userName" }, headlineField { "userHeadline" }, urlField { "userURL" };
+
+    /** Shows a stored value in a field that is not being edited. */
+    void showStored (juce::TextEditor& field, int index, const juce::String& text);
 
     // The three texts as last shown from the user data or committed.
     juce::StringArray committed { "", "", "" };

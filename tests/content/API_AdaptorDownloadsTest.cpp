@@ -171,7 +171,13 @@ TEST_F (WebClientTest, LocalPlacesOfDownloads)
         juce::URL url;
         juce::File expected;
         juce::StringArray onDisk; // files in the "API" folder for this case
+        juce::StringArray linksOut; // links in the "API" folder to a file outside the downloads folder
     };
+
+    // A full-quality file that leads out of the downloads folder is never taken for a preview.
+    const auto outside = presetsFolder.getChildFile ("outside.wav");
+    outside.getParentDirectory().createDirectory();
+    outside.replaceWithText ("not a download");
 
     const Case cases[] = {
         { preset ("Warm Pad", "Fendril"), presetsFolder.getChildFile ("Fendril/Warm Pad.fx"), {} },
@@ -186,6 +192,8 @@ TEST_F (WebClientTest, LocalPlacesOfDownloads)
         { market ("drum_p.mp3"), api.getChildFile ("drum.aiff"), { "drum.aiff", "drum.mp3" } },
         { market ("drum_p.mp3"), api.getChildFile ("drum_p.mp3"), {} },
         { market ("_p.mp3"), api.getChildFile ("_p.mp3"), { ".wav" } },
+        { market ("kick_p.mp3"), api.getChildFile ("kick_p.mp3"), {}, { "kick.wav" } },
+        { market ("kick_p.mp3"), api.getChildFile ("kick.aiff"), { "kick.aiff" }, { "kick.wav", "kick.aif" } },
     };
 
     for (const auto& c : cases)
@@ -193,12 +201,17 @@ TEST_F (WebClientTest, LocalPlacesOfDownloads)
         SCOPED_TRACE (c.url.toString (true));
         for (const auto& name : c.onDisk)
             api.getChildFile (name).replaceWithText ("x");
+        for (const auto& name : c.linksOut)
+            ASSERT_TRUE (outside.createSymbolicLink (api.getChildFile (name), true));
 
         EXPECT_EQ (API_Adaptor::getLocalFileFor (c.url).getFullPathName(), c.expected.getFullPathName());
 
         for (const auto& name : c.onDisk)
             api.getChildFile (name).deleteFile();
+        for (const auto& name : c.linksOut)
+            api.getChildFile (name).deleteFile();
     }
+    outside.deleteFile();
 
     EXPECT_EQ (API_Adaptor::toLocalPath ("a\\\\b\\\\c.wav"), "a\\b\\c.wav");
     EXPECT_EQ (API_Adaptor::toLocalPath ("/srv/x.wav"), "/srv/x.wav");

@@ -167,6 +167,21 @@ TEST_F (LibraryReplies, PackListsClipPurchasesAndTheSiblingsPackInfo)
     EXPECT_EQ (fake.requestsTo ("presets/get_pack/").size(), 1u) << "a pack that is stored is not asked for";
 }
 
+TEST_F (LibraryReplies, ARefusedClipPurchaseMarksNothingOwned)
+{
+    LibraryManager library;
+    ASSERT_TRUE (waitUntilLoaded (library));
+
+    const std::pair<int, const char*> refusals[] = { { 81, R"({"clip_id":81,"error_message":"Insufficient balance"})" },
+                                                     { 82, R"({"clip_id":82,"errorMessage":"Not signed in"})" } };
+    for (const auto& [clip, json] : refusals)
+        reply (library, at ("clips/purchase").withParameter ("clip_id", juce::String (clip)), json);
+
+    const juce::ScopedLock sl (library.getLock());
+    for (const auto& [clip, json] : refusals)
+        EXPECT_FALSE ((bool) library.samples.getChildWithProperty ("id", clip)["owned"]) << json;
+}
+
 TEST_F (LibraryReplies, AListReplyWithoutItsProductIsSkippedAndTheOlderRepliesHandled)
 {
     LibraryManager library;

@@ -1,4 +1,5 @@
 #include "core/Shared.h"
+#include "editor/MessageWindow.h"
 #include "dsp/FendrilProcessor.h"
 #include "support/FakeService.h"
 #include "support/HostHarness.h"
@@ -56,6 +57,32 @@ TEST (PendingPreset, AFailedDownloadLoadsNothingAndLeavesNoFile)
     EXPECT_NE (p.getCurrentPresetName(), "Gone");
     EXPECT_FLOAT_EQ (p.getParam (1)->getRealValue(), 70.0f);
     EXPECT_EQ (p.getPresetFile ("Gone"), juce::File());
+}
+
+TEST (PendingPreset, AFailedOrRefusedDownloadIsToldAndAskedForAgain)
+{
+    struct Case { const char* name; const char* shown; size_t requestsPerAsk; };
+    const Case cases[] = { { "Gone", "Download Failed: Gone (status 404)", 1 },
+                           { "../Escaped", "Download Failed: ../Escaped (unsafe file name)", 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        presetsFolder.deleteRecursively();
+        FakeService fake;
+        fake.becomeTheService();
+        fake.script ("presets/download_preset/", FakeService::Reply::page (404, "<html>404 Not Found</html>"));
+
+        FendrilProcessor p;
+        for (size_t ask = 1; ask <= 2; ++ask)
+        {
+            showMessageWindow ("before");
+            p.loadPresetByName (c.name);
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return getLastMessageWindowText() != "before"; }, 5000)) << "ask " << ask;
+            EXPECT_EQ (getLastMessageWindowText(), c.shown);
+            EXPECT_EQ (fake.requestsTo ("presets/download_preset/").size(), ask * c.requestsPerAsk);
+        }
+    }
 }
 
 TEST (PresetUpload, TheProcessorUploadsThePresetFileJustWritten)

@@ -133,6 +133,7 @@ TEST_F (LibraryTest, PresetSearcherThreadFollowsTheDiskAcrossARestart)
         p.refreshPresets (false);
         ASSERT_TRUE (synced (p));
         EXPECT_FALSE (p.presets.getChildWithProperty ("name", "Dropped").isValid());
+        EXPECT_FALSE (p.getPresetList().contains ("Dropped")) << "the list of names follows the disk too";
 
         p.presets.appendChild (preset ("Bought", { { "id", 12 } }), nullptr);
     }

@@ -69,6 +69,18 @@ namespace
         FakeService fake;
         TestProcessor p;
     };
+
+    /** The threads of this process whose name starts with the text (Linux keeps 15 characters of it). */
+    int countThreadsNamed (const juce::String& start)
+    {
+        int count = 0;
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            if (task.getChildFile ("comm").loadFileAsString().startsWith (start))
+                ++count;
+        return count;
+    }
+
+    const juce::String scannerThreadName ("BV Content RESC");
 }
 
 //==============================================================================
@@ -203,15 +215,74 @@ TEST_F (PresetScannerThread, SavingWaitsForARunningLoadSaveJobWhileTheMessageThr
 
 TEST_F (PresetScannerThread, TheProcessorStopsItsScannersWhenItGoes)
 {
-    fake.script ("presets/list_packs/", FakeService::Reply::json ("{}", 4000));
+    fake.script ("presets/list_packs/", FakeService::Reply::json ("{}", 8000));
+    const auto before = countThreadsNamed (scannerThreadName);
 
+    auto owner = std::make_unique<TestProcessor>();
+    ASSERT_TRUE (owner->startPresetScanner (Preset_Scanner::downloadPacksJob));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! fake.requestsTo ("presets/list_packs/").empty(); }, 5000));
+    EXPECT_EQ (countThreadsNamed (scannerThreadName), before + 1);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    owner.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 4000.0) << "the request in flight is dropped, not waited for";
+    EXPECT_EQ (countThreadsNamed (scannerThreadName), before) << "the scanner ended with its processor";
+}
+
+TEST_F (PresetScannerThread, ClosingThePluginDuringAnExportStopsItAtItsNextChunk)
+{
+    writePreset ("Sweep A", "Night Drive", 10.0f);
+
+    // A large file already exported makes the pack's archive slow to write.
+    const auto productDir = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("pack_installers/Test");
+    productDir.deleteRecursively();
+    const auto big = productDir.getChildFile ("Night Drive/Clips/big.bin");
+    big.getParentDirectory().createDirectory();
     {
-        TestProcessor owner;
-        ASSERT_TRUE (owner.startPresetScanner (Preset_Scanner::downloadPacksJob));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! fake.requestsTo ("presets/list_packs/").empty(); }, 5000));
+        juce::MemoryBlock noise (32 * 1024 * 1024);
+        juce::Random random (7);
+        random.fillBitsRandomly (noise.getData(), noise.getSize());
+        ASSERT_TRUE (big.replaceWithData (noise.getData(), noise.getSize()));
     }
 
-    SUCCEED() << "the scanner ended with its processor, its request in flight dropped";
+    const auto before = countThreadsNamed (scannerThreadName);
+    auto owner = std::make_unique<TestProcessor>();
+    ASSERT_TRUE (owner->startPresetScanner (Preset_Scanner::exportAllJob));
+
+    // The archive is being written once its temporary file is there.
+    const auto zipping = [&] { return productDir.findChildFiles (juce::File::findFiles, false, "*.zip").size() > 0; };
+    ASSERT_TRUE (pumpMessagesUntil (zipping, 60000));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    owner.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 4000.0);
+    EXPECT_EQ (countThreadsNamed (scannerThreadName), before) << "the job ended, it was not left running";
+    EXPECT_FALSE (productDir.getChildFile ("Night Drive.zip").exists()) << "the archive was stopped, not finished";
+    EXPECT_TRUE (productDir.findChildFiles (juce::File::findFiles, false, "*.zip").isEmpty()) << "nothing half-written is left";
+    EXPECT_TRUE (big.existsAsFile());
+    productDir.deleteRecursively();
+}
+
+TEST_F (PresetScannerThread, RefreshAsksForTheAssetOfTheRecordThatArrived)
+{
+    // The store's record of the current preset brings another clip.
+    fake.script ("presets/get_preset/", FakeService::Reply::json (
+        R"({"presets": [{"id": 11, "name": "Warm Pad", "pack": "Core", "product_name": "Test", "asset": {"id": 16}}]})"));
+
+    auto entry = p.getPresetEntry ("Warm Pad");
+    entry.setProperty ("id", 10, nullptr).setProperty ("pack", "Core", nullptr);
+    entry.getOrCreateChildWithName ("asset", nullptr).setProperty ("id", 15, nullptr);
+    p.meta = entry;
+
+    auto scanner = makeScanner (Preset_Scanner::refreshCurrentJob);
+    ASSERT_TRUE (runToEnd (*scanner));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! fake.requestsTo ("audioclip/get_audio_info/").empty(); }, 5000));
+
+    ASSERT_EQ (fake.requestsTo ("presets/get_preset/").size(), 1u);
+    juce::StringArray asked;
+    for (const auto& r : fake.requestsTo ("audioclip/get_audio_info/"))
+        asked.add (r.field ("id"));
+    EXPECT_EQ (asked.joinIntoString ("|"), "16");
 }
 
 TEST (PresetScannerToasts, ProgressToastsAreLegible)

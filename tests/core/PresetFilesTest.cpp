@@ -132,6 +132,50 @@ TEST_F (PresetFiles, SteppingWrapsAround)
     empty.nextPreset(); // an empty list does nothing
 }
 
+TEST_F (PresetFiles, SteppingPassesOverPresetsThatAreGoneOrDoNotLoad)
+{
+    struct Case { const char* what; bool deleteFile; bool sync; };
+    const Case cases[] = { { "deleted, not yet synced", true, false },
+                           { "deleted and synced", true, true },
+                           { "damaged", false, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presetsFolder.deleteRecursively();
+        TestProcessor p;
+        for (const auto* name : { "A", "B", "C" })
+            save (p, name, 50.0f);
+        p.meta = juce::ValueTree ("meta");
+        p.nextPreset();
+        waitUntilIdle (p);
+        ASSERT_EQ (p.getCurrentPresetName(), "A");
+
+        const auto b = p.getPresetFile ("B");
+        if (c.deleteFile)
+            b.deleteFile();
+        else
+            b.replaceWithText ("<Preset name=\"B\" state=\"\"/>");
+
+        if (c.sync)
+        {
+            p.setPresets (p.presets);
+            EXPECT_EQ (p.getPresetList(), juce::StringArray ({ "A", "C" }));
+        }
+
+        for (const auto* expected : { "C", "A", "C" })
+        {
+            p.nextPreset();
+            waitUntilIdle (p);
+            EXPECT_EQ (p.getCurrentPresetName(), expected);
+        }
+
+        p.previousPreset();
+        waitUntilIdle (p);
+        EXPECT_EQ (p.getCurrentPresetName(), "A");
+    }
+}
+
 TEST_F (PresetFiles, DeveloperAccountsSaveIntoCoreOrTheirPack)
 {
     userSupportFolder.getChildFile ("config.json").replaceWithText (R"({ "crashHandler": false, "developerAccounts": [ "dev@brevilon.example" ] })");

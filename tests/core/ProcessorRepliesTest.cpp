@@ -159,6 +159,19 @@ TEST_F (ProcessorReplies, AudioInformationMergesOnlyForTheCurrentClipAndNeverTak
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! fake.requestsTo ("media/kick.wav").empty(); }, 5000));
 }
 
+TEST_F (ProcessorReplies, AnAssetLinkWhoseEscapesStandForNoTextIsRefused)
+{
+    const std::pair<const char*, bool> links[] = { { "media/kick.wav?take=%C3%A9", true },
+                                                   { "media/kick.wav?take=%C3%28", false },
+                                                   { "media/kick.wav#%FF", false } };
+    for (const auto& [link, kept] : links)
+    {
+        asset().setProperty ("download_link", fake.baseUrl() + link, nullptr);
+        EXPECT_EQ (p.getCurrentAssetUrl().isEmpty(), ! kept) << link;
+        EXPECT_EQ (p.getCurrentAssetFile().isEmpty(), ! kept) << link;
+    }
+}
+
 TEST_F (ProcessorReplies, TheAssetKeepsItsRecordWhileItsInformationIsAskedFor)
 {
     // An expiring market link: reading it asks nothing and changes nothing.

@@ -234,7 +234,25 @@ TEST (FendrilUI, SnapshotsOfTheMainStates)
     PanelScene s;
     auto& panel = *s.panel;
 
-    saveSnapshot (renderComponent (panel), "panel-opened");
+    // Every state is drawn (no blank picture), and differs from the one before.
+    juce::Image previous;
+    const auto snapshot = [&previous] (const juce::Image& picture, const juce::String& name)
+    {
+        saveSnapshot (picture, name);
+        EXPECT_GT (countInkPixels (picture), picture.getWidth() * picture.getHeight() / 50) << name;
+
+        if (previous.isValid() && previous.getBounds() == picture.getBounds())
+        {
+            int changed = 0;
+            for (int y = 0; y < picture.getHeight(); ++y)
+                for (int x = 0; x < picture.getWidth(); ++x)
+                    changed += coloursNear (pixelAt (previous, x, y), pixelAt (picture, x, y), 8) ? 0 : 1;
+            EXPECT_GT (changed, 50) << name << " looks like the state before it";
+        }
+        previous = picture;
+    };
+
+    snapshot (renderComponent (panel), "panel-opened");
 
     // Types with icons of their own, and the ones without.
     for (int type : { 2, 4, 6, 9 })
@@ -243,14 +261,14 @@ TEST (FendrilUI, SnapshotsOfTheMainStates)
         s.param (freqIndex).setValueNormalised (0.45f, true, 0.0);
         s.param (resIndex).setValueNormalised (0.75f, true, 0.0);
         pumpMessages (60);
-        saveSnapshot (renderComponent (panel), "panel-type-" + juce::String (type));
+        snapshot (renderComponent (panel), "panel-type-" + juce::String (type));
     }
 
     // Chooser hidden (after the pointer left) and the panel at twice the scale.
     panel.getChart().typeCombo.setVisible (false);
     panel.getLfoGraph().waveChooser.setVisible (false);
-    saveSnapshot (renderComponent (panel), "panel-choosers-hidden");
-    saveSnapshot (renderComponent (panel, 2.0f), "panel-scaled-2x");
+    snapshot (renderComponent (panel), "panel-choosers-hidden");
+    snapshot (renderComponent (panel, 2.0f), "panel-scaled-2x");
 }
 
 TEST (LFOUI, ShowsTheWaveAndSevenSlidersInATestWindow)

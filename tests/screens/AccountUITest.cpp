@@ -65,6 +65,28 @@ TEST_F (AccountWindow, KeepsItsSizeAndShowsTheFormOrTheSectionsBySignIn)
     EXPECT_FALSE (account.getViewport().isVisible());
 }
 
+TEST_F (AccountWindow, ASignInCompletedByTheUsersRecordLeavesTheForm)
+{
+    // The login reply names no account number; only the record does.
+    fake.script ("customer/login/", FakeService::Reply::json (R"({"email": "user@example.com", "name": "Tester"})"));
+
+    AccountUI account (nullptr);
+    account.setSize (640, 422);
+    auto& form = account.getLoginForm();
+    form.loginTab.triggerClick();
+    pumpMessages (20);
+    form.userField.setText ("user@example.com", juce::sendNotificationSync);
+    form.passwordField.setText ("secret", juce::sendNotificationSync);
+
+    form.submitButton.triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return shared->getUserId() == 7 && ! form.isBusy(); }, 20000));
+    pumpMessages (50);
+
+    EXPECT_FALSE (account.getLoginForm().isVisible()) << "signed in, the form goes";
+    EXPECT_TRUE (account.getSelector().isVisible());
+    EXPECT_TRUE (account.getViewport().isVisible());
+}
+
 TEST_F (AccountWindow, ClicksInTheSectionListChooseThePage)
 {
     DesktopInput input;

@@ -1,5 +1,6 @@
 #include "core/Shared.h"
 #include "editor/MessageWindow.h"
+#include "platform/UrlPolicy.h"
 #include "screens/AutoUpdaterUI.h"
 #include "support/DesktopInput.h"
 #include "support/FakeService.h"
@@ -117,11 +118,15 @@ TEST (UpdaterTargets, InstallersArePlainFilesInsideTheUpdatesFolderOnly)
         { "https://cdn.example/media/~evil.deb",             nullptr },
         { "https://cdn.example/",                            nullptr },
         { "https://cdn.example/media/folder.deb",            nullptr },
+        { "https://cdn.example/media/caf%C3%A9.deb",         "caf\xc3\xa9.deb" },
+        { "https://cdn.example/media/fendril-8.29%FF.deb",   nullptr },
+        { "https://cdn.example/media/fendril.deb?v=%C3%28",  nullptr },
     };
 
+    // Built as the updater builds the links of its reply.
     for (const auto& c : cases)
-        EXPECT_EQ (AutoUpdaterUI::getDownloadTarget (juce::URL (c.url)),
-                   c.name == nullptr ? juce::File() : updatesFolder.getChildFile (c.name)) << c.url;
+        EXPECT_EQ (AutoUpdaterUI::getDownloadTarget (UrlPolicy::toUrl (c.url)),
+                   c.name == nullptr ? juce::File() : updatesFolder.getChildFile (juce::CharPointer_UTF8 (c.name))) << c.url;
 
     EXPECT_EQ (updatesFolder.getChildFile ("folder.deb/keep.txt").loadFileAsString(), "kept") << "no folder is deleted";
     updatesFolder.deleteRecursively();

@@ -64,6 +64,29 @@ namespace
 
         std::vector<FakeService::Recorded> uploads() const { return fake.requestsTo ("presets/upload_preset/"); }
 
+        /** A new pack folder that a walk of the plug-in's preset folder lists
+            before the (created) pack folder of that name; none when no name tried is. */
+        juce::File packMetBefore (const juce::String& later) const
+        {
+            folder().getChildFile (later).createDirectory();
+
+            for (char letter = 'A'; letter <= 'Z'; ++letter)
+            {
+                const auto pack = folder().getChildFile (juce::String ("Pack ") + letter);
+                pack.createDirectory();
+                for (const auto& entry : juce::RangedDirectoryIterator (folder(), false, "*", juce::File::findDirectories))
+                {
+                    if (entry.getFile() == pack)
+                        return pack;
+                    if (entry.getFile().getFileName() == later)
+                        break;
+                }
+                pack.deleteRecursively();
+            }
+
+            return {};
+        }
+
         std::unique_ptr<SavingProcessor> processor;
         SettingsWindow* window = nullptr;
     };
@@ -110,9 +133,11 @@ TEST_F (PresetSavePanels, SavingWritesRegistersAndUploadsExactlyTheFileJustWritt
 {
     signIn();
 
-    // Another pack holds an older preset of the same name: it must not be sent.
-    const auto other = folder().getChildFile ("Bass").getChildFile ("abc.fx");
-    other.getParentDirectory().createDirectory();
+    // Another pack holds an older preset of the same name: it must not be
+    // sent. Its folder is one the folder walk meets before "User", whatever
+    // order the file system lists them in.
+    const auto other = packMetBefore ("User").getChildFile ("abc.fx");
+    ASSERT_NE (other, juce::File());
     other.replaceWithText ("<Preset name=\"abc\" state=\"not this one\"/>");
 
     DesktopInput input;
@@ -148,6 +173,48 @@ TEST_F (PresetSavePanels, SavingWritesRegistersAndUploadsExactlyTheFileJustWritt
     EXPECT_EQ (upload.field ("pack"), "User");
     EXPECT_EQ (upload.field ("user_email"), "ana@example.com");
     EXPECT_EQ (other.loadFileAsString(), "<Preset name=\"abc\" state=\"not this one\"/>");
+}
+
+TEST_F (PresetSavePanels, OnlyTheAuthorsOwnPresetUnderItsOwnNameKeepsItsStoreId)
+{
+    struct Case { const char* loaded; int author; const char* savedAs; const char* sentId; };
+    const Case cases[] = { { "Warm Pad", 9, "My Pad", "<missing>" },
+                           { "Warm Pad", 9, "Warm Pad", "<missing>" },
+                           { "Mine", 7, "Mine 2", "<missing>" },
+                           { "Mine", 7, "Mine", "42" } };
+
+    signIn (7);
+    user().setProperty ("user_name", "ana", nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.loaded) + " as " + c.savedAs);
+        processor = std::make_unique<SavingProcessor>();
+        const auto before = uploads().size();
+
+        auto original = processor->getPresetEntry (c.loaded);
+        original.setProperty ("id", 42, nullptr).setProperty ("userId", c.author, nullptr)
+                .setProperty ("user_name", "someone", nullptr).setProperty ("product_name", "Test", nullptr);
+        processor->meta = original;
+
+        PresetSavePanel panel (processor.get());
+        panel.getNameEditor().setText (c.savedAs, false);
+        panel.buttonClicked (&panel.getSaveButton());
+
+        ASSERT_TRUE (waitFor ([&] { return uploads().size() > before; }));
+        const auto upload = uploads().back();
+        EXPECT_EQ (upload.field ("name"), c.savedAs);
+        EXPECT_EQ (upload.field ("id"), c.sentId);
+        EXPECT_EQ (upload.field ("userId"), "7");
+        EXPECT_EQ (upload.field ("user_name"), c.author == 7 ? "someone" : "ana");
+
+        if (juce::String (c.loaded) != c.savedAs)
+        {
+            EXPECT_EQ (original["name"].toString(), c.loaded) << "the store's record stays as it was";
+            EXPECT_EQ ((int) original["id"], 42);
+            EXPECT_EQ ((int) original["userId"], c.author);
+        }
+    }
 }
 
 TEST_F (PresetSavePanels, ThePackBoxIsFixedToUserUnlessTheAccountIsADevelopers)
@@ -236,10 +303,23 @@ TEST_F (PresetSavePanels, ThePanelClosesWithItsPlugin)
 
 TEST_F (PresetSavePanels, Snapshots)
 {
+    // The texts of the fields as they lie in the window's picture.
+    const auto inkIn = [] (const juce::Image& picture, juce::Component& window, juce::Component& field)
+    {
+        return countInkPixels (picture, window.getLocalArea (&field, field.getLocalBounds()).reduced (2));
+    };
+
     // Signed out: an empty panel with its placeholders.
-    saveSnapshot (renderComponent (*openPanel().getParentComponent()), "PresetSavePanel_empty");
-    window->close();
-    pumpMessages (20);
+    {
+        auto& empty = openPanel();
+        auto& frame = *empty.getParentComponent();
+        const auto picture = renderComponent (frame);
+        saveSnapshot (picture, "PresetSavePanel_empty");
+        EXPECT_GT (inkIn (picture, frame, empty.getNameEditor()), 10) << "the placeholder \"name\"";
+        EXPECT_GT (inkIn (picture, frame, empty.getCommentsEditor()), 10) << "the placeholder \"comments\"";
+        window->close();
+        pumpMessages (20);
+    }
 
     signIn();
     user().setProperty ("name", "Ana Brevilon", nullptr).setProperty ("headline", "Pads and sweeps", nullptr);
@@ -247,15 +327,25 @@ TEST_F (PresetSavePanels, Snapshots)
                         .setProperty ("tags", "sweep dark \"slow lfo\"", nullptr)
                         .setProperty ("comments", "A slow band-pass sweep for intros.", nullptr);
     auto& filled = openPanel();
-    saveSnapshot (renderComponent (*filled.getParentComponent()), "PresetSavePanel_filled");
+    auto& frame = *filled.getParentComponent();
+    const auto picture = renderComponent (frame);
+    saveSnapshot (picture, "PresetSavePanel_filled");
+
+    for (auto* field : { &filled.getNameEditor(), &filled.getTagsEditor(), &filled.getCommentsEditor(),
+                         &filled.getPresetByBox().getNameField(), &filled.getPresetByBox().getHeadlineField() })
+        EXPECT_GT (inkIn (picture, frame, *field), 10) << field->getText();
+    EXPECT_GT (inkIn (picture, frame, filled.getSaveButton()), 10) << "the button's label";
 }
 
 TEST_F (PresetSavePanels, SnapshotsOfTheOutcomeMessages)
 {
     for (const auto* text : { "Preset Saved", "You must name the preset", "The preset could not be saved" })
     {
-        auto* toast = new DisplayWindow (text);
-        saveSnapshot (renderComponent (*toast), "PresetSavePanel_message_" + juce::File::createLegalFileName (text).replaceCharacter (' ', '_'));
-        delete toast;
+        std::unique_ptr<DisplayWindow> toast (new DisplayWindow (text));
+        const auto picture = renderComponent (*toast);
+        saveSnapshot (picture, "PresetSavePanel_message_" + juce::File::createLegalFileName (text).replaceCharacter (' ', '_'));
+
+        // The text stands out from the toast's body, inside its frame.
+        EXPECT_GT (countInkPixels (picture, picture.getBounds().reduced (picture.getWidth() / 8, picture.getHeight() / 4)), 20) << text;
     }
 }

@@ -80,15 +80,19 @@ TEST_F (PropertiesBoxes, NameTagsAndCommentsArePainted)
     EXPECT_GT (countPaintedPixels (picture, { 10, 8, 280, 20 }), 0);
     EXPECT_TRUE (box.getUserInfoBox().isVisible());
 
-    // The default comments text of the save panel is not shown.
-    PropertiesBox plain (entryOf ({ { "name", "X" }, { "comments", "comments" } }));
-    PropertiesBox commented (entryOf ({ { "name", "X" }, { "comments", "Something" } }));
-    for (auto* b : { &plain, &commented })
-        b->setSize (300, 300);
-    const auto without = renderComponent (plain), with = renderComponent (commented);
-    int differing = 0;
-    for (int y = 100; y < 130; ++y)
-        for (int x = 10; x < 290; ++x)
-            differing += coloursNear (pixelAt (without, x, y), pixelAt (with, x, y), 20) ? 0 : 1;
-    EXPECT_GT (differing, 20);
+    // The default comments text of the save panel is not shown; other
+    // comments are, whether or not the entry has tags.
+    for (const auto* tags : { "", "pad \"slow attack\"" })
+    {
+        PropertiesBox plain (entryOf ({ { "name", "X" }, { "tags", tags }, { "comments", "comments" } }));
+        PropertiesBox commented (entryOf ({ { "name", "X" }, { "tags", tags }, { "comments", "Something" } }));
+        for (auto* b : { &plain, &commented })
+            b->setSize (300, 300);
+        const auto without = renderComponent (plain), with = renderComponent (commented);
+        int differing = 0;
+        for (int y = 100; y < 130; ++y)
+            for (int x = 10; x < 290; ++x)
+                differing += coloursNear (pixelAt (without, x, y), pixelAt (with, x, y), 20) ? 0 : 1;
+        EXPECT_GT (differing, 20) << "tags: " << tags;
+    }
 }

@@ -3,6 +3,8 @@
 #include "screens/ScreenFixture.h"
 #include "editor/MessageWindow.h"
 
+#include <limits>
+
 // One pack card of the result columns, against the fake store.
 namespace
 {
@@ -68,9 +70,21 @@ TEST_F (PackItems, ButtonsSitAtTheFootOfTheSquareAndPseudoPacksOfferNone)
 
 TEST_F (PackItems, PricesShowTheirWholePartAndTheNameFallsBackToPackName)
 {
-    const std::pair<juce::var, const char*> prices[] = { { 0, "FREE" }, { 12, "$12" }, { 4.99, "$4" }, { "7", "$7" }, { juce::var(), "FREE" } };
+    // The price the service sent, with its cents; what is no finite, non-negative amount shows nothing.
+    const std::pair<juce::var, const char*> prices[] = {
+        { 0, "FREE" }, { 12, "$12" }, { 4.99, "$4.99" }, { 4.5, "$4.50" }, { "7", "$7" }, { " 2.05 ", "$2.05" }, { juce::var(), "FREE" },
+        { 1.0e20, "" }, { (juce::int64) std::numeric_limits<juce::int64>::max(), "" }, { -3, "" }, { "-3", "" },
+        { std::numeric_limits<double>::infinity(), "" }, { std::numeric_limits<double>::quiet_NaN(), "" }, { "4.99$", "" }, { "1.2.3", "" }
+    };
     for (const auto& [price, text] : prices)
         EXPECT_EQ (SearchCols::PackColumn::PackItem::priceText (price), text) << price.toString();
+
+    // The price on the card, right-aligned on the row of the count.
+    SearchCols::PackColumn::PackItem priced (storePack ({ { "price", 4.99 } }));
+    priced.setSize (160, 160);
+    const auto picture = renderComponent (priced);
+    saveSnapshot (picture, "PackItem_price");
+    EXPECT_GT (countInkPixels (picture, { 80, 4, 72, 16 }), 10);
 
     SearchCols::PackColumn::PackItem item (treeOf ("pack", { { "name", "" }, { "pack_name", "Field Kit" } }));
     EXPECT_EQ (item.getDisplayName(), "Field Kit");

@@ -137,5 +137,11 @@ TEST_F (UserInfoBoxes, Snapshot)
     UserInfoBox card;
     card.setBounds (0, 0, 300, 100);
     card.setInfo (infoOf ({ { "name", "Ana Brevilon" }, { "headline", "Pads, basses and sweeps" }, { "url", "https://www.example/ana" } }));
-    saveSnapshot (renderComponent (card), "UserInfoBox_other");
+    const auto picture = renderComponent (card);
+    saveSnapshot (picture, "UserInfoBox_other");
+
+    // The two visible fields show their texts on the card.
+    for (auto* field : { &card.getNameField(), &card.getHeadlineField() })
+        EXPECT_GT (countInkPixels (picture, field->getBounds().reduced (2)), 10) << field->getText();
+    EXPECT_GT (countInkPixels (picture, card.getPicture().getBounds()), 0) << "the picture's placeholder";
 }

@@ -95,6 +95,34 @@ TEST_F (ProfilePage, ANameEditIsKeptStoredOnceAndSentWhenTheFieldLosesTheFocus)
     saveSnapshot (renderInWindow (page), "account-profile");
 }
 
+TEST_F (ProfilePage, TheFieldsFollowTheStoredValuesAndAnEditSendsOnlyWhatChanged)
+{
+    signIn();
+    shared->userData.setProperty ("headline", "Old headline", nullptr).setProperty ("url", "https://old.example/", nullptr);
+    fake.script ("registration/get_user_info/", FakeService::Reply::json (
+        R"({"id": 7, "userId": 7, "name": "Tester", "headline": "New headline", "url": "https://new.example/"})"));
+
+    UserProfileLayout page;
+    page.setSize (380, 382);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getHeadlineField().getText() == "New headline"; }, 20000))
+        << "the service's record refreshes the fields";
+    EXPECT_EQ (page.getUrlField().getText(), "https://new.example/");
+
+    // The author card of the save panel changes the headline meanwhile.
+    shared->userData.setProperty ("userHeadline", "Card headline", nullptr);
+    EXPECT_EQ (page.getHeadlineField().getText(), "Card headline");
+
+    page.getNameField().setText ("Ana Lee", false);
+    page.textEditorFocusLost (page.getNameField());
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("registration/set_user_info/").size() == 1; }, 20000));
+    const auto sent = fake.requestsTo ("registration/set_user_info/")[0];
+    EXPECT_EQ (sent.field ("name"), "Ana Lee");
+    EXPECT_EQ (sent.field ("headline"), "<missing>") << "a field the user left alone sends nothing back";
+    EXPECT_EQ (sent.field ("url"), "<missing>");
+    EXPECT_EQ (shared->userData["userHeadline"].toString(), "Card headline");
+}
+
 TEST_F (ProfilePage, LogoutSignsOutKeepsTheProductsAndBringsTheFormBackEmpty)
 {
     signIn();

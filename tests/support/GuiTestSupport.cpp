@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 bool hasDisplay()
 {
@@ -80,6 +81,29 @@ int countPaintedPixels (const juce::Image& image, juce::Rectangle<int> area, int
                 ++count;
 
     return count;
+}
+
+int countInkPixels (const juce::Image& image, juce::Rectangle<int> area, int tolerance)
+{
+    area = area.isEmpty() ? image.getBounds() : area.getIntersection (image.getBounds());
+
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    std::map<juce::uint32, int> counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[data.getPixelColour (x, y).getARGB()];
+
+    if (counts.empty())
+        return 0;
+
+    const auto background = juce::Colour (std::max_element (counts.begin(), counts.end(),
+                                                            [] (const auto& a, const auto& b) { return a.second < b.second; })->first);
+    int ink = 0;
+    for (const auto& [argb, count] : counts)
+        if (! coloursNear (juce::Colour (argb), background, tolerance))
+            ink += count;
+
+    return ink;
 }
 
 juce::Array<juce::Component*> openMenuWindows()

@@ -44,6 +44,11 @@ std::string hex (juce::Colour);
     is above `minimumAlpha`. */
 int countPaintedPixels (const juce::Image&, juce::Rectangle<int> area = {}, int minimumAlpha = 0);
 
+/** The number of pixels in the area (the whole image by default) that stand
+    out from its most common colour by more than the tolerance in some
+    channel: the ink of text and drawing on a background. A blank area has none. */
+int countInkPixels (const juce::Image&, juce::Rectangle<int> area = {}, int tolerance = 48);
+
 /** The pop-up menu windows open on the desktop, oldest first. */
 juce::Array<juce::Component*> openMenuWindows();
 
