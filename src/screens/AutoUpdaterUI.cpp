@@ -17,7 +17,9 @@ namespace
     constexpr juce::uint8 cellAlpha = 230;
     constexpr float cellHueStep = 0.02f;
 
-    constexpr juce::uint32 downloadColour = 0xffffa500, updateColour = 0xff008000, installColour = 0xff0000ff;
+    constexpr juce::uint32 downloadColour = 0xffffa500, updateColour = 0xff008000, installColour = 0xff0000ff,
+                           failedColour = 0xffb03030;
+    constexpr int scrollBarThickness = 10;
 
     // The installers a purge removes: the service's packages for each system.
     const char* const installerPatterns = "*.pkg;*.exe;*.deb;*.rpm;*.run;*.sh;*.AppImage;*.tar.gz;*.tar.xz;*.zip";
@@ -29,15 +31,34 @@ namespace
 }
 
 //==============================================================================
+/** The scrolled part of the panel: the rows' cells, and their widgets as children. */
+class AutoUpdaterUI::RowsContent : public juce::Component
+{
+public:
+    explicit RowsContent (AutoUpdaterUI& p) : panel (p) {}
+
+    void paint (juce::Graphics& g) override   { panel.paintRows (g, g.getClipBounds()); }
+
+private:
+    AutoUpdaterUI& panel;
+};
+
+//==============================================================================
 AutoUpdaterUI::AutoUpdaterUI (AutoUpdater* updaterToUse, juce::ValueTree userTree)
     : updater (updaterToUse),
       installedProducts (userTree),
-      launcher (std::make_unique<ExternalLauncher>())
+      launcher (std::make_unique<ExternalLauncher>()),
+      rowsContent (std::make_unique<RowsContent> (*this))
 {
     purgeOldInstallers();
 
+    rowsView.setViewedComponent (rowsContent.get(), false);
+    rowsView.setScrollBarsShown (true, false);
+    rowsView.setScrollBarThickness (scrollBarThickness);
+    addAndMakeVisible (rowsView);
+
     adaptor.addChangeListener (this);
-    adaptor.requestCurrentVersions();
+    requestList();
 
     setSize (width, height);
     startTimer (timerPeriodMs);
@@ -112,109 +133,319 @@ juce::URL AutoUpdaterUI::getProductPage (const juce::String& productName) const
     return site.isEmpty() || id.isEmpty() ? juce::URL() : juce::URL (site + "products/" + id);
 }
 
-juce::ValueTree AutoUpdaterUI::getRows() const
+//==============================================================================
+void AutoUpdaterUI::requestList()
 {
-    // A list the service wraps in one named member is read the same.
-    if (productList.getNumChildren() == 1 && productList.getChild (0).getNumProperties() == 0)
-        return productList.getChild (0);
+    if (API_Adaptor::getBaseAddress().isEmpty())
+    {
+        status = Status::offline;
+        return;
+    }
 
-    return productList;
+    // Never more often than the wait in force, whatever becomes of the reply.
+    nextRequestMs = juce::Time::getMillisecondCounter() + (juce::uint32) retryDelayMs;
+    adaptor.requestCurrentVersions();
 }
 
-//==============================================================================
+juce::String AutoUpdaterUI::getStatusText() const
+{
+    switch (status)
+    {
+        case Status::checking: return "Checking Online";
+        case Status::offline:  return "Offline";
+        case Status::noList:   return "No version list from the service";
+        case Status::shown:    break;
+    }
+
+    return {};
+}
+
+juce::String AutoUpdaterUI::getNoteText() const
+{
+    if (numOffered <= (int) rows.size())
+        return {};
+
+    return "The service offered " + juce::String (numOffered) + " products: the first "
+         + juce::String ((int) rows.size()) + " are listed";
+}
+
 void AutoUpdaterUI::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source != &adaptor)
         return;
 
-    adaptor.purgeOldResults();
+    if (const auto reply = adaptor.getResult (API_Adaptor::endpoint ("updates/get_all_current_versions/")); reply.timeMs != 0)
+    {
+        adaptor.removeHandledResult (reply);
+        takeVersionList (reply);
+    }
 
-    // Only the version list becomes the list; a finished installer download
-    // changes the rows' states, which the next update shows.
-    const auto reply = adaptor.getResult (API_Adaptor::endpoint ("updates/get_all_current_versions/"));
-    if (reply.timeMs != 0 && reply.tree.isValid() && reply.tree != productList)
-        if (reply.tree.getNumChildren() > 0 || getRows().getNumChildren() == 0)
-            productList = reply.tree;
+    takeDownloadOutcomes();
+    adaptor.purgeOldResults();
 
     updateRows();
     repaint();
+}
+
+void AutoUpdaterUI::takeVersionList (const API_Adaptor::Result& reply)
+{
+    // A list the service wraps in one named member is read the same.
+    auto list = reply.tree;
+    if (list.getNumChildren() == 1 && list.getChild (0).getNumProperties() == 0)
+        list = list.getChild (0);
+
+    if (status != Status::shown && list.getNumChildren() > 0)
+    {
+        // The rows are copied out (a few of them, with the three texts read);
+        // the reply itself is let go of a slice at a time.
+        productList = juce::ValueTree ("products");
+        numOffered = list.getNumChildren();
+        rows.reserve ((size_t) juce::jmin (numOffered, maxRows));
+
+        for (int j = 0; j < juce::jmin (numOffered, maxRows); ++j)
+        {
+            const auto entry = list.getChild (j);
+            const auto download = entry["download"].toString();
+            juce::ValueTree product ("product");
+            product.setProperty ("product", entry["product"].toString().substring (0, maxNameLength), nullptr)
+                   .setProperty ("version", entry["version"].toString().substring (0, maxNameLength), nullptr)
+                   .setProperty ("download", download, nullptr);
+            productList.appendChild (product, nullptr);
+
+            // (juce::URL is only ever copy-constructed here: its assignment
+            // copies an empty post body through a null pointer.)
+            Row row { product["product"].toString(), (float) product["version"].toString().getDoubleValue(),
+                      UrlPolicy::toUrl (download), {}, {}, false, {} };
+
+            // Only an installer that the policy lets us fetch into a file of ours.
+            if (UrlPolicy::isAllowedServiceAddress (download) && ! row.download.isEmpty())
+                row.target = getDownloadTarget (row.download);
+
+            rows.push_back (std::move (row));
+        }
+
+        status = Status::shown;
+        rowsContent->setSize (rowsView.getMaximumVisibleWidth(), rowPitch * (int) rows.size());
+        nextStateCheckMs = 0;
+    }
+    else if (status != Status::shown)
+    {
+        // Nothing answered, or no list came: asked again later, each time later still.
+        status = reply.text.isEmpty() ? Status::offline : Status::noList;
+        nextRequestMs = juce::Time::getMillisecondCounter() + (juce::uint32) retryDelayMs;
+        retryDelayMs = juce::jmin (retryDelayMs * 2, maxRetryMs);
+    }
+
+    retiredReplies.retire (reply.tree);
+}
+
+void AutoUpdaterUI::takeDownloadOutcomes()
+{
+    if (adaptor.getNumResults() == 0)
+        return;
+
+    for (size_t j = 0; j < rows.size(); ++j)
+    {
+        auto& row = rows[j];
+        if (row.target == juce::File())
+            continue;
+
+        const auto outcome = adaptor.getResult (juce::URL (row.target));
+        if (outcome.timeMs == 0)
+            continue;
+
+        adaptor.removeHandledResult (outcome);
+        row.downloadAsked = false;
+
+        if (const auto reason = outcome.tree[API_Adaptor::downloadErrorKey].toString(); reason.isNotEmpty())
+            downloadFailed (row, reason);
+    }
+}
+
+void AutoUpdaterUI::downloadFailed (Row& row, const juce::String& reason)
+{
+    row.failure = reason;
+    showMessageWindow ("Could not download " + row.name + ": " + reason);
 }
 
 void AutoUpdaterUI::timerCallback()
 {
-    if (getRows().getNumChildren() == 0 && ! adaptor.isThreadRunning())
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (status != Status::shown && ! adaptor.isThreadRunning() && (juce::int32) (now - nextRequestMs) >= 0)
     {
-        const juce::ScopedLock sl (adaptor.requests.getLock());
-        if (adaptor.requests.isEmpty())
-            adaptor.requestCurrentVersions();
-    }
-
-    updateRows();
-    repaint();
-}
-
-//==============================================================================
-void AutoUpdaterUI::updateRows()
-{
-    const auto rows = getRows();
-    const auto y = getColumnWidth();
-
-    for (int j = 0; j < rows.getNumChildren(); ++j)
-    {
-        const auto entry = rows.getChild (j);
-        const auto top = firstRowY + rowPitch * j;
-
-        if (j == rowButtons.size())
+        const auto waiting = [this]
         {
-            const auto name = entry["product"].toString();
-            auto* link = productLinks.add (std::make_unique<LauncherLink> (name, getProductPage (name), launcher));
-            link->setFont (juce::Font (15.0f), false, juce::Justification::centred);
-            addAndMakeVisible (link);
+            const juce::ScopedLock sl (adaptor.requests.getLock());
+            return ! adaptor.requests.isEmpty();
+        }();
 
-            auto* button = rowButtons.add (std::make_unique<juce::TextButton> ("Download"));
-            button->setColour (juce::TextButton::buttonColourId, juce::Colour (downloadColour));
-            button->setToggleState (true, juce::dontSendNotification);
-            button->addListener (this);
-            addAndMakeVisible (button);
-        }
-
-        productLinks[j]->setBounds ((int) (float) margin, top, (int) y - 2, rowHeight);
-        applyRowState (j, entry);
-        rowButtons[j]->setBounds ((int) (3.0f * y + (float) margin), top, (int) y - 2, rowHeight);
+        if (! waiting)
+            requestList();
     }
 
-    if (const auto needed = firstRowY + rowPitch * rows.getNumChildren() + bottomSpace; needed > getHeight())
-        setSize (getWidth(), needed);
-}
-
-void AutoUpdaterUI::applyRowState (int row, const juce::ValueTree& entry)
-{
-    auto& button = *rowButtons[row];
-    const auto name = entry["product"].toString();
-    const auto target = getDownloadTarget (UrlPolicy::toUrl (entry["download"].toString()));
-    const auto onDisk = target.existsAsFile();
-    const auto installed = getInstalledVersion (name);
-    const auto available = (float) entry["version"].toString().getDoubleValue();
-
-    if (! isInstalled (name))
+    if (status != Status::shown)
     {
-        button.setButtonText (onDisk ? "Install" : "Download");
+        repaint(); // the dots
         return;
     }
 
-    if (installed < available)
+    // Widgets for the next few rows; every row's state now and then, and
+    // those with a download under way at every tick.
+    if (productLinks.size() < (int) rows.size())
+        createRowWidgets (productLinks.size() + rowsPerSlice);
+
+    if ((juce::int32) (now - nextStateCheckMs) >= 0)
     {
-        button.setButtonText (onDisk ? "Install" : "Get Update");
-        button.setColour (juce::TextButton::buttonColourId, juce::Colour (onDisk ? installColour : updateColour));
-        button.setToggleState (true, juce::dontSendNotification);
+        nextStateCheckMs = now + (juce::uint32) stateCheckMs;
+        updateRows();
     }
-    else if (installed == available)
+    else
     {
-        button.setButtonText ("Up To Date");
-        button.setEnabled (false);
+        for (int j = 0; j < productLinks.size(); ++j)
+            if (rows[(size_t) j].downloadAsked)
+                applyRowState (j);
+    }
+}
+
+//==============================================================================
+void AutoUpdaterUI::createRowWidgets (int upTo)
+{
+    const auto y = getColumnWidth();
+
+    for (int j = productLinks.size(); j < juce::jmin (upTo, (int) rows.size()); ++j)
+    {
+        const auto& row = rows[(size_t) j];
+        const auto top = rowPitch * j;
+        const auto page = getProductPage (row.name);
+
+        auto* link = productLinks.add (std::make_unique<LauncherLink> (row.name, page, launcher));
+        link->setFont (juce::Font (15.0f), false, juce::Justification::centred);
+        link->setEnabled (! page.isEmpty());
+        link->setBounds (margin, top, (int) y - 2, rowHeight);
+        rowsContent->addAndMakeVisible (link);
+
+        auto* button = rowButtons.add (std::make_unique<juce::TextButton> ("Download"));
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (downloadColour));
+        button->setToggleState (true, juce::dontSendNotification);
+        button->addListener (this);
+        button->setBounds ((int) (3.0f * y + (float) margin), top, (int) y - 2, rowHeight);
+        rowsContent->addAndMakeVisible (button);
+
+        applyRowState (j);
+    }
+}
+
+void AutoUpdaterUI::updateRows()
+{
+    if (productLinks.size() < (int) rows.size())
+        createRowWidgets (productLinks.size() + rowsPerSlice);
+
+    for (int j = 0; j < productLinks.size(); ++j)
+        applyRowState (j);
+}
+
+AutoUpdaterUI::RowState AutoUpdaterUI::findRowState (const Row& row) const
+{
+    if (row.target == juce::File())
+        return { RowState::unavailable };
+
+    if (row.downloadAsked && adaptor.isDownloading (row.target.getFullPathName()))
+        return { RowState::downloading, adaptor.getDownloadProgress() };
+
+    const auto onDisk = row.target.existsAsFile();
+
+    if (isInstalled (row.name))
+    {
+        const auto installed = getInstalledVersion (row.name);
+
+        // An installed version as new as the one offered, or newer, is up to date.
+        if (installed >= row.available)
+            return { RowState::upToDate };
 
         if (onDisk)
-            FileOps::deleteFile (target);
+            return { RowState::install };
+
+        return { row.failure.isNotEmpty() ? RowState::failed : RowState::getUpdate };
+    }
+
+    if (onDisk)
+        return { RowState::install };
+
+    return { row.failure.isNotEmpty() ? RowState::failed : RowState::download };
+}
+
+void AutoUpdaterUI::applyRowState (int index)
+{
+    auto& row = rows[(size_t) index];
+    const auto state = findRowState (row);
+
+    // An installer for a version already installed goes (an older one stays).
+    if (state.kind == RowState::upToDate && row.target.existsAsFile()
+        && getInstalledVersion (row.name) == row.available)
+        FileOps::deleteFile (row.target);
+
+    if (state == row.applied)
+        return;
+
+    row.applied = state;
+    auto& button = *rowButtons[index];
+    const auto installed = isInstalled (row.name);
+    const auto set = [&button] (const juce::String& text, bool enabled, juce::uint32 colour)
+    {
+        button.setButtonText (text);
+        button.setEnabled (enabled);
+        button.setColour (juce::TextButton::buttonColourId, juce::Colour (colour));
+        button.setTooltip ({});
+    };
+
+    switch (state.kind)
+    {
+        case RowState::download:    set ("Download", true, downloadColour); break;
+        case RowState::getUpdate:   set ("Get Update", true, updateColour); break;
+        case RowState::install:     set ("Install", true, installed ? installColour : downloadColour); break;
+        case RowState::upToDate:    set ("Up To Date", false, downloadColour); break;
+        case RowState::downloading: set (juce::String (state.progress) + "%", false, downloadColour); break;
+        case RowState::unavailable: set ("Unavailable", false, downloadColour); break;
+        case RowState::failed:
+            set ("Retry", true, failedColour);
+            button.setTooltip ("Download failed: " + row.failure);
+            break;
+        case RowState::none:        break;
+    }
+}
+
+//==============================================================================
+void AutoUpdaterUI::resized()
+{
+    rowsView.setBounds (0, firstRowY, getWidth(), juce::jmax (0, getHeight() - firstRowY - bottomSpace));
+    rowsContent->setSize (rowsView.getMaximumVisibleWidth(), rowPitch * (int) rows.size());
+}
+
+void AutoUpdaterUI::paintRows (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const auto y = getColumnWidth();
+    const auto text = findColour (textColourId);
+    const auto cellWidth = (int) y - 2;
+    const auto first = juce::jmax (0, area.getY() / rowPitch);
+    const auto last = juce::jmin ((int) rows.size() - 1, area.getBottom() / rowPitch);
+
+    g.setFont (juce::Font (15.0f));
+
+    for (int j = first; j <= last; ++j)
+    {
+        const auto& row = rows[(size_t) j];
+        const auto top = rowPitch * j;
+        const auto cell = findColour (cellColourId).withAlpha (cellAlpha).withRotatedHue (cellHueStep * (float) j);
+        const auto cellAt = [&] (int column) { return juce::Rectangle<int> ((int) ((float) column * y + (float) margin), top, cellWidth, rowHeight); };
+
+        g.setColour (cell);
+        for (int c = 0; c < 3; ++c)
+            g.fillRect (cellAt (c));
+
+        g.setColour (text);
+        g.drawText (twoDecimals (getInstalledVersion (row.name)), cellAt (1), juce::Justification::centred);
+        g.drawText (twoDecimals (row.available), cellAt (2), juce::Justification::centred);
     }
 }
 
@@ -224,15 +455,21 @@ void AutoUpdaterUI::paint (juce::Graphics& g)
 
     const auto w = getWidth(), h = getHeight();
     const auto text = findColour (textColourId);
-    const auto rows = getRows();
 
-    if (rows.getNumChildren() == 0)
+    if (status != Status::shown)
     {
-        const auto k = (int) (juce::Time::getMillisecondCounter() % 1000) / 250 + 1;
-        const auto dots = juce::String::repeatedString (".", k);
+        // Dots only while the list is being asked for.
+        auto line = " " + getStatusText() + " ";
+        if (status == Status::checking)
+        {
+            const auto k = (int) (juce::Time::getMillisecondCounter() % 1000) / 250 + 1;
+            const auto dots = juce::String::repeatedString (".", k);
+            line = dots + line + dots;
+        }
+
         g.setColour (text);
         g.setFont (juce::Font (15.0f));
-        g.drawText (dots + " Checking Online " + dots, 0, 0, w, h, juce::Justification::centred, true);
+        g.drawText (line, 0, 0, w, h, juce::Justification::centred, true);
     }
 
     const auto y = getColumnWidth();
@@ -243,55 +480,43 @@ void AutoUpdaterUI::paint (juce::Graphics& g)
     for (int c = 0; c < 3; ++c)
         g.drawText (headers[c], (int) ((float) c * y + (float) margin), 10, (int) y, rowHeight, juce::Justification::centred);
 
-    for (int j = 0; j < rows.getNumChildren(); ++j)
-    {
-        const auto entry = rows.getChild (j);
-        const auto name = entry["product"].toString();
-        const auto top = firstRowY + rowPitch * j;
-        const auto cell = findColour (cellColourId).withAlpha (cellAlpha).withRotatedHue (cellHueStep * (float) j);
-        const auto cellWidth = (int) y - 2;
-
-        const auto cellAt = [&] (int column) { return juce::Rectangle<int> ((int) ((float) column * y + (float) margin), top, cellWidth, rowHeight); };
-
-        g.setColour (cell);
-        for (int c = 0; c < 3; ++c)
-            g.fillRect (cellAt (c));
-
-        g.setColour (text);
-        g.setFont (juce::Font (15.0f));
-        g.drawText (twoDecimals (getInstalledVersion (name)), cellAt (1), juce::Justification::centred);
-        g.drawText (twoDecimals ((float) entry["version"].toString().getDoubleValue()), cellAt (2), juce::Justification::centred);
-    }
+    if (const auto note = getNoteText(); note.isNotEmpty())
+        g.drawText (note, margin, h - bottomSpace + 10, w - 2 * margin, rowHeight, juce::Justification::centred, true);
 }
 
 //==============================================================================
 void AutoUpdaterUI::buttonClicked (juce::Button* clicked)
 {
-    const auto row = rowButtons.indexOf (dynamic_cast<juce::TextButton*> (clicked));
-    if (row < 0)
+    const auto index = rowButtons.indexOf (dynamic_cast<juce::TextButton*> (clicked));
+    if (index < 0)
         return;
 
-    const auto entry = getRows().getChild (row);
-    const auto url = UrlPolicy::toUrl (entry["download"].toString());
-    const auto target = getDownloadTarget (url);
+    auto& row = rows[(size_t) index];
 
-    if (target == juce::File())
+    if (row.target == juce::File())
         return;
 
-    if (! target.existsAsFile())
+    if (! row.target.existsAsFile())
     {
-        adaptor.queueDownload (url, target.getFullPathName());
+        row.failure.clear();
+        adaptor.queueDownload (row.download, row.target.getFullPathName());
+        row.downloadAsked = adaptor.isDownloading (row.target.getFullPathName());
+
+        if (! row.downloadAsked)
+            downloadFailed (row, "not started");
+
+        applyRowState (index);
         return;
     }
 
-    showInstaller (row, target);
+    showInstaller (index, row.target);
 }
 
-void AutoUpdaterUI::showInstaller (int row, const juce::File& installer)
+void AutoUpdaterUI::showInstaller (int index, const juce::File& installer)
 {
     // The user installs it: the file is shown in its folder, never run, and
     // the product's page is opened for the instructions.
-    const auto name = getRows().getChild (row)["product"].toString();
+    const auto name = rows[(size_t) index].name;
 
     if (launcher == nullptr || ! launcher->revealFile (installer, updatesFolder))
     {

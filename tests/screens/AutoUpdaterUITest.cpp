@@ -6,9 +6,12 @@
 #include "support/FakeService.h"
 #include "support/GuiTestSupport.h"
 #include "support/HostHarness.h"
+#include "support/HostileServer.h"
 #include "support/OpenWindows.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -35,6 +38,20 @@ namespace
         juce::File folder { juce::File::createTempFile ("opener") };
         juce::File script { folder.getChildFile ("open.sh") }, log { folder.getChildFile ("calls.txt") };
     };
+
+    /** A version list of n products whose rows are padded to rowBytes. */
+    std::string longVersionList (const FakeService& fake, int n, int rowBytes = 0)
+    {
+        std::string list ("[");
+        for (int i = 0; i < n; ++i)
+        {
+            auto row = std::string (i > 0 ? "," : "") + R"({"product": "BV Product )" + std::to_string (i)
+                     + R"(", "version": 1, "download": ")" + (fake.baseUrl() + "media/p").toStdString() + std::to_string (i) + R"(.deb", "notes": ")";
+            row += std::string ((size_t) juce::jmax (0, rowBytes - (int) row.size() - 3), 'n') + "\"}";
+            list += row;
+        }
+        return list + "]";
+    }
 
     juce::String versionList (const FakeService& fake)
     {
@@ -149,8 +166,8 @@ TEST_F (Updater, RowsShowInstalledAndAvailableVersionsWithTheirAction)
         { "BV Fendril", "Up To Date (off) ffa500" },
         { "BV Ondrell", "Get Update 008000" },
         { "BV Zephyr",  "Download ffa500" },
-        { "BV Legacy",  "Download ffa500" },   // "soon" reads as 0: the installed one counts as newer
-        { "BV Escape",  "Download ffa500" },
+        { "BV Legacy",  "Up To Date (off) ffa500" },   // "soon" reads as 0: the installed one is newer
+        { "BV Escape",  "Unavailable (off) ffa500" },  // no file name of ours: nothing to fetch
     };
     for (int j = 0; j < 5; ++j)
     {
@@ -176,15 +193,144 @@ TEST_F (Updater, RowsShowInstalledAndAvailableVersionsWithTheirAction)
     saveSnapshot (renderComponent (*window), "updater-rows-installers");
 }
 
-TEST_F (Updater, ALongListGrowsThePanel)
+TEST_F (Updater, ALongListKeepsThePanelsSizeAndScrolls)
 {
-    juce::String list ("[");
-    for (int i = 0; i < 25; ++i)
-        list << (i > 0 ? "," : "") << R"({"product": "BV Product )" << i << R"(", "version": 1, "download": ")" << fake.baseUrl() << "media/p" << i << R"(.deb"})";
-    fake.script ("updates/get_all_current_versions/", FakeService::Reply::json ((list + "]").toStdString()));
+    fake.script ("updates/get_all_current_versions/", FakeService::Reply::json (longVersionList (fake, 100)));
 
-    auto* panel = open (25);
-    EXPECT_EQ (panel->getHeight(), 34 + 22 * 25 + 45);
+    auto* panel = open (100);
+    EXPECT_EQ (panel->getHeight(), 550);
+    EXPECT_LE (window->getHeight(), 550 + 60) << "the window's title bar and close button stay where they were";
+    EXPECT_TRUE (panel->getNoteText().isEmpty()) << "nothing was left out";
+
+    // The last row scrolls into view, its widgets where its cells are.
+    auto& view = panel->getRowsView();
+    EXPECT_TRUE (view.getVerticalScrollBar().isVisible());
+    view.setViewPosition (0, view.getViewedComponent()->getHeight());
+    auto* last = panel->getRowButton (99);
+    const auto shown = view.getViewArea();
+    EXPECT_TRUE (shown.contains (last->getBounds())) << shown.toString() << " " << last->getBounds().toString();
+    EXPECT_EQ (panel->getLink (99)->getButtonText(), "BV Product 99");
+    EXPECT_EQ (last->getButtonText(), "Download");
+
+    pumpMessages (100);
+    saveSnapshot (renderComponent (*window), "updater-long-list-scrolled");
+}
+
+TEST_F (Updater, DownloadsShowTheirProgressAndFailuresTheirReason)
+{
+    auto held = FakeService::Reply::file ("zephyr installer");
+    held.held = true;
+    fake.script ("media/zephyr.deb", held);
+    // The fake may see the escaped name decoded or not.
+    const auto scriptOndrell = [&] (const FakeService::Reply& reply)
+    {
+        fake.script ("media/ondrell%202.1.deb", reply);
+        fake.script ("media/ondrell 2.1.deb", reply);
+    };
+    const auto ondrellRequests = [&] { return fake.requestsTo ("media/ondrell%202.1.deb").size() + fake.requestsTo ("media/ondrell 2.1.deb").size(); };
+    scriptOndrell (FakeService::Reply::page (404, "<html>gone</html>"));
+
+    auto* panel = open();
+
+    // While it downloads the button shows how far it got, and does nothing more.
+    panel->getRowButton (2)->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! fake.requestsTo ("media/zephyr.deb").empty(); }, 20000));
+    pumpMessages (200);
+    EXPECT_TRUE (rowText (*panel, 2).startsWith ("0% (off)")) << rowText (*panel, 2);
+    fake.release();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return panel->getRowButton (2)->getButtonText() == "Install"; }, 20000));
+    EXPECT_TRUE (panel->getRowButton (2)->isEnabled());
+
+    // A failed download says why, and may be asked for again.
+    panel->getRowButton (1)->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return panel->getRowButton (1)->getButtonText() == "Retry"; }, 20000));
+    EXPECT_EQ (getLastMessageWindowText(), "Could not download BV Ondrell: status 404");
+    EXPECT_EQ (panel->getRowButton (1)->getTooltip(), "Download failed: status 404");
+    EXPECT_TRUE (panel->getRowButton (1)->isEnabled());
+    EXPECT_FALSE (updatesFolder.getChildFile ("ondrell 2.1.deb").exists());
+
+    scriptOndrell (FakeService::Reply::file ("ondrell installer"));
+    panel->getRowButton (1)->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return panel->getRowButton (1)->getButtonText() == "Install"; }, 20000));
+    EXPECT_EQ (ondrellRequests(), 2u);
+
+    // A row with nothing to fetch cannot be pressed.
+    EXPECT_FALSE (panel->getRowButton (4)->isEnabled());
+    pumpMessages (100);
+    saveSnapshot (renderComponent (*window), "updater-downloads");
+}
+
+TEST_F (Updater, WithoutAServiceItReadsOfflineAndAsksNothing)
+{
+    API_Adaptor::setServiceConfig (AppConfig());
+    auto* panel = open (0);
+    pumpMessages (1000);
+
+    EXPECT_EQ (panel->getStatusText(), "Offline");
+    EXPECT_EQ (fake.count(), 0u);
+    saveSnapshot (renderComponent (*window), "updater-offline");
+}
+
+TEST_F (Updater, AFailingServiceIsAskedAgainLessAndLessOften)
+{
+    HostileServer hostile;
+    HostileServer elsewhere ("127.0.0.2");
+    const std::string path ("api/updates/get_all_current_versions/");
+    auto config = fake.config();
+
+    struct Case { const char* name; std::function<void()> script; const char* status; };
+    const Case cases[] = {
+        { "an error page",           [&] { hostile.plain (path, "<html>Service Unavailable</html>"); }, "No version list from the service" },
+        { "a redirect elsewhere",    [&] { hostile.redirect (path, 302, elsewhere.url ("x").toStdString()); }, "Offline" },
+        { "a body that never ends",  [&] { hostile.large (path, 64u * 1024 * 1024, false); }, "Offline" },
+        { "no list in it",           [&] { hostile.plain (path, R"({"products": 3})"); }, "No version list from the service" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.script();
+        const auto before = hostile.hits (path);
+        config.serviceBaseUrl = hostile.url ("api/");
+        API_Adaptor::setServiceConfig (config);
+
+        auto* panel = open (0);
+        pumpMessages (7000);
+
+        // Asked at once, again 2 s after that failed, then 4 s after the next:
+        // never back to back.
+        const auto asked = hostile.hits (path) - before;
+        EXPECT_GE (asked, 2u);
+        EXPECT_LE (asked, 3u);
+        EXPECT_EQ (panel->getStatusText(), c.status);
+        EXPECT_GE (panel->getRetryDelayMs(), 2 * AutoUpdaterUI::firstRetryMs);
+        closeOpenWindows();
+    }
+
+    EXPECT_EQ (elsewhere.hits ("x"), 0u);
+}
+
+TEST_F (Updater, TheWaitBetweenRequestsDoublesUpToItsCeiling)
+{
+    // Nothing listens at this port.
+    auto config = fake.config();
+    config.serviceBaseUrl = "http://127.0.0.1:1/api/";
+    API_Adaptor::setServiceConfig (config);
+
+    auto* panel = open (0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return panel->getStatusText() == "Offline"; }, 20000));
+
+    // The doubling itself, without waiting minutes for it.
+    auto& client = panel->getWebClient();
+    int last = panel->getRetryDelayMs();
+    for (int i = 0; i < 8; ++i)
+    {
+        client.storeResult (API_Adaptor::endpoint ("updates/get_all_current_versions/"), {});
+        client.sendSynchronousChangeMessage();
+        EXPECT_EQ (panel->getRetryDelayMs(), juce::jmin (last * 2, AutoUpdaterUI::maxRetryMs));
+        last = panel->getRetryDelayMs();
+    }
+    EXPECT_EQ (last, AutoUpdaterUI::maxRetryMs);
 }
 
 TEST_F (Updater, ButtonsDownloadThenShowTheInstallerWithoutRunningIt)
