@@ -4,6 +4,7 @@
 
 #include "content/AudioScanner.h"
 #include "content/LibraryReader.h"
+#include "content/PackInstaller.h"
 #include "core/BoundedTreeReader.h"
 #include "core/Shared.h"
 #include "platform/FileOps.h"
@@ -140,6 +141,7 @@ LibraryManager::LibraryManager()
         library.addChild (*section, 0, nullptr);
 
     formatManager.registerBasicFormats();
+    packInstaller = std::make_unique<PackInstaller> (ZipUnpacker::forMakerFolder());
 
     reader = std::make_unique<LibraryReader> (*this);
     reader->startThread();
@@ -159,6 +161,7 @@ LibraryManager::~LibraryManager()
     reader->stopThread (readerStopWaitMs);
     if (scanner != nullptr)
         scanner->stopThread (AudioScanner::ownStopWaitMs);
+    packInstaller.reset();
 
     // A hand-over the reader posted finds no library any more.
     masterReference.clear();

@@ -10,10 +10,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class LibraryReader;
 class AudioScanner;
+class PackInstaller;
 
 /** The local library of the process: the audio samples and tracks found in
     the user's download folders, the preset entries of each plug-in and the
@@ -97,8 +99,15 @@ public:
 
     /** Stores every pack of a list, as storePack does one by one. */
     void storePacks (const juce::String& product, const juce::ValueTree& list);
+    /** The stored pack of that name or id, or an invalid tree. A pack that is
+        not stored is asked of the store the first time it is looked up in
+        the library's life; one named as a local pack never is. */
     juce::ValueTree getPackByName (const juce::String& product, const juce::String& name);
     juce::ValueTree getPackById (const juce::String& product, int id);
+
+    /** Pack names that only ever name a local folder ("User", where the
+        user's own presets go, and the empty name). */
+    static bool isLocalPackName (const juce::String& name);
     void downloadFile (const juce::URL& url);
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -126,6 +135,7 @@ public:
     juce::CriticalSection& getLock() noexcept { return lock; }
     int getNextUID() const;
     AudioScanner* getScanner() const noexcept { return scanner.get(); }
+    PackInstaller& getPackInstaller() noexcept { return *packInstaller; }
     LibraryReader* getReader() const noexcept { return reader.get(); }
 
     /** The section names in file order. */
@@ -155,12 +165,14 @@ private:
     mutable juce::AudioFormatManager formatManager;
     juce::CriticalSection lock;
     std::unique_ptr<AudioScanner> scanner;
+    std::unique_ptr<PackInstaller> packInstaller;
     int nextUID = initialUID;
     bool uidHandedOut = false;
 
     TreeIndex samplePaths { samples, "path" }, sampleIds { samples, "id" }, sampleUIDs { samples, "UID" };
     TreeIndex trackPaths { tracks, "path" }, trackIds { tracks, "id" }, trackUIDs { tracks, "UID" };
 
+    std::unordered_set<juce::String> packsAsked; // under lock
     std::atomic<bool> loaded { false };
     std::array<bool, 4> settled {}; // written back at destruction
     bool scanWaitsForLoad = false;

@@ -2,10 +2,10 @@
 
 #include "content/LibraryManager.h"
 
+#include "content/PackInstaller.h"
 #include "content/ServiceReply.h"
 #include "core/MySharedData.h"
 #include "core/Shared.h"
-#include "core/ZipUnpacker.h"
 #include "editor/MessageWindow.h"
 #include "platform/FileOps.h"
 #include "platform/UrlPolicy.h"
@@ -127,15 +127,27 @@ juce::ValueTree LibraryManager::getPackById (const juce::String& product, int id
 juce::ValueTree LibraryManager::findOrRequestPack (const juce::String& product, const juce::Identifier& key, const juce::var& value)
 {
     juce::ValueTree result;
+    bool ask = false;
     {
         const juce::ScopedLock sl (lock);
         result = getChildTree (product).getChildWithProperty (key, value);
+
+        // The store is asked once per pack in a session: a pack it keeps no
+        // record of would otherwise be asked for at every search. Packs that
+        // only this machine has (the user's own) are never asked for.
+        if (! result.isValid() && ! (key == nameId && isLocalPackName (value.toString())))
+            ask = packsAsked.insert (product + "\n" + key.toString() + "\n" + TreeIndex::keyOf (value)).second;
     }
 
-    if (! result.isValid())
+    if (ask)
         requestPack (product, value);
 
     return result;
+}
+
+bool LibraryManager::isLocalPackName (const juce::String& name)
+{
+    return name.isEmpty() || name == "User";
 }
 
 void LibraryManager::downloadFile (const juce::URL& url)
@@ -207,10 +219,12 @@ void LibraryManager::installDownloadedZip (const API_Adaptor::Result& reply)
     if (file.getFileExtension() != ".zip" || ! file.existsAsFile() || ! FileOps::isInsideFolder (file, userSupportFolder))
         return;
 
-    const auto installed = ZipUnpacker::forMakerFolder().install (file);
-    showMessageWindow (installed ? "New Presets Installed" : "Install Failed");
-    file.deleteFile();
+    // Unpacked on the installer's thread; the reply goes now, so that it is installed once.
     webClient.removeResult (reply);
+    packInstaller->install (file, [] (bool installed)
+    {
+        showMessageWindow (installed ? "New Presets Installed" : "Install Failed");
+    });
 }
 
 //==============================================================================

@@ -16,7 +16,9 @@ namespace
         juce::File folder;
     };
 
-    bool writeEntry (juce::ZipFile& archive, int index, const juce::File& destination)
+    /** Writes one entry, never more bytes than it declared: an entry that
+        unpacks to more is refused as soon as it passes its size. */
+    bool writeEntry (juce::ZipFile& archive, int index, const juce::File& destination, const std::function<bool()>& shouldStop)
     {
         std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
         if (in == nullptr || ! destination.getParentDirectory().createDirectory() || destination.exists())
@@ -27,7 +29,24 @@ namespace
             return false;
 
         const auto expected = archive.getEntry (index)->uncompressedSize;
-        const auto written = out.writeFromInputStream (*in, -1);
+        constexpr int chunk = 1 << 16;
+        juce::HeapBlock<char> buffer (chunk);
+        juce::int64 written = 0;
+
+        for (;;)
+        {
+            if (shouldStop != nullptr && shouldStop())
+                return false;
+
+            const auto n = in->read (buffer, chunk);
+            if (n <= 0)
+                break;
+
+            written += n;
+            if (written > expected || ! out.write (buffer, (size_t) n))
+                return false;
+        }
+
         out.flush();
         return out.getStatus().wasOk() && written == expected && in->isExhausted();
     }
@@ -80,10 +99,17 @@ namespace
         return 0;
     }
 
-    /** False when an entry juce::ZipFile would read has a name that is not
-        UTF-8 text (it cannot hold such names and asserts on them). The
-        directory is walked record by record exactly as juce::ZipFile walks it. */
-    bool hasTextEntryNames (const juce::File& zipFile)
+    /** What the central directory says of one entry. */
+    struct DirectoryRecord
+    {
+        bool textName = true; ///< the name is UTF-8 text
+        juce::int64 compressedSize = 0, uncompressedSize = 0;
+    };
+
+    /** The records of the central directory, walked record by record exactly
+        as juce::ZipFile walks it (so one per entry it reads, in its order);
+        false when the file cannot be read. */
+    bool readDirectory (const juce::File& zipFile, std::vector<DirectoryRecord>& records)
     {
         juce::FileInputStream in (zipFile);
         if (! in.openedOk())
@@ -113,18 +139,52 @@ namespace
             if (pos + 46 + nameLength > size)
                 break;
 
-            if (! juce::CharPointer_UTF8::isValidString (record + 46, (int) nameLength))
-                return false;
+            DirectoryRecord r;
+            r.textName = juce::CharPointer_UTF8::isValidString (record + 46, (int) nameLength);
+            r.compressedSize = (juce::int64) juce::ByteOrder::littleEndianInt (record + 20);
+            r.uncompressedSize = (juce::int64) juce::ByteOrder::littleEndianInt (record + 24);
+            records.push_back (r);
 
             pos += 46 + nameLength + juce::ByteOrder::littleEndianShort (record + 30) + juce::ByteOrder::littleEndianShort (record + 32);
         }
 
         return true;
     }
+
+    /** False when an entry juce::ZipFile would read has a name that is not
+        UTF-8 text (it cannot hold such names and asserts on them). */
+    bool hasTextEntryNames (const std::vector<DirectoryRecord>& records)
+    {
+        return std::all_of (records.begin(), records.end(), [] (const auto& r) { return r.textName; });
+    }
+
+    bool fitsLimits (const std::vector<DirectoryRecord>& records, juce::int64 fileSize, const ZipUnpacker::Limits& limits)
+    {
+        if ((juce::int64) records.size() > (juce::int64) limits.entries)
+            return false;
+
+        juce::int64 unpacked = 0, packed = 0;
+        for (const auto& r : records)
+        {
+            unpacked += r.uncompressedSize;
+            packed += r.compressedSize;
+
+            if (r.uncompressedSize > limits.ratioFloorBytes && (double) r.uncompressedSize > limits.ratio * (double) r.compressedSize)
+                return false;
+        }
+
+        // Compressed sizes that add up to more than the file hold data it does not have.
+        return unpacked <= limits.totalBytes && packed <= fileSize;
+    }
 }
 
 ZipUnpacker::ZipUnpacker (juce::File targetFolder, juce::StringArray folders)
-    : target (std::move (targetFolder)), contentFolders (std::move (folders))
+    : ZipUnpacker (std::move (targetFolder), std::move (folders), Limits())
+{
+}
+
+ZipUnpacker::ZipUnpacker (juce::File targetFolder, juce::StringArray folders, Limits l)
+    : target (std::move (targetFolder)), contentFolders (std::move (folders)), limits (l)
 {
 }
 
@@ -168,13 +228,22 @@ bool ZipUnpacker::resolveEntry (const juce::String& entryName, juce::File& desti
     return FileOps::isInsideFolder (destination, target) && ! destination.isSymbolicLink();
 }
 
-bool ZipUnpacker::stage (juce::ZipFile& archive, const juce::File& staging) const
+bool ZipUnpacker::isWithinLimits (const juce::File& zipFile) const
+{
+    std::vector<DirectoryRecord> records;
+    return readDirectory (zipFile, records) && fitsLimits (records, zipFile.getSize(), limits);
+}
+
+bool ZipUnpacker::stage (juce::ZipFile& archive, const juce::File& staging, const std::function<bool()>& shouldStop) const
 {
     if (archive.getNumEntries() == 0)
         return false;
 
     for (int i = 0; i < archive.getNumEntries(); ++i)
     {
+        if (shouldStop != nullptr && shouldStop())
+            return false;
+
         const auto* entry = archive.getEntry (i);
         juce::File destination;
 
@@ -194,7 +263,7 @@ bool ZipUnpacker::stage (juce::ZipFile& archive, const juce::File& staging) cons
         if (staged.exists())
             staged.deleteFile();
 
-        if (! writeEntry (archive, i, staged))
+        if (! writeEntry (archive, i, staged, shouldStop))
             return false;
     }
 
@@ -259,9 +328,13 @@ void ZipUnpacker::rollBack (std::vector<Placement>& placements, const juce::Arra
         createdFolders.getReference (i).deleteFile(); // only removes an empty folder
 }
 
-bool ZipUnpacker::install (const juce::File& zipFile) const
+bool ZipUnpacker::install (const juce::File& zipFile, const std::function<bool()>& shouldStop) const
 {
-    if (! target.isDirectory() || ! zipFile.existsAsFile() || ! hasTextEntryNames (zipFile))
+    if (! target.isDirectory() || ! zipFile.existsAsFile())
+        return false;
+
+    std::vector<DirectoryRecord> records;
+    if (! readDirectory (zipFile, records) || ! hasTextEntryNames (records) || ! fitsLimits (records, zipFile.getSize(), limits))
         return false;
 
     const ScopedFolder staging (target.getNonexistentChildFile (".installing", {}, false));
@@ -271,7 +344,7 @@ bool ZipUnpacker::install (const juce::File& zipFile) const
 
     {
         juce::ZipFile archive (zipFile);
-        if (! stage (archive, staging.folder))
+        if (! stage (archive, staging.folder, shouldStop))
             return false;
     }
 

@@ -6,12 +6,45 @@
 #include "editor/SkinPalette.h"
 #include "editor/StyleSheet.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace
 {
     using P = SkinPalette;
     const juce::String placeholder (" presets ");
     constexpr float modifiedHueTurn = 0.3f;
+
+    /** The same names; those of copies of one list share their texts, so
+        most are told apart by where their text lies. */
+    bool sameNames (const juce::StringArray& a, const juce::StringArray& b)
+    {
+        return a.size() == b.size()
+            && std::equal (a.begin(), a.end(), b.begin(), [] (const juce::String& x, const juce::String& y)
+               {
+                   return x.getCharPointer() == y.getCharPointer() || x == y;
+               });
+    }
 }
+
+/** A menu being built, a slice at a time. */
+struct PresetsComboBox::MenuBuild
+{
+    PresetFolderScan::Packs packs;
+    juce::StringArray names;
+    juce::ValueTree entriesTree;
+
+    // Positions in the list and catalogue entries by name, made once per menu.
+    std::unordered_map<juce::String, int> positions;
+    std::unordered_map<juce::String, juce::ValueTree> entries;
+    bool indexed = false;
+
+    size_t pack = 0;
+    int preset = 0;
+    bool any = false; ///< a pack folder exists: the menu is not left empty
+    juce::PopupMenu menu, sub;
+    Rows rows;
+};
 
 PresetsComboBox::PresetsComboBox (InternalPlugin* p) : plugin (p)
 {
@@ -40,14 +73,8 @@ void PresetsComboBox::refreshMenu()
         return;
     }
 
-    menu.clear();
     setEnabled (true);
-
-    shownText = plugin->getCurrentPresetName();
-    if (plugin->isDirty() && shownText.isNotEmpty())
-        shownText = "*" + shownText + "*";
-    if (sharedData->debugMode)
-        shownText << " - " << plugin->getMeta().getProperty ("product_version").toString();
+    refreshText();
 
     if (! plugin->presetListFilled)
     {
@@ -56,35 +83,166 @@ void PresetsComboBox::refreshMenu()
         plugin->refreshPresets (false);
     }
 
-    menuNames = plugin->presetList;
+    // A parameter's change, a modification, a load: the menu stays as it is.
+    const auto& names = plugin->presetList;
+    if (showsCurrentList (names, plugin->presets)
+        || (listingRequested && requestedEntries == plugin->presets && sameNames (names, requestedNames)))
+        return;
 
-    auto packs = plugin->getPackNames();
-    packs.add ({});
+    requestedNames = names;
+    requestedEntries = plugin->presets;
+    listingRequested = true;
 
-    if (packs.size() > 1)
+    folderScan.request (plugin->getPluginPresetFolder(), [safe = juce::Component::SafePointer<PresetsComboBox> (this), names = requestedNames] (PresetFolderScan::Packs packs)
     {
-        auto* skin = StyleSheet::getDefault();
+        if (auto* box = safe.getComponent())
+            box->buildMenu (packs, names);
+    });
+}
 
-        for (const auto& pack : packs)
-        {
-            const auto names = plugin->getPresetNames (pack);
-            if (names.isEmpty())
-                continue;
+void PresetsComboBox::refreshText()
+{
+    auto text = plugin->getCurrentPresetName();
+    if (plugin->isDirty() && text.isNotEmpty())
+        text = "*" + text + "*";
+    if (sharedData->debugMode)
+        text << " - " << plugin->getMeta().getProperty ("product_version").toString();
 
-            juce::PopupMenu sub;
-            for (const auto& name : names)
-                if (const auto j = menuNames.indexOf (name); j >= 0)
-                    sub.addCustomItem (j + 1, std::make_unique<PresetMenuItem> (plugin->getPresetEntry (name)), nullptr, name);
+    if (text != shownText)
+    {
+        shownText = text;
+        repaint();
+    }
+}
 
-            std::unique_ptr<juce::Drawable> icon;
-            if (skin != nullptr)
-                icon = skin->getIcon (SkinIcons::cards).createCopy();
+bool PresetsComboBox::showsCurrentList (const juce::StringArray& names, const juce::ValueTree& entries) const
+{
+    return menuEntries == entries && sameNames (names, menuNames);
+}
 
-            menu.addSubMenu (pack.isEmpty() ? juce::String ("No Pack") : pack, sub, true, std::move (icon));
-        }
+void PresetsComboBox::buildMenu (const PresetFolderScan::Packs& packs, const juce::StringArray& names)
+{
+    if (plugin == nullptr)
+        return;
+
+    if (building != nullptr)
+        retire (building->rows);
+
+    building = std::make_unique<MenuBuild>();
+    building->packs = packs;
+    building->names = names;
+    building->entriesTree = requestedEntries;
+    building->any = packs.size() > 1; // with no pack folder at all the menu stays empty
+    continueBuilding();
+}
+
+bool PresetsComboBox::buildSlice (MenuBuild& b)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMs;
+    const auto timeIsUp = [end] { return juce::Time::getMillisecondCounterHiRes() > end; };
+
+    if (! b.indexed)
+    {
+        b.positions.reserve ((size_t) b.names.size());
+        for (int i = 0; i < b.names.size(); ++i)
+            b.positions.emplace (b.names[i], i);
+
+        b.entries.reserve ((size_t) b.entriesTree.getNumChildren());
+        for (const auto& child : b.entriesTree)
+            b.entries.emplace (child["name"].toString(), child);
+
+        b.indexed = true;
+        return false;
     }
 
-    repaint();
+    const auto current = plugin->getCurrentPresetName();
+    const auto entryFor = [&] (const juce::String& name)
+    {
+        // Only a name that the current preset's differs from in letter case
+        // takes the long way; it may add an entry.
+        if (const auto found = b.entries.find (name); found != b.entries.end() && ! (name.equalsIgnoreCase (current) && name != current))
+            return found->second;
+
+        auto entry = plugin->getPresetEntry (name);
+        b.entries.emplace (name, entry);
+        return entry;
+    };
+
+    auto* skin = StyleSheet::getDefault();
+
+    for (; b.any && b.pack < b.packs.size(); ++b.pack, b.preset = 0)
+    {
+        const auto& pack = b.packs[b.pack];
+        if (pack.presets.isEmpty())
+            continue;
+
+        for (; b.preset < pack.presets.size(); ++b.preset)
+        {
+            if ((b.preset & 15) == 0 && timeIsUp())
+                return false;
+
+            const auto& name = pack.presets[b.preset];
+            if (const auto j = b.positions.find (name); j != b.positions.end())
+            {
+                auto row = std::make_unique<PresetMenuItem> (entryFor (name));
+                b.rows.push_back (row.get());
+                b.sub.addCustomItem (j->second + 1, std::move (row), nullptr, name);
+            }
+        }
+
+        std::unique_ptr<juce::Drawable> icon;
+        if (skin != nullptr)
+            icon = skin->getIcon (SkinIcons::cards).createCopy();
+
+        b.menu.addSubMenu (pack.name.isEmpty() ? juce::String ("No Pack") : pack.name, std::move (b.sub), true, std::move (icon));
+        b.sub = juce::PopupMenu();
+    }
+
+    return true;
+}
+
+void PresetsComboBox::continueBuilding()
+{
+    if (building != nullptr && buildSlice (*building))
+    {
+        // The old rows are let go a slice at a time, not with the old menu.
+        retire (rows);
+        menu = std::move (building->menu);
+        rows = std::move (building->rows);
+        menuNames = building->names;
+        menuEntries = building->entriesTree;
+        listingRequested = false;
+        building.reset();
+        repaint();
+
+        // The list may have changed while the menu was built.
+        refreshMenu();
+    }
+    else if (building == nullptr)
+    {
+        releaseSlice();
+    }
+
+    if (building != nullptr || ! retiredRows.empty())
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PresetsComboBox> (this)]
+        {
+            if (auto* box = safe.getComponent())
+                box->continueBuilding();
+        });
+}
+
+void PresetsComboBox::retire (Rows& old)
+{
+    retiredRows.insert (retiredRows.end(), std::make_move_iterator (old.begin()), std::make_move_iterator (old.end()));
+    old.clear();
+}
+
+void PresetsComboBox::releaseSlice()
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMs;
+    while (! retiredRows.empty() && juce::Time::getMillisecondCounterHiRes() < end)
+        for (int i = 0; i < 16 && ! retiredRows.empty(); ++i)
+            retiredRows.pop_back();
 }
 
 void PresetsComboBox::mouseDown (const juce::MouseEvent&)

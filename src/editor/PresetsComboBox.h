@@ -2,8 +2,12 @@
 
 #include "core/MySharedData.h"
 #include "editor/ColorShiftingComponent.h"
+#include "editor/PresetFolderScan.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
 
 class InternalPlugin;
 
@@ -11,7 +15,11 @@ class InternalPlugin;
     it is modified) and, on a click, a menu of the presets by pack, one
     sub-menu per pack. Choosing an entry loads that preset by the name it had
     when the menu was built, so a preset list refreshed while the menu is
-    open cannot load another preset. Follows the processor's changes. */
+    open cannot load another preset.
+
+    Follows the processor's changes: the text at every change, the menu only
+    when the list of presets (or the catalogue its rows show) has changed,
+    from a listing of the pack folders made on a worker. */
 class PresetsComboBox : public ColorShiftingComponent,
                         public juce::AudioProcessorListener,
                         public juce::ChangeListener
@@ -20,7 +28,8 @@ public:
     explicit PresetsComboBox (InternalPlugin* processor);
     ~PresetsComboBox() override;
 
-    /** Rebuilds the menu and the shown text, then repaints. */
+    /** Takes the shown text from the processor, and asks for the menu to be
+        built anew when it no longer shows the processor's list of presets. */
     void refreshMenu();
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -30,6 +39,15 @@ public:
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void changeListenerCallback (juce::ChangeBroadcaster*) override { refreshMenu(); }
+
+    /** Builds the menu from a listing of the pack folders (message thread),
+        for the list of presets the listing was asked for: a slice of at most
+        a few milliseconds at a time, in messages of its own; the menu shown
+        until then stays. */
+    void buildMenu (const PresetFolderScan::Packs& packs, const juce::StringArray& names);
+
+    /** A menu is being built, or old rows are being let go. */
+    bool isBuildingMenu() const noexcept { return building != nullptr || ! retiredRows.empty(); }
 
     /** What the menu's result does: 0 or less nothing, else loads the name
         the menu listed under that id. */
@@ -44,6 +62,26 @@ private:
     InternalPlugin* plugin;
     juce::String shownText;
     juce::StringArray menuNames; // the preset list the menu's ids index
+    juce::ValueTree menuEntries; // the presets tree the menu's rows show
+    juce::StringArray requestedNames; // the list a listing under way is for
+    juce::ValueTree requestedEntries;
+    bool listingRequested = false;
+
+    struct MenuBuild;
+    using Rows = std::vector<juce::ReferenceCountedObjectPtr<juce::PopupMenu::CustomComponent>>;
+    std::unique_ptr<MenuBuild> building;
+    Rows rows, retiredRows; // the menu's rows, and those of menus let go
+    static constexpr double sliceMs = 2.0;
+
+    PresetFolderScan folderScan;
+
+    bool buildSlice (MenuBuild&);
+    void continueBuilding();
+    void retire (Rows&);
+    void releaseSlice();
+
+    void refreshText();
+    bool showsCurrentList (const juce::StringArray& names, const juce::ValueTree& entries) const;
     juce::SharedResourcePointer<MySharedData> sharedData;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsComboBox)

@@ -6,6 +6,7 @@
 #include "screens/LocalLibrarySearch.h"
 #include "screens/SearchBox.h"
 #include "screens/SearchCols.h"
+#include "screens/SourceMirror.h"
 #include "screens/ValueTreeTable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -142,31 +143,8 @@ private:
     std::shared_ptr<LocalJob> job;
     std::atomic<int> generation { 0 }, pendingGeneration { 0 };
 
-    // Message thread: the library's snapshot and what it was taken of.
-    std::shared_ptr<const LocalLibrarySearch::Snapshot> snapshot;
-    juce::ValueTree snapshotSource;
-    std::atomic<bool> sourceChanged { true };
-
-    /** Notes that the searched tree has changed since the last snapshot. The
-        scanner changes the samples under the library's lock and tells this on
-        its own thread, so it is attached and detached under that lock. */
-    struct SourceWatcher : juce::ValueTree::Listener
-    {
-        SourceWatcher (juce::ValueTree source, std::atomic<bool>& flag, juce::CriticalSection& libraryLock);
-        ~SourceWatcher() override;
-
-        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed = true; }
-        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override               { changed = true; }
-        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override        { changed = true; }
-        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override                { changed = true; }
-        void valueTreeRedirected (juce::ValueTree&) override                                 { changed = true; }
-
-        juce::ValueTree watched;
-        std::atomic<bool>& changed;
-        juce::CriticalSection& lock;
-    };
-
-    std::unique_ptr<SourceWatcher> sourceWatcher;
+    // Message thread: the searched tree, mirrored for cheap snapshots.
+    std::unique_ptr<SourceMirror> sourceMirror;
 
     juce::Component::SafePointer<SearchLayout> self { this };
 

@@ -12,19 +12,6 @@ namespace
     const juce::Identifier idId ("id"), nameId ("name");
 }
 
-SearchLayout::SourceWatcher::SourceWatcher (juce::ValueTree source, std::atomic<bool>& flag, juce::CriticalSection& libraryLock)
-    : watched (source), changed (flag), lock (libraryLock)
-{
-    const juce::ScopedLock sl (lock);
-    watched.addListener (this);
-}
-
-SearchLayout::SourceWatcher::~SourceWatcher()
-{
-    const juce::ScopedLock sl (lock);
-    watched.removeListener (this);
-}
-
 //==============================================================================
 SearchLayout::SearchThread::SearchThread (SearchLayout& o)
     : juce::Thread ("Preset Search"), owner (o)
@@ -56,24 +43,15 @@ juce::ValueTree SearchLayout::getSourceTree() const
 
 std::shared_ptr<const LocalLibrarySearch::Snapshot> SearchLayout::currentSnapshot()
 {
-    auto* library = sharedData->getLibraryManager();
     const auto source = getSourceTree();
 
-    if (source != snapshotSource || sourceWatcher == nullptr)
+    if (sourceMirror == nullptr || sourceMirror->getSource() != source)
     {
-        sourceWatcher.reset();
-        snapshotSource = source;
-        sourceWatcher = std::make_unique<SourceWatcher> (source, sourceChanged, library->getLock());
-        sourceChanged = true;
+        sourceMirror.reset();
+        sourceMirror = std::make_unique<SourceMirror> (source, sharedData->getLibraryManager()->getLock());
     }
 
-    if (sourceChanged.exchange (false) || snapshot == nullptr)
-    {
-        const juce::ScopedLock sl (library->getLock());
-        snapshot = LocalLibrarySearch::takeSnapshot (source);
-    }
-
-    return snapshot;
+    return sourceMirror->snapshot();
 }
 
 void SearchLayout::startLocalSearch()

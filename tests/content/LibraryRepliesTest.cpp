@@ -1,6 +1,7 @@
 #include "content/LibraryFixture.h"
 #include "editor/MessageWindow.h"
 #include "support/FakeService.h"
+#include "support/ZerosZip.h"
 
 #include <algorithm>
 #include <atomic>
@@ -228,4 +229,63 @@ TEST_F (LibraryReplies, ADownloadedPackIsInstalledAndABadOneChangesNothing)
     library.downloadFile (juce::URL ("file:///etc/passwd"));
     pumpMessages (200);
     EXPECT_EQ (fake.count(), before);
+}
+
+TEST_F (LibraryReplies, APackTheStoreHasNoRecordOfIsAskedForOncePerSessionAndTheUsersOwnNever)
+{
+    LibraryManager library;
+    ASSERT_TRUE (waitUntilLoaded (library));
+
+    const auto askedFor = [this] (const char* field, const char* value)
+    {
+        const auto asked = fake.requestsTo ("presets/get_pack/");
+        return (int) std::count_if (asked.begin(), asked.end(), [&] (const auto& r) { return r.field (field) == value; });
+    };
+
+    // Three searches in a row, each after the store's answer (which names another pack) has come back.
+    for (int search = 0; search < 3; ++search)
+    {
+        const auto before = fake.requestsTo ("presets/get_pack/").size();
+        EXPECT_FALSE (library.getPackByName ("Fendril", "Lost").isValid());
+        EXPECT_FALSE (library.getPackById ("Fendril", 98).isValid());
+        EXPECT_FALSE (library.getPackByName ("Fendril", "User").isValid());
+        EXPECT_FALSE (library.getPackByName ("Ondrell", "User").isValid());
+        pumpMessagesUntil ([&] { return fake.requestsTo ("presets/get_pack/").size() >= before + 2; }, search == 0 ? 10000 : 300);
+        pumpMessages (50);
+    }
+
+    EXPECT_EQ (askedFor ("pack_name", "Lost"), 1);
+    EXPECT_EQ (askedFor ("pack_id", "98"), 1);
+    EXPECT_EQ (askedFor ("pack_name", "User"), 0);
+    EXPECT_TRUE (fake.requestsTo ("pack/get_pack_info/").empty());
+}
+
+TEST_F (LibraryReplies, ADownloadedArchiveBombIsRefusedOnTheInstallThreadAndTheUserTold)
+{
+    // 256 MiB of zeros in one entry, a few hundred kilobytes to download.
+    const auto bomb = ZerosZip::make ({ { "Presets/Fendril/Store/Bomb.fx", (juce::int64) 256 << 20 } });
+    ASSERT_LT (bomb.getSize(), 1u << 20);
+    fake.script ("files/bomb.zip", FakeService::Reply::file (std::string (static_cast<const char*> (bomb.getData()), bomb.getSize())));
+
+    LibraryManager library;
+    ASSERT_TRUE (waitUntilLoaded (library));
+
+    const auto filesBelow = [] (const juce::File& folder)
+    {
+        juce::StringArray paths;
+        for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            paths.add (e.getFile().getRelativePathFrom (folder));
+        paths.sort (false);
+        return paths;
+    };
+    const auto outside = userSupportFolder.getParentDirectory();
+    downloadsFolder.createDirectory(); // where the download itself goes
+    const auto before = filesBelow (outside);
+
+    library.downloadFile (at ("files/bomb.zip"));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return getLastMessageWindowText() == "Install Failed"; }, 20000));
+
+    EXPECT_FALSE (presetsFolder.getChildFile ("Fendril/Store").exists());
+    EXPECT_FALSE (downloadsFolder.getChildFile ("bomb.zip").exists()) << "the archive goes once tried";
+    EXPECT_EQ (filesBelow (outside), before) << "nothing left anywhere, staging included";
 }

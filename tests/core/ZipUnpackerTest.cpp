@@ -2,6 +2,7 @@
 
 #include "core/MySharedData.h"
 #include "core/Shared.h"
+#include "support/ZerosZip.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,21 @@ namespace
         return files;
     }
 
+    /** Makes the central directory declare another unpacked size for the first entry. */
+    void declareFirstSize (juce::MemoryBlock& zip, juce::uint32 size)
+    {
+        auto* bytes = static_cast<juce::uint8*> (zip.getData());
+        for (size_t i = 0; i + 46 <= zip.getSize(); ++i)
+        {
+            if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2)
+            {
+                const auto le = juce::ByteOrder::swapIfBigEndian (size);
+                std::memcpy (bytes + i + 24, &le, 4);
+                return;
+            }
+        }
+    }
+
     class ZipInstall : public ::testing::Test
     {
     protected:
@@ -89,7 +105,10 @@ namespace
             root.getSiblingFile (root.getFileName() + "-outside").deleteRecursively();
         }
 
-        ZipUnpacker unpacker() const { return { root, { "Presets", "Samples", "Downloads", "SampleBanks" } }; }
+        ZipUnpacker unpacker (ZipUnpacker::Limits limits = ZipUnpacker::Limits()) const
+        {
+            return { root, { "Presets", "Samples", "Downloads", "SampleBanks" }, limits };
+        }
 
         juce::File zipWith (const std::vector<Entry>& entries) const
         {
@@ -171,6 +190,52 @@ TEST_F (ZipInstall, AFailureWhilePlacingPutsEverythingBack)
 
     EXPECT_FALSE (unpacker().install (zip));
     EXPECT_EQ (snapshot (root), before);
+}
+
+TEST_F (ZipInstall, AnArchivePastItsLimitsIsRefusedWithoutWritingIt)
+{
+    ZipUnpacker::Limits limits;
+    limits.totalBytes = (4 << 20) + 1000;
+    limits.entries = 50;
+    limits.ratio = 100.0;
+    limits.ratioFloorBytes = 1 << 20;
+
+    using Entries = std::vector<std::pair<juce::String, juce::int64>>;
+    const auto files = [] (int count, juce::int64 size)
+    {
+        Entries e;
+        for (int i = 0; i < count; ++i)
+            e.push_back ({ "Presets/Fendril/Big/" + juce::String (i) + ".fx", size });
+        return e;
+    };
+
+    struct Case { const char* what; Entries entries; juce::int64 declared = -1; bool installs = false; };
+    const Case cases[] = {
+        { "at every limit", [&] { auto e = files (46, 10); for (auto& f : files (4, 1 << 20)) e.push_back ({ f.first + "x", f.second }); return e; }(), -1, true },
+        { "too many entries", files (51, 10) },
+        { "too much in all", files (5, 1 << 20) },
+        { "a bomb: a small entry that unpacks a thousandfold", files (1, 8 << 20) },
+        { "an entry that unpacks to more than it declares", files (1, 64 << 10), 1000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto data = ZerosZip::make (c.entries);
+        if (c.declared >= 0)
+            declareFirstSize (data, (juce::uint32) c.declared);
+        const auto zip = root.getSiblingFile (root.getFileName() + ".zip");
+        zip.replaceWithData (data.getData(), data.getSize());
+
+        const auto before = snapshot (root);
+        EXPECT_EQ (unpacker (limits).isWithinLimits (zip), c.installs || c.declared >= 0) << c.what;
+        EXPECT_EQ (unpacker (limits).install (zip), c.installs) << c.what;
+        if (! c.installs)
+            EXPECT_EQ (snapshot (root), before) << c.what;
+
+        for (const auto& f : root.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
+            ADD_FAILURE() << c.what << ": staging left behind: " << f.getFileName();
+        root.getChildFile ("Presets/Fendril/Big").deleteRecursively();
+    }
 }
 
 TEST (ZipUnpacker, OnlyLowerCaseZipsDirectlyInTheFolder)

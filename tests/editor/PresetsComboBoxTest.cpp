@@ -41,7 +41,7 @@ TEST (PresetsComboBox, MenuListsPacksAndLoadsByTheNameItWasBuiltWith)
     box.setSize (100, 80);
     EXPECT_EQ (box.getHeight(), 50) << "never higher than half its width";
     EXPECT_EQ (box.getShownText(), "");
-    pumpMessages (50);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.getMenu().getNumItems() > 0; }, 10000));
 
     const auto& menu = box.getMenu();
     juce::StringArray titles;
@@ -68,6 +68,52 @@ TEST (PresetsComboBox, MenuListsPacksAndLoadsByTheNameItWasBuiltWith)
 
     p.setDirty (true);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return box.getShownText() == "*Lead*"; }, 20000)) << box.getShownText();
+}
+
+TEST (PresetsComboBox, OnlyANewListOfPresetsRebuildsTheMenuFromFoldersListedOnAThread)
+{
+    presetsFolder.deleteRecursively();
+    ScopedDefaultSkin skin;
+    TestProcessor p;
+    save (p, "Bass", 40.0f);
+    p.meta = juce::ValueTree ("meta");
+
+    PresetsComboBox box (&p);
+    box.setSize (100, 20);
+    const auto firstRow = [&box]() -> const juce::PopupMenu::CustomComponent*
+    {
+        for (juce::PopupMenu::MenuItemIterator it (box.getMenu(), true); it.next();)
+            if (it.getItem().customComponent != nullptr)
+                return it.getItem().customComponent.get();
+        return nullptr;
+    };
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return firstRow() != nullptr; }, 10000));
+    const auto* row = firstRow();
+
+    // Controls turned, the preset loaded and modified: the text follows, the menu stays.
+    for (int step = 0; step < 5; ++step)
+    {
+        p.getParam (1)->setRealValue (10.0f * (float) step);
+        p.sendChangeMessage();
+        pumpMessages (20);
+    }
+    p.loadPresetByName ("Bass");
+    settle (p);
+    p.setDirty (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.getShownText() == "*Bass*"; }, 10000)) << box.getShownText();
+    pumpMessages (50);
+    EXPECT_EQ (firstRow(), row) << "the menu was built again";
+
+    // A new preset in the list: a new menu, with it.
+    p.meta = juce::ValueTree ("meta");
+    save (p, "Lead", 50.0f);
+    p.refreshPresets (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.getMenuNames().contains ("Lead"); }, 10000));
+    EXPECT_NE (firstRow(), row);
+    int rows = 0;
+    for (juce::PopupMenu::MenuItemIterator it (box.getMenu(), true); it.next();)
+        rows += it.getItem().customComponent != nullptr ? 1 : 0;
+    EXPECT_EQ (rows, 2);
 }
 
 TEST (PresetsComboBox, WithoutAProcessorItIsDisabledAndShowsThePlaceholder)

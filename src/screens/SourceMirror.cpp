@@ -1,0 +1,157 @@
+#include "screens/SourceMirror.h"
+
+SourceMirror::SourceMirror (juce::ValueTree s, juce::CriticalSection& lock)
+    : source (std::move (s)), libraryLock (lock)
+{
+    const juce::ScopedLock sl (libraryLock);
+    restart();
+    source.addListener (this);
+}
+
+SourceMirror::~SourceMirror()
+{
+    const juce::ScopedLock sl (libraryLock);
+    source.removeListener (this);
+}
+
+std::shared_ptr<const LocalLibrarySearch::Snapshot> SourceMirror::snapshot()
+{
+    const juce::ScopedLock sl (libraryLock);
+    const std::lock_guard<std::mutex> guard (stateLock);
+
+    if (! changed && last != nullptr)
+        return last;
+
+    for (auto& entry : entries)
+        if (! entry.copy.isValid())
+            entry.copy = entry.original.createCopy();
+
+    auto next = std::make_shared<LocalLibrarySearch::Snapshot>();
+    next->entries = entries;
+    last = next;
+    changed = false;
+    return last;
+}
+
+void SourceMirror::restart()
+{
+    entries.clear();
+    entries.reserve ((size_t) source.getNumChildren());
+    for (const auto& child : source)
+        entries.push_back ({ child, {} });
+
+    changed = true;
+}
+
+size_t SourceMirror::indexOf (const juce::ValueTree& entry)
+{
+    // Changes come in runs: the same entry again, or the next one.
+    for (const auto guess : { hint, hint + 1 })
+        if (guess < entries.size() && entries[guess].original == entry)
+            return guess;
+
+    const auto index = source.indexOf (entry);
+    return index >= 0 && (size_t) index < entries.size() && entries[(size_t) index].original == entry ? (size_t) index : entries.size();
+}
+
+void SourceMirror::entryChanged (const juce::ValueTree& tree)
+{
+    // The entry is the source's child that holds the changed tree.
+    auto entry = tree;
+    while (entry.isValid() && entry.getParent() != source)
+        entry = entry.getParent();
+
+    if (! entry.isValid())
+        return;
+
+    const std::lock_guard<std::mutex> guard (stateLock);
+    const auto index = indexOf (entry);
+    if (index == entries.size())
+    {
+        restart();
+        return;
+    }
+
+    hint = index;
+    entries[index].copy = {};
+    changed = true;
+}
+
+void SourceMirror::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+{
+    if (tree != source)
+        entryChanged (tree);
+}
+
+void SourceMirror::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent != source)
+    {
+        entryChanged (parent);
+        return;
+    }
+
+    const std::lock_guard<std::mutex> guard (stateLock);
+    changed = true;
+
+    // Mostly appended.
+    auto index = entries.size();
+    if (source.getChild ((int) index) != child)
+        index = (size_t) juce::jmax (0, source.indexOf (child));
+
+    if (index > entries.size() || source.getNumChildren() != (int) entries.size() + 1)
+    {
+        restart();
+        return;
+    }
+
+    entries.insert (entries.begin() + (std::ptrdiff_t) index, LocalLibrarySearch::Entry { child, {} });
+}
+
+void SourceMirror::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index)
+{
+    if (parent != source)
+    {
+        entryChanged (parent);
+        return;
+    }
+
+    const std::lock_guard<std::mutex> guard (stateLock);
+    changed = true;
+
+    if (! juce::isPositiveAndBelow (index, (int) entries.size()) || entries[(size_t) index].original != child)
+    {
+        restart();
+        return;
+    }
+
+    entries.erase (entries.begin() + index);
+}
+
+void SourceMirror::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
+{
+    if (parent != source)
+    {
+        entryChanged (parent);
+        return;
+    }
+
+    const std::lock_guard<std::mutex> guard (stateLock);
+    changed = true;
+
+    if (! juce::isPositiveAndBelow (oldIndex, (int) entries.size()) || ! juce::isPositiveAndBelow (newIndex, (int) entries.size()))
+    {
+        restart();
+        return;
+    }
+
+    auto moved = std::move (entries[(size_t) oldIndex]);
+    entries.erase (entries.begin() + oldIndex);
+    entries.insert (entries.begin() + newIndex, std::move (moved));
+}
+
+void SourceMirror::valueTreeRedirected (juce::ValueTree&)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    restart();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "screens/LocalLibrarySearch.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+/** The entries of a searched tree (its direct children), each with a private
+    copy, kept in step with the tree by listening to it: a snapshot taken after
+    a change copies only the entries that changed since the last one.
+
+    The scanner changes the samples under the library's lock and tells this on
+    its own thread, so the mirror is attached, detached and read under that
+    lock; its own state has a lock of its own, for the changes that the
+    message thread makes without the library's. */
+class SourceMirror : private juce::ValueTree::Listener
+{
+public:
+    SourceMirror (juce::ValueTree source, juce::CriticalSection& libraryLock);
+    ~SourceMirror() override;
+
+    const juce::ValueTree& getSource() const noexcept { return source; }
+
+    /** The entries as they are now (message thread): the last snapshot when
+        nothing has changed since, otherwise a new one that shares the copies
+        of the entries that have not changed. */
+    std::shared_ptr<const LocalLibrarySearch::Snapshot> snapshot();
+
+private:
+    juce::ValueTree source;
+    juce::CriticalSection& libraryLock;
+
+    std::mutex stateLock;
+    std::vector<LocalLibrarySearch::Entry> entries; ///< in the source's order; no copy: to be made
+    bool changed = true;
+    size_t hint = 0; ///< where the last changed entry was
+    std::shared_ptr<const LocalLibrarySearch::Snapshot> last;
+
+    void restart();
+    void entryChanged (const juce::ValueTree& tree);
+    size_t indexOf (const juce::ValueTree& entry);
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
+    void valueTreeRedirected (juce::ValueTree&) override;
+
+    JUCE_DECLARE_NON_COPYABLE (SourceMirror)
+};
