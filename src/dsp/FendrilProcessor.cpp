@@ -178,15 +178,19 @@ void FendrilProcessor::followParameters() noexcept
 
 void FendrilProcessor::publishDesign() noexcept
 {
-    published.sequence.fetch_add (1, std::memory_order_acq_rel);
-    published.type.store (runningType, std::memory_order_relaxed);
+    // A sequence lock: odd while the fields change. Each field is stored
+    // with release order, so a reader whose acquire load sees a new field
+    // also sees the odd count that came before it, and reads again.
+    constexpr auto order = std::memory_order_release;
+    published.sequence.fetch_add (1, std::memory_order_relaxed);
+    published.type.store (runningType, order);
     for (int i = 0; i < RbjFilter::maxParams; ++i)
-        published.params[(size_t) i].store (filter->getParam (i), std::memory_order_relaxed);
-    published.freq.store (lastFreq, std::memory_order_relaxed);
-    published.res.store (lastRes, std::memory_order_relaxed);
-    published.lfo.store (lastLfo, std::memory_order_relaxed);
-    published.lfoRunning.store (lfoRan, std::memory_order_relaxed);
-    published.sequence.fetch_add (1, std::memory_order_acq_rel);
+        published.params[(size_t) i].store (filter->getParam (i), order);
+    published.freq.store (lastFreq, order);
+    published.res.store (lastRes, order);
+    published.lfo.store (lastLfo, order);
+    published.lfoRunning.store (lfoRan, order);
+    published.sequence.fetch_add (1, std::memory_order_release);
 }
 
 RbjFilter FendrilProcessor::getFilterCopy() const
@@ -197,16 +201,19 @@ RbjFilter FendrilProcessor::getFilterCopy() const
         if ((before & 1) != 0)
             continue;
 
-        RbjFilter running ((RbjType) published.type.load (std::memory_order_relaxed), smoothingSamples);
+        // Acquire loads: the re-check below stays after them, and sees the
+        // writer's odd count whenever one of them saw a field of a new design.
+        constexpr auto order = std::memory_order_acquire;
+        RbjFilter running ((RbjType) published.type.load (order), smoothingSamples);
         RbjFilter::Params values {};
         for (int i = 0; i < RbjFilter::maxParams; ++i)
-            values[(size_t) i] = published.params[(size_t) i].load (std::memory_order_relaxed);
-        const auto seenFreq = published.freq.load (std::memory_order_relaxed);
-        const auto seenRes = published.res.load (std::memory_order_relaxed);
-        const auto lfo = published.lfo.load (std::memory_order_relaxed);
-        const auto lfoRunning = published.lfoRunning.load (std::memory_order_relaxed);
+            values[(size_t) i] = published.params[(size_t) i].load (order);
+        const auto seenFreq = published.freq.load (order);
+        const auto seenRes = published.res.load (order);
+        const auto lfo = published.lfo.load (order);
+        const auto lfoRunning = published.lfoRunning.load (order);
 
-        if (published.sequence.load (std::memory_order_acquire) != before)
+        if (published.sequence.load (std::memory_order_relaxed) != before)
             continue;
 
         running.setParams (values);

@@ -174,6 +174,9 @@ void AP_Editor::timerCallback()
         }
     }
 
+    // "Live" switched by the host, a controller or a preset.
+    followLiveSwitch();
+
     // The bar dims the panel while the effect is off: follow the switches.
     const auto enabled = plugin->intPlugEnabled.getRealValue(), live = plugin->live.getRealValue();
     if (enabled != lastEnabled || live != lastLive)
@@ -185,14 +188,33 @@ void AP_Editor::timerCallback()
 }
 
 //==============================================================================
+void AP_Editor::followLiveSwitch()
+{
+    auto* enabled = layout.enabledButton.getMidiParam();
+    const auto liveOn = plugin->live.getRealValue() != 0.0f;
+
+    if (! liveOn && liveSeenOn && enabled->getValue() != enabledBeforeLive)
+        enabled->setValueNotifyingHost (enabledBeforeLive);
+    else if (! liveOn)
+        enabledBeforeLive = enabled->getValue();
+
+    liveSeenOn = liveOn;
+}
+
 void AP_Editor::mouseDown (const juce::MouseEvent&)
 {
+    // A press on the "Live" switch has flipped it already (the switch takes
+    // the press before the editor does): "Enabled" as it was before, or back.
+    followLiveSwitch();
+
     if (plugin->live.getRealValue() != 0.0f)
         layout.enabledButton.getMidiParam()->setValueNotifyingHost (1.0f);
 }
 
 void AP_Editor::mouseUp (const juce::MouseEvent&)
 {
+    followLiveSwitch();
+
     if (plugin->live.getRealValue() != 0.0f)
         layout.enabledButton.getMidiParam()->setValueNotifyingHost (0.0f);
 }

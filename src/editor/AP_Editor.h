@@ -72,6 +72,15 @@ private:
     int lastScreenX = 0, lastScreenY = 0;
     float lastEnabled = -1.0f, lastLive = -1.0f;
 
+    // "Live" as this editor last saw it, and "Enabled" as it was while "Live"
+    // was off: turning "Live" off again gives that back.
+    bool liveSeenOn = false;
+    float enabledBeforeLive = 1.0f;
+
+    /** Notes a change of "Live" since the last look: remembers "Enabled"
+        while it is off, and restores it when it has just gone off. */
+    void followLiveSwitch();
+
     void timerCallback() override;
     void applyDesktopScale();
     void restoreSize();

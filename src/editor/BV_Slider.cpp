@@ -9,6 +9,8 @@
 #include "editor/StyleSheet.h"
 #include "params/ObjectWithParamArray.h"
 
+#include <utility>
+
 // Construction, mouse, menu and caption of the slider; its painting is in
 // BV_SliderPaint.cpp.
 
@@ -28,6 +30,15 @@ namespace
         if (auto* skin = StyleSheet::getDefault())
             return skin->getIcon (index).createCopy();
         return {};
+    }
+
+    /** The text the typed-value field opens with: a ratio's n of n:1, as it
+        is typed, else the raw value. */
+    juce::String typedValueText (const MidiParam& p, float raw)
+    {
+        if (p.displayStyle == ":1")
+            return raw < 1.0f ? juce::String (1.0 / (1.0 - (double) raw)) : juce::String ("inf");
+        return juce::String ((double) raw);
     }
 
     bool isFineDrag()
@@ -237,7 +248,8 @@ void BV_Slider::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isCtrlDown() && nameLabel != nullptr && nameLabel->isShowing())
     {
-        nameLabel->setText (juce::String ((double) vo->getValue()), juce::dontSendNotification);
+        typedValueShown = typedValueText (*param, vo->getValue());
+        nameLabel->setText (*typedValueShown, juce::dontSendNotification);
         nameLabel->showEditor();
         return;
     }
@@ -308,8 +320,10 @@ void BV_Slider::mouseDoubleClick (const juce::MouseEvent& e)
 
 void BV_Slider::editorHidden (juce::Label*, juce::TextEditor& editor)
 {
+    // The text as it was shown, accepted: the value stays as it is.
     const auto text = editor.getText();
-    if (! text.containsOnly ("0123456789.-"))
+    const auto shown = std::exchange (typedValueShown, std::nullopt);
+    if (text == shown || ! text.containsOnly ("0123456789.-"))
         return;
 
     auto n = text.getFloatValue();

@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 #include <memory>
 
 /** The control for one MidiParam: a bar, a column or a knob (chosen by its
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<PolledParameterAttachment> attachment;
     float dragStartValue = 0.0f;
     std::unique_ptr<NameAndValueLabel> nameLabel;
+    std::optional<juce::String> typedValueShown; // what the open typed-value field opened with
     juce::Colour valueColour, shadeColour, deepColour;
     bool ownsGesture = false;
 

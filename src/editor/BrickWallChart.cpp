@@ -308,6 +308,10 @@ void BrickWallChart::endGestures()
 
 void BrickWallChart::mouseDown (const juce::MouseEvent& e)
 {
+    // The right button (a pop-up click) moves no parameter.
+    if (e.mods.isPopupMenu())
+        return;
+
     if (cutoffParam != nullptr && resonanceParam != nullptr)
     {
         endGestures();
@@ -326,8 +330,11 @@ void BrickWallChart::mouseDrag (const juce::MouseEvent& e)
         setParametersFromMouse (e.position);
 }
 
-void BrickWallChart::mouseUp (const juce::MouseEvent&)
+void BrickWallChart::mouseUp (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu())
+        return;
+
     fader.released();
     endGestures();
 }

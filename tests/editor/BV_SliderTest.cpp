@@ -165,6 +165,36 @@ TEST (BV_Slider, TypedTextSetsTheRealValueOnlyWhenItIsANumber)
     }
 }
 
+// Opening the typed-value field and pressing return without typing leaves
+// the value as it was, whatever the display style reads the text as.
+TEST_F (BV_SliderMouse, AcceptingTheShownTypedValueKeepsTheValue)
+{
+    struct Case { const char* style; float value; };
+    for (const auto& c : { Case { "", 0.37f }, Case { ":1", 0.37f }, Case { ":1", 0.8f } })
+    {
+        SCOPED_TRACE (juce::String (c.style) + " " + juce::String (c.value));
+        MidiParam param ("Amount", juce::NormalisableRange<float> (0.0f, 1.0f));
+        param.displayStyle = c.style;
+        param.setRealValue (c.value);
+        BV_Slider slider (&param);
+        panel.addAndMakeVisible (slider);
+        slider.setBounds (10, 110, 200, 30);
+        slider.setSliderName ("Amount");
+        pumpMessages (50);
+
+        input.holdModifiers (juce::ModifierKeys::ctrlModifier);
+        input.click (DesktopInput::at (slider, { 20, 15 }));
+        input.releaseModifiers();
+        auto* label = slider.getNameLabel();
+        ASSERT_NE (label, nullptr);
+        ASSERT_TRUE (label->isBeingEdited());
+        input.type ("\n");
+        EXPECT_FALSE (label->isBeingEdited());
+        EXPECT_FLOAT_EQ (param.getRealValue(), c.value);
+        panel.removeChildComponent (&slider);
+    }
+}
+
 TEST_F (BV_SliderMouse, DragsMoveTheParameterInOneHostGesture)
 {
     panel.host.clear();

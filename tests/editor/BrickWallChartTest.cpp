@@ -269,6 +269,25 @@ TEST_F (BrickWallChartMouse, PressAndDragMoveFreqAndResInOneGestureEach)
     EXPECT_FALSE (scene.host.offMessageThread);
 }
 
+TEST_F (BrickWallChartMouse, ARightClickOrDragMovesNoParameter)
+{
+    auto& chart = scene.chart();
+    const auto w = chart.getWidth(), h = chart.getHeight();
+    const auto freq = scene.param (freqIndex).getValue(), res = scene.param (resIndex).getValue();
+    scene.host.clear();
+
+    // Far from the handle, then dragged across the chart with the button held.
+    input.moveTo (DesktopInput::at (chart, { w / 8, h * 7 / 8 }));
+    input.press (3);
+    input.moveTo (DesktopInput::at (chart, { w * 7 / 8, h / 8 }));
+    input.release (3);
+    waitForHost();
+
+    EXPECT_FLOAT_EQ (scene.param (freqIndex).getValue(), freq);
+    EXPECT_FLOAT_EQ (scene.param (resIndex).getValue(), res);
+    EXPECT_TRUE (scene.host.events.isEmpty()) << scene.host.events.joinIntoString (",");
+}
+
 TEST_F (BrickWallChartMouse, TypeChooserFadesWithHoverAndPress)
 {
     auto& chart = scene.chart();

@@ -228,6 +228,32 @@ TEST_F (EditorMouse, TheMainMenuOpensTheScreensInWindows)
     }
 }
 
+// "Live" clicked on and off again with the mouse: "Enabled" is as it was before.
+TEST_F (EditorMouse, TurningLiveOffRestoresTheEnabledStateFromBefore)
+{
+    openWindow();
+    auto& p = scene->processor;
+    auto& bar = scene->bar();
+    auto& enabled = *bar.enabledButton.getMidiParam();
+
+    for (const float before : { 1.0f, 0.0f })
+    {
+        SCOPED_TRACE ("Enabled " + juce::String (before));
+        enabled.setValueNotifyingHost (before);
+        pumpMessages (250); // the editor's timer sees the switches as they are
+
+        click (bar.liveButton);
+        ASSERT_TRUE (waitFor ([&] { return p.live.getRealValue() != 0.0f; }));
+        pumpMessages (250);
+
+        click (bar.liveButton);
+        ASSERT_TRUE (waitFor ([&] { return p.live.getRealValue() == 0.0f; }));
+        pumpMessages (250); // what the switch's change posted
+        EXPECT_EQ (enabled.getValue(), before);
+        EXPECT_EQ (p.intPlugEnabled.getRealValue(), before);
+    }
+}
+
 TEST_F (EditorMouse, InLiveModeAPressAnywhereSwitchesTheEffectOnUntilTheRelease)
 {
     openWindow();
