@@ -18,6 +18,50 @@ namespace
     constexpr float curveWidth = 1.3f, ringDiameter = 7.0f, ringWidth = 1.2f;
 
     bool isPositiveSpan (float span) noexcept { return std::isfinite (span) && span > 0.0f; }
+
+    /** Band-pass with constant skirt gain: a sharp peak between concave skirts. */
+    juce::DrawablePath skirtBandPassIcon()
+    {
+        juce::Path p;
+        p.startNewSubPath (0, 20);
+        p.quadraticTo (17, 18, 20, 0);
+        p.quadraticTo (23, 18, 40, 20);
+        juce::DrawablePath icon;
+        icon.setPath (p);
+        return icon;
+    }
+
+    /** All-pass: a flat line that loops once, the phase turning while the level stays. */
+    juce::DrawablePath allPassIcon()
+    {
+        juce::Path p;
+        p.startNewSubPath (0, 20);
+        p.lineTo (14, 20);
+        p.cubicTo (26, 20, 28, 4, 20, 4);
+        p.cubicTo (12, 4, 14, 20, 26, 20);
+        p.lineTo (40, 20);
+        juce::DrawablePath icon;
+        icon.setPath (p);
+        return icon;
+    }
+
+    /** The chooser's icon of a filter type (1..9). */
+    juce::DrawablePath typeIcon (int type)
+    {
+        const auto bandPass1 = (int) RbjType::bandPass1;
+        if (type == bandPass1)
+            return skirtBandPassIcon();
+        if (type == (int) RbjType::allPass)
+            return allPassIcon();
+
+        auto* skin = StyleSheet::getDefault();
+        if (skin == nullptr)
+            return {};
+
+        // The skin's seven curves follow the other types in order.
+        const auto skinOffset = type < bandPass1 ? type - 1 : type - 2;
+        return skin->getIcon (SkinIcons::lowPass + skinOffset);
+    }
 }
 
 BrickWallChart::BrickWallChart (FendrilProcessor& p)
@@ -34,12 +78,7 @@ BrickWallChart::BrickWallChart (FendrilProcessor& p)
 
     addChildComponent (typeCombo);
     for (int i = 0; i < numTypeIcons; ++i)
-    {
-        if (auto* skin = StyleSheet::getDefault())
-            typeCombo.addIcon (skin->getIcon (SkinIcons::lowPass + i));
-        else
-            typeCombo.addIcon (juce::DrawablePath());
-    }
+        typeCombo.addIcon (typeIcon (typeForIndex (i)));
     typeCombo.addChangeListener (this);
 
     cutoffParam = processor.getParamOrNull (cutoffIndex);
@@ -62,13 +101,12 @@ BrickWallChart::~BrickWallChart()
 //==============================================================================
 int BrickWallChart::typeForIndex (int index) noexcept
 {
-    return index + 1 + (index + 1 > 2 ? 1 : 0);
+    return index + 1;
 }
 
 int BrickWallChart::indexForType (int type) noexcept
 {
-    const auto t = type > 2 ? type - 1 : type;
-    return t >= 1 ? t - 1 : -1;
+    return type >= 1 && type <= numTypeIcons ? type - 1 : -1;
 }
 
 void BrickWallChart::showProcessorType()

@@ -28,14 +28,14 @@ public:
     ~BrickWallChart() override;
 
     static constexpr int timerIntervalMs = 50;
-    static constexpr int numTypeIcons = 7;
+    static constexpr int numTypeIcons = 9;
 
-    /** The filter type (1..9) that a chooser index stands for. */
+    /** The filter type (1..9) that a chooser index stands for: every type has
+        an icon of its own, in the order of the types. */
     static int typeForIndex (int index) noexcept;
 
-    /** The chooser index that shows a filter type; -1 for a type the chooser
-        does not follow (0 and below). Types 3 and 9 have no icon: 3 shows the
-        high-pass icon's index 1 and 9 the index 7, which shows no icon. */
+    /** The chooser index that shows a filter type; -1 for a value that is no
+        type (the chooser is then left as it is). */
     static int indexForType (int type) noexcept;
 
     /** Shows the processor's filter type in the chooser; never changes the type. */

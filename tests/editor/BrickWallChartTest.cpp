@@ -32,6 +32,16 @@ namespace
         return renderWith (chart.getWidth(), chart.getHeight(), [&] (juce::Graphics& g) { chart.drawResponse (g, path); });
     }
 
+    /** Pixels where two images of one size differ by more than a little. */
+    int countDiffering (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += coloursNear (pixelAt (a, x, y), pixelAt (b, x, y), 8) ? 0 : 1;
+        return n;
+    }
+
     juce::Colour field (juce::Component& c) { return findSkinColour (c, SkinPalette::fieldColourId); }
 
     /** Output level of a 200 Hz sine through the processor, after it settled. */
@@ -49,22 +59,19 @@ namespace
     }
 }
 
-TEST (BrickWallChart, ChooserIndexAndFilterTypeMapOverSevenIcons)
+TEST (BrickWallChart, ChooserIndexAndFilterTypeMapOneToOne)
 {
-    const int typesOfIndex[] = { 1, 2, 4, 5, 6, 7, 8, 9 };
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (BrickWallChart::typeForIndex (i), typesOfIndex[i]) << i;
+    for (int type = 1; type <= FendrilProcessor::numTypes; ++type)
+        EXPECT_EQ (BrickWallChart::typeForIndex (BrickWallChart::indexForType (type)), type) << type;
 
-    // Types 3 and 9 have no icon of their own; 0 and below leave the chooser alone.
-    const int indexOfType[] = { -1, 0, 1, 1, 2, 3, 4, 5, 6, 7 };
-    for (int t = 0; t <= 9; ++t)
-        EXPECT_EQ (BrickWallChart::indexForType (t), indexOfType[t]) << t;
-    EXPECT_EQ (BrickWallChart::indexForType (-3), -1);
+    // Values that are no type leave the chooser alone.
+    for (int value : { 0, -3, FendrilProcessor::numTypes + 1 })
+        EXPECT_EQ (BrickWallChart::indexForType (value), -1) << value;
 }
 
-// Showing the processor's type must never write a type back: type 3 shows the
-// high-pass icon and type 9 no icon, and neither may turn into another type,
-// not when the editor opens and not when a preset loads while it is open.
+// Showing the processor's type must never write a type back: no type may turn
+// into another, not when the editor opens and not when a preset loads while
+// it is open.
 TEST (BrickWallChart, EveryTypeSurvivesAnEditorOpeningAndAPresetLoad)
 {
     presetsFolder.deleteRecursively();
@@ -330,7 +337,7 @@ TEST_F (BrickWallChartOnOwnDisplay, TheTypeChooserMenuPicksTheType)
     pumpMessagesUntil ([&] { return ! scene.chart().fader.getAnimator().isAnimating(); }, 20000);
     ASSERT_TRUE (combo.isVisible()) << "shown until the pointer first leaves";
 
-    // The user picks the third icon: band-pass with a 0 dB peak, which passes
+    // The user picks the fourth icon: band-pass with a 0 dB peak, which passes
     // far less of a 200 Hz tone at a 4 kHz centre than the low-pass did.
     scene.param (freqIndex).setRealValue (4000.0f);
     scene.param (resIndex).setValueNormalised (0.5f, true, 0.0);
@@ -340,12 +347,65 @@ TEST_F (BrickWallChartOnOwnDisplay, TheTypeChooserMenuPicksTheType)
     ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuRows().size() == BrickWallChart::numTypeIcons; }, 20000));
     pumpMessages (300); // a menu ignores a release in its first 250 ms
     saveSnapshot (renderComponent (*openMenuRows().getFirst()->getTopLevelComponent()), "panel-type-chooser-popup");
-    input.click (openMenuRows()[2]->getScreenBounds().getCentre());
+    input.click (openMenuRows()[3]->getScreenBounds().getCentre());
     pumpMessagesUntil ([] { return openMenuRows().isEmpty(); }, 20000);
     pumpMessages (60);
 
     EXPECT_EQ (scene.processor.getFilterType(), 4);
-    EXPECT_EQ (combo.getSelectedIndex(), 2);
+    EXPECT_EQ (combo.getSelectedIndex(), 3);
     const auto bandPassLevel = levelAt200Hz (scene.processor);
     EXPECT_LT (bandPassLevel, 0.25f * lowPassLevel) << lowPassLevel << " -> " << bandPassLevel;
+}
+
+// Every one of the nine types shows an icon of its own, and picking the icon a
+// type shows sets exactly that type, whichever type was set before.
+TEST_F (BrickWallChartOnOwnDisplay, EveryTypeShowsItsOwnIconAndItsIconPicksIt)
+{
+    auto& chart = scene.chart();
+    auto& combo = chart.typeCombo;
+    constexpr int numTypes = FendrilProcessor::numTypes;
+    const auto settle = [&] { pumpMessagesUntil ([&] { return ! chart.fader.getAnimator().isAnimating(); }, 20000); pumpMessages (20); };
+    const auto showType = [&] (int type)
+    {
+        scene.processor.setFilterType (type);
+        runPostedMessages();
+        pumpMessages (20);
+    };
+
+    int shownIndex[numTypes + 1] = {};
+    juce::Image shown[numTypes + 1];
+    const juce::Rectangle<int> iconArea (10, 6, combo.getWidth() - 20, combo.getHeight() - 12);
+    for (int type = 1; type <= numTypes; ++type)
+    {
+        showType (type);
+        shownIndex[type] = combo.getSelectedIndex();
+        shown[type] = renderComponent (combo);
+        EXPECT_GT (countOtherThan (shown[type], field (combo), iconArea), 10) << "type " << type << " shows an icon";
+
+        for (int other = 1; other < type; ++other)
+            EXPECT_GT (countDiffering (shown[type], shown[other]), 6) << "types " << other << " and " << type << " show the same icon";
+    }
+
+    for (int type = 1; type <= numTypes; ++type)
+    {
+        const auto before = type % numTypes + 1;
+        showType (before);
+        input.moveTo (DesktopInput::at (chart, { 60, 150 }));
+        settle();
+        ASSERT_TRUE (combo.isVisible());
+
+        input.click (DesktopInput::centreOf (combo));
+        ASSERT_TRUE (pumpMessagesUntil ([] { return ! openMenuRows().isEmpty(); }, 20000));
+        pumpMessages (300); // a menu ignores a release in its first 250 ms
+        const auto rows = openMenuRows();
+        ASSERT_EQ (rows.size(), numTypes);
+        ASSERT_TRUE (juce::isPositiveAndBelow (shownIndex[type], rows.size())) << "type " << type;
+        input.click (rows[shownIndex[type]]->getScreenBounds().getCentre());
+        pumpMessagesUntil ([] { return openMenuRows().isEmpty(); }, 20000);
+        runPostedMessages();
+        pumpMessages (20);
+
+        EXPECT_EQ (scene.processor.getFilterType(), type) << "picked the icon of type " << type << " on type " << before;
+        EXPECT_EQ (combo.getSelectedIndex(), shownIndex[type]);
+    }
 }

@@ -119,9 +119,9 @@ TEST (FendrilUI, ChangesOfTheProcessorReachTheChoosersWithoutComingBack)
     generator.setWaveType (WaveGenerator::square);
     s.processor.setFilterType (6);
     pumpMessagesUntil ([&] { return s.panel->getLfoGraph().waveChooser.getSelectedIndex() == WaveGenerator::square
-                                    && chart.typeCombo.getSelectedIndex() == 4; }, 20000);
+                                    && chart.typeCombo.getSelectedIndex() == 5; }, 20000);
     EXPECT_EQ (s.panel->getLfoGraph().waveChooser.getSelectedIndex(), WaveGenerator::square);
-    EXPECT_EQ (chart.typeCombo.getSelectedIndex(), 4);
+    EXPECT_EQ (chart.typeCombo.getSelectedIndex(), 5);
 
     // Two changes in a row from elsewhere (two presets loaded quickly): the
     // chooser's echo of the first arrives after the second and must not undo it.
@@ -133,12 +133,12 @@ TEST (FendrilUI, ChangesOfTheProcessorReachTheChoosersWithoutComingBack)
         generator.setWaveType (WaveGenerator::sine);
         s.processor.setFilterType (8);
     });
-    pumpMessagesUntil ([&] { return chart.typeCombo.getSelectedIndex() == 6
+    pumpMessagesUntil ([&] { return chart.typeCombo.getSelectedIndex() == 7
                                     && s.panel->getLfoGraph().waveChooser.getSelectedIndex() == WaveGenerator::sine; }, 20000);
     runPostedMessages(); // the choosers' late echoes, which must change nothing
     pumpMessages (60);
     EXPECT_EQ (s.processor.getFilterType(), 8);
-    EXPECT_EQ (chart.typeCombo.getSelectedIndex(), 6);
+    EXPECT_EQ (chart.typeCombo.getSelectedIndex(), 7);
     EXPECT_EQ (generator.getWaveType(), WaveGenerator::sine);
     EXPECT_EQ (s.panel->getLfoGraph().waveChooser.getSelectedIndex(), WaveGenerator::sine);
 }
