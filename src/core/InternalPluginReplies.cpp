@@ -115,7 +115,7 @@ void InternalPlugin::applyReply (const API_Adaptor::Result& reply)
 {
     if (const auto failed = failedPresetDownloadOf (reply); failed.isNotEmpty())
     {
-        presetDownloadFailed (failed, ServiceReply::getErrorText (reply.tree));
+        presetDownloadFailed (failed, reply.tree[API_Adaptor::downloadErrorKey].toString());
         return;
     }
 

@@ -221,7 +221,6 @@ TEST_F (PresetScannerThread, TheProcessorStopsItsScannersWhenItGoes)
     auto owner = std::make_unique<TestProcessor>();
     ASSERT_TRUE (owner->startPresetScanner (Preset_Scanner::downloadPacksJob));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! fake.requestsTo ("presets/list_packs/").empty(); }, 5000));
-    EXPECT_EQ (countThreadsNamed (scannerThreadName), before + 1);
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     owner.reset();

@@ -206,7 +206,7 @@ TEST_F (PresetSavePanels, OnlyTheAuthorsOwnPresetUnderItsOwnNameKeepsItsStoreId)
         EXPECT_EQ (upload.field ("name"), c.savedAs);
         EXPECT_EQ (upload.field ("id"), c.sentId);
         EXPECT_EQ (upload.field ("userId"), "7");
-        EXPECT_EQ (upload.field ("user_name"), c.author == 7 ? "someone" : "ana");
+        EXPECT_EQ (upload.field ("user_name"), c.author == 7 && juce::String (c.loaded) == c.savedAs ? "someone" : "ana");
 
         if (juce::String (c.loaded) != c.savedAs)
         {
