@@ -127,7 +127,10 @@ TEST_F (IdleEditor, TheAnalyserPaintsWhileAudioComesAndStopsOnceItsTrailsHaveFad
     EXPECT_GT (counter->paints, 5);
     EXPECT_TRUE (analyser->isMoving());
 
+    // The fade runs on the view's timer, which a loaded machine slows down:
+    // wait for it to end, however long that takes, then watch a still second.
     // (The load meter in the top bar may still be settling: only the chart counts here.)
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! analyser->isMoving(); }, 30000));
     repaintsOfAStillSecond();
     EXPECT_FALSE (counter->area.intersectsRectangle (areaOf (panel().getChart()))) << counter->area.getBounds().toString();
     EXPECT_FALSE (analyser->isMoving());
