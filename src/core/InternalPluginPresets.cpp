@@ -246,23 +246,24 @@ void InternalPlugin::nextPreset()
 
 void InternalPlugin::stepPreset (int direction)
 {
-    // The list is read from disk on first use, so stepping works before any
-    // editor has shown the presets.
-    const auto list = getPresetList();
-    const auto n = list.size();
-    if (n == 0)
-        return;
-
-    // One walk tells which names still have a file. A name whose file is gone,
-    // or one that does not load, is passed over: stepping never sticks on it.
+    // One walk of the disk gives the names to step through: a list from a
+    // sync that started before the latest save cannot hide a preset, and a
+    // name whose file is gone, or one that does not load, is passed over.
     std::unordered_map<std::string, juce::File> files;
-    files.reserve ((size_t) n);
+    juce::StringArray list;
     for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
     {
         auto& newest = files[nameOf (f).toLowerCase().toStdString()];
+        if (newest == juce::File())
+            list.add (nameOf (f));
         if (newest == juce::File() || f.getLastModificationTime() > newest.getLastModificationTime())
             newest = f;
     }
+    list.sort (true);
+
+    const auto n = list.size();
+    if (n == 0)
+        return;
 
     const auto i = list.indexOf (getCurrentPresetName(), true);
     const auto first = direction > 0 ? (i + 1) % n : (n + i - 1) % n;
