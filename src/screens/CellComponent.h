@@ -1,6 +1,5 @@
 #pragma once
 
-#include "content/API_Adaptor.h"
 #include "core/MySharedData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,14 +62,7 @@ public:
         std::map<int, int> packIds;
     };
 
-    /** The menu around the store's answer to the pack list. */
-    DeveloperMenu buildDeveloperMenu (const API_Adaptor::Result& packList) const;
-
-    /** The store's packs of this product. Waits for the answer: never on the
-        message thread, which asks for it on a worker and opens the menu when
-        it has come. */
-    static API_Adaptor::Result fetchPackList (const juce::URL& request);
-    static juce::URL packListRequest();
+    DeveloperMenu buildDeveloperMenu() const;
 
     /** Acts on the developer menu's choice for the cell (nothing for a cell
         that has gone, a dismissal or a property line). */
@@ -97,7 +89,6 @@ private:
     bool isPriceColumn() const { return columnKey.equalsIgnoreCase ("price"); }
     juce::Colour fileStateColour();
     void showDeveloperMenu();
-    void openDeveloperMenu (const API_Adaptor::Result& packList);
     void deleteFromStore();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CellComponent)

@@ -6,14 +6,12 @@
 #include "content/ServiceReply.h"
 #include "editor/MessageWindow.h"
 #include "editor/PaintHelpers.h"
-#include "platform/BackgroundJobs.h"
 #include "screens/ValueTreeTable.h"
 
 namespace
 {
     constexpr int textColour = 10006, panelColour = 10001, controlColour = 10020;
     constexpr int dragThreshold = 10, dragImageWidth = 200, dragImageHeight = 20;
-    constexpr int deleteTimeoutMs = 5000;
 
     const juce::Identifier idId ("id"), nameId ("name"), titleId ("title"), packId ("pack"), ownedId ("owned"),
                            searchTypeId ("searchtype"), packsId ("packs");
@@ -32,30 +30,26 @@ void CellComponent::buttonClicked (juce::Button*)
 
     const auto id = idOf (row);
     const auto parent = row.getParent();
-
-    // Sent on a worker: the row is marked once the store has answered.
-    const auto markOwned = [bought = row, safe = juce::Component::SafePointer<CellComponent> (this)] (bool ok) mutable
-    {
-        if (! ok)
-            return;
-
-        bought.setProperty (ownedId, true, nullptr);
-        if (auto* cell = safe.getComponent())
-            cell->repaint();
-    };
+    auto bought = false;
 
     if (parent.hasProperty (searchTypeId))
     {
         const auto kind = parent[searchTypeId].toString();
 
         if (kind == "presets")
-            owner->purchasePreset (id, markOwned);
+            bought = owner->purchasePreset (id);
         else if (kind == "clips")
-            owner->purchaseClip (id, markOwned);
+            bought = owner->purchaseClip (id);
     }
     else if (row.hasProperty (idId))
     {
-        owner->purchaseClip (id, markOwned);
+        bought = owner->purchaseClip (id);
+    }
+
+    if (bought)
+    {
+        row.setProperty (ownedId, true, nullptr);
+        repaint();
     }
 }
 
@@ -108,18 +102,10 @@ void CellComponent::mouseDrag (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-juce::URL CellComponent::packListRequest()
+CellComponent::DeveloperMenu CellComponent::buildDeveloperMenu() const
 {
-    return API_Adaptor::endpoint ("presets/list_packs/").withParameter ("product", MySharedData::getProductShortName());
-}
-
-API_Adaptor::Result CellComponent::fetchPackList (const juce::URL& request)
-{
-    return ValueTreeTable::fetchJson (request);
-}
-
-CellComponent::DeveloperMenu CellComponent::buildDeveloperMenu (const API_Adaptor::Result& packList) const
-{
+    const auto reply = ValueTreeTable::fetchJson (API_Adaptor::endpoint ("presets/list_packs/")
+                                                      .withParameter ("product", MySharedData::getProductShortName()));
     const auto current = row[packId].toString();
 
     DeveloperMenu result;
@@ -127,7 +113,7 @@ CellComponent::DeveloperMenu CellComponent::buildDeveloperMenu (const API_Adapto
     auto itemId = firstPackItemId;
 
     // Pack items are numbered by the menu itself: a pack's id can be any number.
-    for (const auto& pack : packList.tree.getChildWithName (packsId))
+    for (const auto& pack : reply.tree.getChildWithName (packsId))
     {
         const auto name = pack[nameId].toString();
         result.packIds[itemId] = (int) pack[idId];
@@ -152,21 +138,7 @@ CellComponent::DeveloperMenu CellComponent::buildDeveloperMenu (const API_Adapto
 
 void CellComponent::showDeveloperMenu()
 {
-    // The store's pack list is asked for on a worker; the menu opens once it is in.
-    BackgroundJobs::add ([request = packListRequest(), safe = juce::Component::SafePointer<CellComponent> (this)]
-    {
-        const auto packList = fetchPackList (request);
-        juce::MessageManager::callAsync ([safe, packList]
-        {
-            if (auto* cell = safe.getComponent())
-                cell->openDeveloperMenu (packList);
-        });
-    });
-}
-
-void CellComponent::openDeveloperMenu (const API_Adaptor::Result& packList)
-{
-    auto built = buildDeveloperMenu (packList);
+    auto built = buildDeveloperMenu();
 
     built.menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
                               [safe = juce::Component::SafePointer<CellComponent> (this),
@@ -200,26 +172,16 @@ void CellComponent::deleteFromStore()
                          .withParameter ("preset_name", row[nameId].toString())
                          .withParameter ("email", sharedData->getUserEmail());
 
-    // Sent on a worker; the answer comes back to the message thread.
-    BackgroundJobs::add ([url, safe = juce::Component::SafePointer<CellComponent> (this)]
+    API_Adaptor client;
+    const auto reply = ServiceReply::read (client.request (url, true).text, "response");
+
+    // The row goes only when the store confirms the deletion.
+    if (! reply.succeeded())
     {
-        const auto text = API_Adaptor::postAndRead (url, deleteTimeoutMs);
-        juce::MessageManager::callAsync ([safe, text]
-        {
-            const auto reply = ServiceReply::read (text, "response");
+        showMessageWindow (reply.error.isNotEmpty() ? reply.error : juce::String ("Delete Failed!"));
+        return;
+    }
 
-            // The row goes only when the store confirms the deletion.
-            if (! reply.succeeded())
-            {
-                showMessageWindow (reply.error.isNotEmpty() ? reply.error : juce::String ("Delete Failed!"));
-                return;
-            }
-
-            if (auto* cell = safe.getComponent())
-            {
-                cell->row = juce::ValueTree();
-                cell->repaint();
-            }
-        });
-    });
+    row = juce::ValueTree();
+    repaint();
 }

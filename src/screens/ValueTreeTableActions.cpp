@@ -135,26 +135,21 @@ API_Adaptor::Result ValueTreeTable::fetchJson (const juce::URL& url)
     return result;
 }
 
-bool ValueTreeTable::purchasePreset (int presetId, PurchaseWorker::Done done)
+bool ValueTreeTable::purchasePreset (int presetId)
 {
-    return purchase.start (API_Adaptor::PurchaseKind::preset, presetId, std::move (done));
+    return adaptor.purchasePreset (presetId);
 }
 
-bool ValueTreeTable::purchaseClip (int clipId, PurchaseWorker::Done done)
+bool ValueTreeTable::purchaseClip (int clipId)
 {
-    if (clipId == -1)
-        return false;
+    const auto bought = adaptor.purchaseClip (clipId);
 
-    return purchase.start (API_Adaptor::PurchaseKind::clip, clipId, [this, clipId, done = std::move (done)] (bool bought)
+    // The store hears of a clip only once it is really bought.
+    if (bought)
     {
-        // The store hears of a clip only once it is really bought.
-        if (bought)
-        {
-            adaptor.notifyAssetPurchased (clipId);
-            adaptor.requestAudioInfoById (clipId, false, false);
-        }
+        adaptor.notifyAssetPurchased (clipId);
+        adaptor.requestAudioInfoById (clipId, false, false);
+    }
 
-        if (done)
-            done (bought);
-    });
+    return bought;
 }
