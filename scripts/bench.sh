@@ -20,7 +20,7 @@ fi
 "$root/scripts/setup-machine.sh"
 dpkg-query -W libbenchmark-dev >/dev/null
 
-export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFENDRIL_BUILD_BENCH=ON
 cmake --build "$build" -j "$(nproc)" --target fendril_bench
 

@@ -22,7 +22,7 @@ if [ -n "${missing:-}" ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 fi
 
-export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
     -DFENDRIL_BUILD_FUZZ=ON "-DFENDRIL_SANITIZE=fuzzer-no-link,address,undefined" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "fuzz_$target"

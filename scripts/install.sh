@@ -8,7 +8,7 @@ jobs=$(nproc)
 
 "$root/scripts/setup-machine.sh"
 
-export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs" --target Fendril_VST3 fendril-host
 

@@ -16,7 +16,7 @@ selection="Thread|Concurrent|Race|Producers|MidiLearn|Rebinding|Gestures|SizeCha
 
 "$root/scripts/setup-machine.sh"
 
-export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DFENDRIL_BUILD_TESTS=ON -DFENDRIL_SANITIZE=thread
 # Only what the tests need: the test program and the bundle the host tests load.
 cmake --build "$build" -j "$jobs" --target fendril_tests Fendril_VST3
