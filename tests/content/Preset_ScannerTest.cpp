@@ -13,6 +13,12 @@
 
 namespace
 {
+    /** Every thread of this process, whatever its name. */
+    int countThreads()
+    {
+        return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+    }
+
     /** A signed-in developer account (or another account), a fake service
         and an empty preset folder. */
     class PresetScannerThread : public ::testing::Test
@@ -52,6 +58,14 @@ namespace
             author.savePresetFile();
         }
 
+        /** The threads running apart from those of a processor made after the call
+            (JUCE's own timer thread, which stays once started, is started first). */
+        int threadsOutsideAProcessor()
+        {
+            { TestProcessor warmUp; }
+            return countThreads();
+        }
+
         std::unique_ptr<Preset_Scanner> makeScanner (int job)
         {
             auto scanner = std::make_unique<Preset_Scanner> (p);
@@ -69,18 +83,6 @@ namespace
         FakeService fake;
         TestProcessor p;
     };
-
-    /** The threads of this process whose name starts with the text (Linux keeps 15 characters of it). */
-    int countThreadsNamed (const juce::String& start)
-    {
-        int count = 0;
-        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-            if (task.getChildFile ("comm").loadFileAsString().startsWith (start))
-                ++count;
-        return count;
-    }
-
-    const juce::String scannerThreadName ("BV Content RESC");
 }
 
 //==============================================================================
@@ -216,16 +218,20 @@ TEST_F (PresetScannerThread, SavingWaitsForARunningLoadSaveJobWhileTheMessageThr
 TEST_F (PresetScannerThread, TheProcessorStopsItsScannersWhenItGoes)
 {
     fake.script ("presets/list_packs/", FakeService::Reply::json ("{}", 8000));
-    const auto before = countThreadsNamed (scannerThreadName);
+    const auto threadsBefore = threadsOutsideAProcessor();
 
     auto owner = std::make_unique<TestProcessor>();
     ASSERT_TRUE (owner->startPresetScanner (Preset_Scanner::downloadPacksJob));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! fake.requestsTo ("presets/list_packs/").empty(); }, 5000));
+    ASSERT_GT (countThreads(), threadsBefore) << "the processor and its scanner run threads of their own";
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     owner.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 4000.0) << "the request in flight is dropped, not waited for";
-    EXPECT_EQ (countThreadsNamed (scannerThreadName), before) << "the scanner ended with its processor";
+
+    // A thread stopped by force would have raised JUCE's assertion, which fails the test.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return countThreads() <= threadsBefore; }, 2000))
+        << "the processor left " << countThreads() - threadsBefore << " thread(s) running";
 }
 
 TEST_F (PresetScannerThread, ClosingThePluginDuringAnExportStopsItAtItsNextChunk)
@@ -244,7 +250,7 @@ TEST_F (PresetScannerThread, ClosingThePluginDuringAnExportStopsItAtItsNextChunk
         ASSERT_TRUE (big.replaceWithData (noise.getData(), noise.getSize()));
     }
 
-    const auto before = countThreadsNamed (scannerThreadName);
+    const auto threadsBefore = threadsOutsideAProcessor();
     auto owner = std::make_unique<TestProcessor>();
     ASSERT_TRUE (owner->startPresetScanner (Preset_Scanner::exportAllJob));
 
@@ -255,7 +261,7 @@ TEST_F (PresetScannerThread, ClosingThePluginDuringAnExportStopsItAtItsNextChunk
     const auto start = juce::Time::getMillisecondCounterHiRes();
     owner.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 4000.0);
-    EXPECT_EQ (countThreadsNamed (scannerThreadName), before) << "the job ended, it was not left running";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return countThreads() <= threadsBefore; }, 2000)) << "the job ended, it was not left running";
     EXPECT_FALSE (productDir.getChildFile ("Night Drive.zip").exists()) << "the archive was stopped, not finished";
     EXPECT_TRUE (productDir.findChildFiles (juce::File::findFiles, false, "*.zip").isEmpty()) << "nothing half-written is left";
     EXPECT_TRUE (big.existsAsFile());
