@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 // Windows are driven as a user drives them: real pointer events on the test
 // display (XTest), in real desktop windows.
 namespace
@@ -256,6 +259,50 @@ TEST_F (SettingsWindows, DeletingAProcessorClosesItsOwnWindowsAndLeavesOthers)
     mouse.click (centreOnScreen (secondDetached->getCloseButton()));
     waitFor ([&] { return SettingsWindow::getOpenWindows().size() == 1; });
     EXPECT_EQ (SettingsWindow::getOpenWindows(), juce::Array<SettingsWindow*> { secondInScreen });
+}
+
+// A host destroys its processors on a thread of its own. The windows of the
+// processor go first, on the message thread's terms, whether that thread
+// hands over its lock or its host already holds it; another instance's stay.
+TEST_F (SettingsWindows, AProcessorDeletedOnAnotherThreadClosesItsWindowsFirst)
+{
+    for (const bool hostHoldsTheLock : { false, true })
+    {
+        SCOPED_TRACE (hostHoldsTheLock ? "deleted with the message thread held" : "deleted on a plain thread");
+        auto doomed = std::make_unique<TestProcessor> (true);
+        TestProcessor other (true);
+
+        auto* detached = SettingsWindow::open ("Detached", new ProcessorPanel (*doomed), doomed.get());
+        juce::Component::SafePointer<SettingsWindow> gone[] = { detached, SettingsWindow::open ("In a screen", new ProcessorPanel (*doomed), doomed.get()) };
+        detached->moveToDesktop();
+        auto* kept = SettingsWindow::open ("Kept", new ProcessorPanel (other), &other);
+        pumpMessages (30);
+
+        std::atomic<bool> done { false };
+        std::thread host ([&]
+        {
+            if (hostHoldsTheLock)
+            {
+                const juce::MessageManagerLock held;
+                doomed.reset();
+            }
+            else
+            {
+                doomed.reset();
+            }
+            done = true;
+        });
+
+        // The message thread goes on with its work (the windows' timers included).
+        pumpMessagesUntil ([&] { return done.load(); }, 20000);
+        host.join();
+        pumpMessages (30);
+
+        for (auto& w : gone)
+            EXPECT_EQ (w, nullptr);
+        EXPECT_EQ (SettingsWindow::getOpenWindows(), juce::Array<SettingsWindow*> { kept });
+        kept->close();
+    }
 }
 
 TEST_F (SettingsWindows, AScreenOpenedFromAWindowBelongsToThatWindowsProcessor)
