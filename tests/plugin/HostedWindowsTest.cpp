@@ -250,6 +250,49 @@ TEST_F (HostedWindows, ReleasingThePluginWithItsWindowsOpenClosesThemFirst)
     EXPECT_TRUE (printedNoFault (output)) << output;
 }
 
+// The colour editor from the real main menu of the hosted editor: the host's
+// window keeps the X keyboard focus, and the panel stays all the same until
+// a press elsewhere closes it.
+TEST_F (HostedWindows, TheColourEditorStaysOpenUntilAPressElsewhere)
+{
+    constexpr int panelSize = 150;
+    const auto bounds = host->editorBounds();
+    const auto panelArea = juce::Rectangle<int> (bounds.getWidth() / 2 - panelSize / 2, 0, panelSize, panelSize) + bounds.getPosition();
+
+    // The share of the panel's place that differs from the editor without it.
+    const auto without = HostSession::capture (panelArea);
+    const auto changedShare = [&]
+    {
+        const auto now = HostSession::capture (panelArea);
+        int changed = 0;
+        for (int y = 0; y < now.getHeight(); ++y)
+            for (int x = 0; x < now.getWidth(); ++x)
+                changed += coloursNear (now.getPixelAt (x, y), without.getPixelAt (x, y), 24) ? 0 : 1;
+        return (float) changed / (float) (now.getWidth() * now.getHeight());
+    };
+
+    editor->openFromMainMenu (coloursRow);
+    juce::Thread::sleep (10 * ColorShifter::checkFocusMs); // ten checks of the focus
+    saveSnapshot (HostSession::capture (bounds), "hosted-colour-editor");
+    EXPECT_GT (changedShare(), 0.5f) << "the panel covers its place a second after it opened";
+
+    // A press on the chart beside it (the right button moves nothing there).
+    editor->click (editor->inEditor (AP_Layout::margin + 40, bounds.getHeight() - 60), 3);
+    const auto closed = [&]
+    {
+        for (const auto end = juce::Time::getMillisecondCounter() + closeAnswerMs; juce::Time::getMillisecondCounter() < end;)
+        {
+            if (changedShare() < 0.1f)
+                return true;
+            juce::Thread::sleep (ColorShifter::checkFocusMs);
+        }
+        return false;
+    };
+    EXPECT_TRUE (closed()) << "closed by the press elsewhere";
+
+    releaseAndQuit();
+}
+
 // A validator releases the plug-in on a thread that is not the message thread,
 // just after an editor was opened and closed: nothing asserts then or at the
 // module's shutdown.
