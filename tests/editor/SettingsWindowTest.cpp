@@ -1,6 +1,7 @@
 #include "editor/Screen.h"
 #include "editor/SettingsWindow.h"
 #include "support/DesktopInput.h"
+#include "support/FakeCompositor.h"
 #include "support/GuiTestSupport.h"
 #include "support/HostHarness.h"
 #include "support/OpenWindows.h"
@@ -66,10 +67,27 @@ namespace
         juce::SharedResourcePointer<MySharedData> shared; // the windows' shared data installs a skin of its own first
         ScopedDefaultSkin skin;
     };
+
+    /** The same on an X server of the test's own (ctest "FocusTestsOnOwnDisplay"),
+        for tests that stand in for a compositing manager: every process on
+        the server would see it. */
+    class SettingsWindowsOnOwnDisplay : public SettingsWindows
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! hasOwnDisplay())
+                GTEST_SKIP() << "runs on a display of its own (ctest FocusTestsOnOwnDisplay)";
+            SettingsWindows::SetUp();
+        }
+    };
 }
 
-TEST_F (SettingsWindows, OpenTitledAroundTheContentInADimmedScreenCentredOnTheMainDisplay)
+// With a compositing manager running, which draws the dimming as a dimming.
+TEST_F (SettingsWindowsOnOwnDisplay, OpenTitledAroundTheContentInADimmedScreenCentredOnTheMainDisplay)
 {
+    const FakeCompositor compositor;
+    ASSERT_TRUE (compositor.isOwner());
     juce::Component::SafePointer<juce::Component> content (new Panel());
     auto* window = SettingsWindow::open ("Save Preset", content, nullptr);
     pumpMessages (50);
@@ -317,4 +335,43 @@ TEST_F (SettingsWindows, AScreenOpenedFromAWindowBelongsToThatWindowsProcessor)
     juce::Component loose;
     EXPECT_EQ (SettingsWindow::findOwnerFor (loose), nullptr);
     window->getContent()->removeChildComponent (&button);
+}
+
+// Without a compositing manager a dimming layer over the screen is drawn
+// opaque, black: the screen then covers only its window. With one it dims
+// the whole main display. On a server of the test's own (ctest
+// "FocusTestsOnOwnDisplay"), since the stand-in compositor is seen by every
+// process on the server.
+TEST (ScreenOnOwnDisplay, DimsTheDisplayOnlyWhereACompositorRuns)
+{
+    if (! hasOwnDisplay())
+        GTEST_SKIP() << "runs on a display of its own (ctest FocusTestsOnOwnDisplay)";
+
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    for (const bool compositor : { false, true })
+    {
+        SCOPED_TRACE (compositor ? "with a compositor" : "without a compositor");
+        std::unique_ptr<FakeCompositor> manager;
+        if (compositor)
+        {
+            manager = std::make_unique<FakeCompositor>();
+            ASSERT_TRUE (manager->isOwner());
+        }
+
+        auto* content = new Panel (400, 300);
+        auto* window = SettingsWindow::open ("Dimmed", content, nullptr);
+        auto* screen = Screen::getOpenScreens().getFirst();
+        ASSERT_NE (screen, nullptr);
+        EXPECT_EQ (screen->dimsTheDisplay(), compositor);
+        EXPECT_EQ (screen->getScreenBounds(), compositor ? area : area.withSizeKeepingCentre (420, 340));
+        EXPECT_EQ (window->getScreenBounds(), area.withSizeKeepingCentre (420, 340));
+
+        // The window grows: it stays centred, and a screen without dimming grows with it.
+        content->setSize (500, 400);
+        EXPECT_EQ (window->getScreenBounds().getCentre(), area.getCentre());
+        EXPECT_EQ (window->getScreenBounds().getWidth(), 520);
+        EXPECT_EQ (screen->getScreenBounds(), compositor ? area : window->getScreenBounds());
+
+        closeOpenWindows();
+    }
 }
