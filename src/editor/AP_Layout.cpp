@@ -204,6 +204,25 @@ void AP_Layout::resized()
         setSize (wantedWidth, wantedHeight);
 }
 
+juce::Rectangle<int> AP_Layout::getFreeBarArea() const
+{
+    auto left = margin;
+    for (const auto* c : std::initializer_list<const juce::Component*> { &enabledButton, &liveButton, &previousButton, &presetsComboBox,
+                                                                       &nextButton, &saveButton, &browseButton, &favouritesButton })
+        if (c->isVisible())
+            left = juce::jmax (left, c->getRight());
+
+    auto right = getWidth() - margin;
+    for (const auto* c : std::initializer_list<const juce::Component*> { &debugButton, &metronome, &cpuMonitor, &menuButton })
+        if (c->isVisible() && c->getParentComponent() == this)
+            right = juce::jmin (right, c->getX());
+
+    if (right - left <= 2 * margin)
+        return {};
+
+    return { left + margin, barY, right - left - 2 * margin, rowHeight };
+}
+
 void AP_Layout::childBoundsChanged (juce::Component* child)
 {
     if (child == content.get() || child == &quickLaunch)
@@ -317,7 +336,7 @@ juce::PopupMenu AP_Layout::buildMainMenu()
             colour = colour.withRotatedHue (adminHueStep);
         }
 
-        menu.addSubMenu ("Admin", admin, true, iconOrEmpty (SkinIcons::person).createCopy());
+        menu.addSubMenu ("Admin", admin, true, iconOrEmpty (SkinIcons::faders).createCopy());
     }
 
     return menu;

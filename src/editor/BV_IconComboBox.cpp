@@ -28,7 +28,8 @@ void BV_IconComboBox::addIcon (const juce::DrawablePath& icon)
     auto stroke = copy->getStrokeType();
     stroke.setStrokeThickness (iconLine);
     copy->setStrokeType (stroke);
-    copy->setStrokeFill (findSkinColour (*this, P::themeColourId).withBrightness (iconBrightness));
+    copy->setStrokeFill (legibleOn (findSkinColour (*this, P::themeColourId).withBrightness (iconBrightness),
+                                    findSkinColour (*this, P::fieldColourId)));
     copy->setFill (juce::Colours::transparentBlack);
 }
 
@@ -101,7 +102,8 @@ void BV_IconComboBox::resized()
 
 void BV_IconComboBox::colourChanged()
 {
-    const auto stroke = findSkinColour (*this, P::textColourId).withBrightness (iconBrightness);
+    const auto stroke = legibleOn (findSkinColour (*this, P::textColourId).withBrightness (iconBrightness),
+                                   findSkinColour (*this, P::fieldColourId));
 
     bool changed = false;
     for (auto* icon : icons)

@@ -3,6 +3,8 @@
 #include "editor/PaintHelpers.h"
 #include "editor/SkinPalette.h"
 
+#include <cmath>
+
 namespace
 {
     using P = SkinPalette;
@@ -22,10 +24,16 @@ CustomMenuItem::CustomMenuItem (const juce::DrawablePath& i, const juce::String&
 
 CustomMenuItem::~CustomMenuItem() = default;
 
+juce::Font CustomMenuItem::textFont()
+{
+    return juce::Font (14.0f);
+}
+
 void CustomMenuItem::getIdealSize (int& w, int& h)
 {
-    w = idealWidth;
     h = idealHeight;
+    w = text.isEmpty() ? idealWidth
+                       : juce::jmax (idealWidth, h + (int) std::ceil (textFont().getStringWidthFloat (text)) + textPadding);
 }
 
 bool CustomMenuItem::isRowHighlighted() const
@@ -74,5 +82,6 @@ void CustomMenuItem::paint (juce::Graphics& g)
     icon.drawWithin (g, { (float) iconInset, (float) iconInset, side, side }, juce::RectanglePlacement::centred, 1.0f);
 
     g.setColour (findSkinColour (*this, P::textColourId));
-    g.drawText (text, juce::Rectangle<int> (h, 0, w - h, h), juce::Justification::left, true);
+    g.setFont (textFont());
+    g.drawText (text, juce::Rectangle<int> (h, 0, w - h - textPadding, h), juce::Justification::left, true);
 }

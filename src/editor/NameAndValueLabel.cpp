@@ -2,6 +2,7 @@
 
 #include "editor/BV_Slider.h"
 #include "editor/PaintHelpers.h"
+#include "editor/SkinPalette.h"
 
 #include <cmath>
 
@@ -173,7 +174,13 @@ bool NameAndValueLabel::isSliderEnabled() const
 void NameAndValueLabel::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
-    auto colour = findColour (textColourId);
+
+    // A bar's or a column's caption lies on the field and on the value's
+    // shade; a knob's on the panel: it reads on all of them.
+    const auto onBody = getBounds() == slider.getLocalBounds();
+    const auto field = findSkinColour (slider, SkinPalette::fieldColourId);
+    auto colour = onBody ? legibleOnAll (findColour (textColourId), { field, slider.getValueShade() })
+                         : legibleOn (findColour (textColourId), findSkinColour (slider, SkinPalette::backgroundColourId));
 
     if ((float) h >= 1.5f * (float) w)
     {

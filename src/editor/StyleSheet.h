@@ -84,6 +84,10 @@ public:
         radial gradient, lit when the toggle state or the property "alwaysOn" says so. */
     void paintButtonBody (juce::Graphics&, juce::Component&, bool mouseOver, bool mouseDown, bool toggleState);
 
+    /** The colour at the lit end of that body's gradient (translucent as drawn):
+        what a symbol on the button stands on. */
+    static juce::Colour buttonBodyColour (const juce::Component&, bool mouseOver, bool mouseDown, bool toggleState);
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;

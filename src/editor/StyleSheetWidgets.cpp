@@ -96,12 +96,8 @@ int StyleSheet::getDefaultScrollbarWidth()
 }
 
 //==============================================================================
-void StyleSheet::paintButtonBody (Graphics& g, Component& c, bool mouseOver, bool mouseDown, bool toggleState)
+Colour StyleSheet::buttonBodyColour (const Component& c, bool mouseOver, bool mouseDown, bool toggleState)
 {
-    const auto w = c.getWidth(), h = c.getHeight();
-    if (w < 10 || h < 10)
-        return;
-
     const auto base = findSkinColour (c, mouseDown ? TextButton::buttonOnColourId : TextButton::buttonColourId);
 
     auto b = jlimit (0.0f, 0.5f, base.getBrightness());
@@ -117,10 +113,19 @@ void StyleSheet::paintButtonBody (Graphics& g, Component& c, bool mouseOver, boo
     const auto bodySaturation = jlimit (0.0f, 0.7f, on ? s + 0.4f : s);
     const auto alpha = on ? a : a * 0.5f;
 
-    const auto top = base.withBrightness (brightness)
-                         .withSaturation (bodySaturation)
-                         .withAlpha (alphaByte (alpha))
-                         .withRotatedHue ((float) (c.getX() + c.getY()) / hueDivisor);
+    return base.withBrightness (brightness)
+               .withSaturation (bodySaturation)
+               .withAlpha (alphaByte (alpha))
+               .withRotatedHue ((float) (c.getX() + c.getY()) / hueDivisor);
+}
+
+void StyleSheet::paintButtonBody (Graphics& g, Component& c, bool mouseOver, bool mouseDown, bool toggleState)
+{
+    const auto w = c.getWidth(), h = c.getHeight();
+    if (w < 10 || h < 10)
+        return;
+
+    const auto top = buttonBodyColour (c, mouseOver, mouseDown, toggleState);
     const auto bottom = top.withMultipliedBrightness (0.7f);
 
     const auto square = (bool) c.getProperties()["square"];
@@ -154,14 +159,17 @@ Font StyleSheet::getTextButtonFont (TextButton&, int buttonHeight)
     return Font (jmin (0.7f * (float) buttonHeight, 16.0f));
 }
 
-void StyleSheet::drawButtonText (Graphics& g, TextButton& button, bool, bool)
+void StyleSheet::drawButtonText (Graphics& g, TextButton& button, bool highlighted, bool down)
 {
     if (button.getWidth() <= 11 || button.getHeight() <= 11)
         return;
 
     g.setFont (getTextButtonFont (button, button.getHeight()));
 
-    auto colour = shifted (button, TextButton::textColourOnId, (float) (button.getX() + button.getY()) / hueDivisor);
+    // Read against the body and the surface that shows through it.
+    const auto behind = findSkinColour (button, P::raisedColourId)
+                            .overlaidWith (buttonBodyColour (button, highlighted, down, button.getToggleState()));
+    auto colour = legibleOn (shifted (button, TextButton::textColourOnId, (float) (button.getX() + button.getY()) / hueDivisor), behind);
     if (! button.isEnabled())
         colour = withAlphaByte (colour, 0x80);
 
@@ -174,13 +182,15 @@ void StyleSheet::drawToggleButton (Graphics& g, ToggleButton& button, bool, bool
 {
     const auto w = (float) button.getWidth(), h = (float) button.getHeight();
 
-    const auto colour = button.getToggleState()
-                            ? gold
-                            : withAlphaByte (findSkinColour (button, P::textColourId), 0x54).withMultipliedSaturation (0.5f);
+    const auto text = findSkinColour (button, P::textColourId);
+    const auto colour = button.getToggleState() ? gold : withAlphaByte (text, 0x54).withMultipliedSaturation (0.5f);
 
     g.setColour (colour);
     g.drawRoundedRectangle (1.0f, 1.0f, w - 2.0f, h - 2.0f, 5.0f, 0.7f);
 
+    // The text reads in both states; the frame alone shows the state.
+    const auto behind = findSkinColour (button, P::raisedColourId);
+    g.setColour (legibleOn (button.getToggleState() ? gold : text.withMultipliedSaturation (0.5f), behind));
     g.setFont (Font (jmin (0.75f * h, 12.0f)));
     g.drawFittedText (button.getButtonText(), button.getLocalBounds(), Justification::centred, 10);
 }
@@ -188,7 +198,8 @@ void StyleSheet::drawToggleButton (Graphics& g, ToggleButton& button, bool, bool
 void StyleSheet::drawDrawableButton (Graphics& g, DrawableButton& button, bool, bool)
 {
     const auto on = button.getToggleState();
-    paintButtonBody (g, button, button.isMouseOver (false), isMouseButtonDownOn (button), on);
+    const auto over = button.isMouseOver (false), down = isMouseButtonDownOn (button);
+    paintButtonBody (g, button, over, down, on);
 
     // The normal image, or the "on" image while the button is on.
     auto* shape = dynamic_cast<DrawableShape*> (button.getNormalImage());
@@ -200,7 +211,9 @@ void StyleSheet::drawDrawableButton (Graphics& g, DrawableButton& button, bool, 
     const auto strokeBrightness = (float) (on ? c * 0.6 + 0.4 : c * 0.8 + 0.2);
     const auto fillBrightness = (float) (std::fmod (strokeBrightness + 0.5, 1.0) * 0.8 + 0.2);
 
-    shape->setStrokeFill (shape->getStrokeFill().colour.withBrightness (strokeBrightness));
+    // The lines then stand out from the body and what shows through it.
+    const auto behind = findSkinColour (button, P::raisedColourId).overlaidWith (buttonBodyColour (button, over, down, on));
+    shape->setStrokeFill (legibleOn (shape->getStrokeFill().colour.withBrightness (strokeBrightness), behind));
 
     auto stroke = shape->getStrokeType();
     if (stroke.getStrokeThickness() != 1.5f)
@@ -471,7 +484,8 @@ void StyleSheet::drawTableHeaderColumn (Graphics& g, TableHeaderComponent&, cons
         title = "User";
 
     g.setFont (Font (13.0f));
-    g.setColour (findColour (P::textColourId).withMultipliedAlpha (0.5f));
+    const auto behind = findColour (P::raisedColourId).interpolatedWith (findColour (P::controlColourId), 0.5f);
+    g.setColour (legibleOn (findColour (P::textColourId).interpolatedWith (behind, 0.3f), behind));
     g.drawText (title, 4, 4, width - 8, height - 8, Justification::centredLeft, false);
 
     const auto forwards = (columnFlags & TableHeaderComponent::sortedForwards) != 0;

@@ -101,8 +101,32 @@ TEST (PaintHelpers, LegibleOnMovesTextAwayFromItsBackgroundOnlyWhenTooClose)
         EXPECT_EQ (result != text, c.changes) << hex (text);
         EXPECT_GE (std::abs (result.getPerceivedBrightness() - background.getPerceivedBrightness()), 0.4f - 1.0e-3f) << hex (text);
         EXPECT_EQ (result.getAlpha(), text.getAlpha());
+        if (text.isOpaque())
+        {
+            EXPECT_GE (contrastRatio (result, background), legibleContrast - 1.0e-3) << hex (text);
+        }
         if (c.changes)
             EXPECT_EQ (result.getPerceivedBrightness() > text.getPerceivedBrightness(), background.getPerceivedBrightness() < 0.5f)
                 << "moves away from the background: " << hex (text);
     }
+}
+
+// The charts' handle keeps its whole circle inside the chart, also at the
+// ends of the ranges (a depth of 100 % puts its centre on the top edge).
+TEST (PaintHelpers, TheDragHandleStaysWholeAtTheEndsOfTheRanges)
+{
+    ScopedDefaultSkin skin;
+    juce::Component strip;
+    strip.setSize (153, 104);
+    const auto paintedAt = [&] (float x, float y)
+    {
+        return countPaintedPixels (renderWith (strip.getWidth(), strip.getHeight(), [&] (juce::Graphics& g) { paintDragHandle (g, strip, x, y); }));
+    };
+
+    const auto whole = paintedAt (0.5f, 0.5f);
+    EXPECT_GT (whole, 60);
+    const std::pair<float, float> ends[] = { { 0.5f, 1.0f }, { 0.5f, 0.0f }, { 0.0f, 0.5f }, { 1.0f, 0.5f },
+                                             { 0.0f, 0.0f }, { 1.0f, 1.0f }, { 0.0f, 1.0f }, { 1.0f, 0.0f } };
+    for (const auto& [x, y] : ends)
+        EXPECT_NEAR (paintedAt (x, y), whole, 8) << "at " << x << ", " << y;
 }

@@ -1,10 +1,40 @@
 #include "screens/SearchLayout.h"
 #include "screens/SearchColsPresetColumn.h"
+#include "screens/SearchColsPackColumn.h"
+#include "screens/SearchColsPackItem.h"
+#include "screens/SearchColsPresetItem.h"
 #include "screens/SearchScreenFixture.h"
 
 // The search screen against the fake store, driven as a user drives it.
 namespace
 {
+    /** No visible result row or control of the screen lies under the area. */
+    void expectNothingUnder (SearchLayout& screen, juce::Rectangle<int> area)
+    {
+        auto& columns = screen.getColumns();
+        juce::Array<juce::Component*> parts { &screen.getSearchBox() };
+        for (auto* item : columns.getPresetColumn().items)
+            parts.add (item);
+        for (auto* item : columns.getPackColumn().items)
+            parts.add (item);
+        for (auto* child : screen.getChildren())
+            if (child != &columns)
+                parts.add (child);
+
+        int rows = 0;
+        for (auto* part : parts)
+        {
+            if (! part->isShowing() || part->getWidth() == 0)
+                continue;
+            const auto bounds = screen.getLocalArea (part, part->getLocalBounds());
+            const auto clipped = bounds.getIntersection (screen.getLocalArea (&columns, columns.getLocalBounds()));
+            rows += part->getParentComponent() != &screen ? 1 : 0;
+            EXPECT_FALSE (area.intersects (part->getParentComponent() == &screen ? bounds : clipped))
+                << part->getName() << " at " << bounds.toString() << " under the notice at " << area.toString();
+        }
+        EXPECT_GT (rows, 0) << "results shown";
+    }
+
     class SearchLayouts : public SearchScreenTest
     {
     protected:
@@ -271,8 +301,12 @@ TEST_F (SearchLayouts, WithoutTheStoreItListsLocalResultsAndSaysOffline)
     ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));
     EXPECT_EQ (namesIn (screen->getResults(), "All"), juce::StringArray ({ "Deep Bass", "Sub Bass", "Bass Stab" }));
 
+    // The notice shows beside the search row and hides no result and no control.
     const auto image = renderComponent (*screen);
-    EXPECT_GT (countPaintedPixels (image, { screen->getWidth() / 2 - 60, screen->getHeight() / 2 - 20, 120, 40 }, 200), 4000);
+    const auto notice = screen->getOfflineNoticeArea();
+    EXPECT_GE (notice.getWidth(), 50);
+    EXPECT_GT (countPaintedPixels (image, notice, 200), notice.getWidth() * notice.getHeight() * 3 / 4);
+    expectNothingUnder (*screen, notice);
 }
 
 TEST_F (SearchLayouts, SearchesStartedWhileAPassRunsOnTheSearchThreadLeaveOnlyTheLastOnesResults)
