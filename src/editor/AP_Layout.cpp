@@ -16,7 +16,11 @@ namespace
     constexpr int meterWidth = 50, metronomeWidth = 130, comboWidth = 100, debugWidth = 35;
     constexpr int favouritesTop = 25, favouritesHeight = 35, colourEditorSize = 150;
     constexpr int tooltipDelayMs = 700;
-    constexpr juce::uint8 dimmedAlpha = 0xbf, liveDimmedAlpha = 0x59, highlightEdgeAlpha = 0xb2;
+    constexpr juce::uint8 dimmedAlpha = 0xbf, liveDimmedAlpha = 0x59;
+
+    // The highlight darkens the bar toward its corners, no further than
+    // lets the buttons' icons and the values there stand out by 3:1.
+    constexpr juce::uint8 highlightEdgeAlpha = 0x4c;
     constexpr float adminHueStep = 0.02f;
 
     enum MenuIds { accountId = 1, coloursId = 3, automationId = 4, updatesId = 5,

@@ -82,6 +82,10 @@ public:
         column's caption lies on where it is not on the field. */
     juce::Colour getValueShade() const noexcept { return shadeColour; }
 
+    /** Where a bar or a column shades its value (from its start up to the
+        shown value); empty for a knob. */
+    juce::Rectangle<float> getValueArea() const;
+
 private:
     juce::GlowEffect glow;
     std::unique_ptr<MidiParam> placeholder;

@@ -84,7 +84,7 @@ void FendrilUI::paint (juce::Graphics& g)
 
     const auto text = findSkinColour (*this, SkinPalette::textColourId);
     g.setFont (juce::Font (nameFontHeight));
-    g.setColour (legibleOn (text.interpolatedWith (background, 0.6f), background)); // quiet, yet readable
+    g.setColour (legibleOn (text.interpolatedWith (background, 0.35f), background)); // quiet, yet readable
     g.drawText ("BV Fendril", free.withSizeKeepingCentre (free.getWidth(), (int) nameFontHeight * 2), juce::Justification::centred);
 }
 

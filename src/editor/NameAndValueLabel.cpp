@@ -173,14 +173,37 @@ bool NameAndValueLabel::isSliderEnabled() const
 
 void NameAndValueLabel::paint (juce::Graphics& g)
 {
-    const auto w = getWidth(), h = getHeight();
+    // A bar's or a column's caption lies partly on the field and partly on
+    // the value's shade: each part reads on what it lies on. A knob's lies
+    // on the panel.
+    const auto text = findColour (textColourId);
+    if (getBounds() != slider.getLocalBounds())
+    {
+        paintText (g, legibleOn (text, findSkinColour (slider, SkinPalette::backgroundColourId)));
+        return;
+    }
 
-    // A bar's or a column's caption lies on the field and on the value's
-    // shade; a knob's on the panel: it reads on all of them.
-    const auto onBody = getBounds() == slider.getLocalBounds();
     const auto field = findSkinColour (slider, SkinPalette::fieldColourId);
-    auto colour = onBody ? legibleOnAll (findColour (textColourId), { field, slider.getValueShade() })
-                         : legibleOn (findColour (textColourId), findSkinColour (slider, SkinPalette::backgroundColourId));
+    const auto shade = field.overlaidWith (slider.getValueShade());
+    const auto valueArea = slider.getValueArea().getSmallestIntegerContainer();
+
+    juce::RectangleList<int> onField (getLocalBounds());
+    onField.subtract (valueArea);
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (onField);
+        paintText (g, legibleOn (text, field));
+    }
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (valueArea);
+    // The shade darkens toward the value's end, and its outline is lighter.
+    paintText (g, legibleOnAll (text, { shade, shade.withMultipliedBrightness (0.9f), shade.withMultipliedBrightness (1.3f) }));
+}
+
+void NameAndValueLabel::paintText (juce::Graphics& g, juce::Colour colour)
+{
+    const auto w = getWidth(), h = getHeight();
 
     if ((float) h >= 1.5f * (float) w)
     {

@@ -126,9 +126,13 @@ TEST_P (Legibility, TheWidgetSheetsTextsAndIcons)
 
 TEST_P (Legibility, TheEditorWithItsBarAndPanel)
 {
+    // The scheme as the user picks it with the editor open, on the skin the
+    // editor installs (and tints) as it opens.
     EditorScene scene;
-    useScheme (*scene.skin);
-    scene.openEditor();
+    ASSERT_NE (StyleSheet::getDefault(), nullptr);
+    useScheme (*StyleSheet::getDefault());
+    scene.editor->sendLookAndFeelChange();
+    pumpMessages (20);
     scene.processor.meta.setProperty ("name", "A Preset Whose Name Is Far Too Long For The Box", nullptr);
     scene.bar().presetsComboBox.refreshMenu();
 

@@ -158,6 +158,7 @@ TEST (PresetsComboBox, ALongNameEndsBeforeTheArrows)
     TestProcessor p;
     const juce::String name ("A Preset Whose Name Is Far Too Long For The Box");
     p.meta.setProperty ("name", name, nullptr);
+    p.setDirty (false); // as loaded: the name alone
     PresetsComboBox box (&p);
     box.setSize (100, 18);
     box.refreshMenu();
