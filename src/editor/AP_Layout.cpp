@@ -18,9 +18,10 @@ namespace
     constexpr int tooltipDelayMs = 700;
     constexpr juce::uint8 dimmedAlpha = 0xbf, liveDimmedAlpha = 0x59;
 
-    // The highlight darkens the bar toward its corners, no further than
-    // lets the buttons' icons and the values there stand out by 3:1.
-    constexpr juce::uint8 highlightEdgeAlpha = 0x4c;
+    // The highlight darkens the bar toward its corners no further than
+    // highlightVeilAlpha, through which the buttons' icons and the values
+    // there stand out by 3:1.
+    constexpr juce::uint8 highlightEdgeAlpha = highlightVeilAlpha;
     constexpr float adminHueStep = 0.02f;
 
     enum MenuIds { accountId = 1, coloursId = 3, automationId = 4, updatesId = 5,

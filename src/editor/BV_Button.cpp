@@ -179,12 +179,9 @@ void BV_Button::paint (juce::Graphics& g)
     const auto hasIcon = ! vo->icons[record].shape.isEmpty();
     const auto over = isMouseOver (true), down = isMouseButtonDown();
 
-    auto body = findSkinColour (*this, SkinPalette::backgroundColourId);
     if (auto* skin = StyleSheet::getDefault())
-    {
         skin->paintButtonBody (g, *this, over, down, v > 0.0f);
-        body = body.overlaidWith (skin->buttonBodyColour (*this, over, down, v > 0.0f));
-    }
+    const auto legible = [&] (juce::Colour c) { return StyleSheet::legibleOnButton (*this, c, over, down, v > 0.0f); };
 
     const auto w = getWidth(), h = getHeight();
     const auto m = juce::jmin (h / 5, w / 5);
@@ -198,16 +195,13 @@ void BV_Button::paint (juce::Graphics& g)
         auto text = findSkinColour (*this, SkinPalette::textColourId);
         if (juce::Colour (vo->getColour()).getAlpha() != 0)
             text = juce::Colour::fromHSV (juce::Colour (vo->getColour()).getHue(), 0.25f, text.getBrightness(), 1.0f);
-        g.setColour (legibleOn (text, body));
+        g.setColour (legible (text));
         g.setFont (juce::Font (10.0f));
         g.drawText (param->getName (10), m / 2, m / 2, w - m, h - m, juce::Justification::centred, true);
         return;
     }
 
     auto icon = makeIcon (record);
-    if (icon->getStrokeFill().isColour())
-        icon->setStrokeFill (legibleOn (icon->getStrokeFill().colour, body));
-    else if (icon->getFill().isColour())
-        icon->setFill (legibleOn (icon->getFill().colour, body));
+    StyleSheet::makeSymbolLegible (*this, *icon, over, down, v > 0.0f);
     icon->drawWithin (g, juce::Rectangle<int> (m, m, w - 2 * m, h - 2 * m).toFloat(), juce::RectanglePlacement::centred, 1.0f);
 }

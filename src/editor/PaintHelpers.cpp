@@ -190,13 +190,16 @@ juce::Colour legibleOn (juce::Colour text, juce::Colour background, float minimu
     return target.withAlpha (text.getAlpha());
 }
 
-juce::Colour legibleOnAll (juce::Colour text, std::initializer_list<juce::Colour> backgrounds)
+juce::Colour legibleOnAll (juce::Colour text, std::initializer_list<juce::Colour> backgrounds, juce::Colour veil)
 {
     const auto weakest = [&] (juce::Colour c)
     {
         auto least = 21.0;
         for (auto b : backgrounds)
-            least = juce::jmin (least, contrastRatio (b.withAlpha (1.0f).overlaidWith (c), b.withAlpha (1.0f)));
+        {
+            const auto behind = b.withAlpha (1.0f);
+            least = juce::jmin (least, contrastRatio (behind.overlaidWith (c).overlaidWith (veil), behind.overlaidWith (veil)));
+        }
         return least;
     };
 

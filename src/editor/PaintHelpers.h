@@ -59,8 +59,14 @@ juce::Colour legibleOn (juce::Colour text, juce::Colour background, float minimu
 /** As legibleOn, for a text that lies on several colours at once (a caption
     over a bar that is partly filled): the text colour moved toward white or
     black, whichever reaches it first, until it stands out from every one of
-    them; the one of the two that comes closest when neither does. */
-juce::Colour legibleOnAll (juce::Colour text, std::initializer_list<juce::Colour> backgrounds);
+    them; the one of the two that comes closest when neither does. With a
+    veil (a translucent colour laid over the text and what is behind it
+    alike, as the editor's highlight is), the text stands out through it. */
+juce::Colour legibleOnAll (juce::Colour text, std::initializer_list<juce::Colour> backgrounds, juce::Colour veil = {});
+
+/** The most the editor's highlight veils its corners with the background
+    colour: symbols there read through it. */
+constexpr juce::uint8 highlightVeilAlpha = 0x4c;
 
 /** The contrast ratio that legibleOn gives at least: the floor of 3:1 that
     accessibility guidelines set for large text and interface parts, with a

@@ -15,6 +15,7 @@ namespace
     using P = SkinPalette;
 
     constexpr float hueDivisor = 15000.0f;
+    constexpr float bodyShade = 0.7f; // the body's darker end, against its top colour
     const Colour gold (0xffffd700);
 
     Colour withAlphaByte (Colour c, int a) { return c.withAlpha ((uint8) a); }
@@ -119,6 +120,32 @@ Colour StyleSheet::buttonBodyColour (const Component& c, bool mouseOver, bool mo
                .withRotatedHue ((float) (c.getX() + c.getY()) / hueDivisor);
 }
 
+Colour StyleSheet::legibleOnButton (const Component& c, Colour symbol, bool mouseOver, bool mouseDown, bool toggleState,
+                                    Colour symbolFill)
+{
+    // The body runs from its top colour to a darker one (see paintButtonBody).
+    const auto top = buttonBodyColour (c, mouseOver, mouseDown, toggleState);
+    const auto bottom = top.withMultipliedBrightness (bodyShade);
+    const auto raised = findSkinColour (c, P::raisedColourId);
+    const auto shaded = raised.withMultipliedBrightness (0.75f);
+    const auto background = findSkinColour (c, P::backgroundColourId);
+    const auto fill = symbolFill.isTransparent() ? raised.overlaidWith (top) : raised.overlaidWith (top).overlaidWith (symbolFill);
+    return legibleOnAll (symbol, { raised.overlaidWith (top), raised.overlaidWith (bottom),
+                                   shaded.overlaidWith (top), shaded.overlaidWith (bottom),
+                                   background.overlaidWith (top), background.overlaidWith (bottom), fill },
+                         background.withAlpha (highlightVeilAlpha));
+}
+
+void StyleSheet::makeSymbolLegible (const Component& c, DrawableShape& symbol, bool mouseOver, bool mouseDown, bool toggleState)
+{
+    const auto fill = symbol.getFill().isColour() ? symbol.getFill().colour : Colour();
+    const auto& stroke = symbol.getStrokeFill();
+    if (stroke.isColour() && ! stroke.colour.isTransparent() && symbol.getStrokeType().getStrokeThickness() > 0.0f)
+        symbol.setStrokeFill (legibleOnButton (c, stroke.colour, mouseOver, mouseDown, toggleState, fill));
+    else if (! fill.isTransparent())
+        symbol.setFill (legibleOnButton (c, fill, mouseOver, mouseDown, toggleState));
+}
+
 void StyleSheet::paintButtonBody (Graphics& g, Component& c, bool mouseOver, bool mouseDown, bool toggleState)
 {
     const auto w = c.getWidth(), h = c.getHeight();
@@ -126,7 +153,7 @@ void StyleSheet::paintButtonBody (Graphics& g, Component& c, bool mouseOver, boo
         return;
 
     const auto top = buttonBodyColour (c, mouseOver, mouseDown, toggleState);
-    const auto bottom = top.withMultipliedBrightness (0.7f);
+    const auto bottom = top.withMultipliedBrightness (bodyShade);
 
     const auto square = (bool) c.getProperties()["square"];
     const auto corner = (float) (h / 3 - 2);
@@ -152,6 +179,11 @@ void StyleSheet::paintButtonBody (Graphics& g, Component& c, bool mouseOver, boo
 void StyleSheet::drawButtonBackground (Graphics& g, Button& button, const Colour&, bool highlighted, bool down)
 {
     paintButtonBody (g, button, highlighted, down, button.getToggleState());
+
+    // An image on the body keeps its colours where they stand out from it.
+    if (auto* drawable = dynamic_cast<DrawableButton*> (&button))
+        if (auto* shape = dynamic_cast<DrawableShape*> (drawable->getNormalImage()))
+            makeSymbolLegible (button, *shape, highlighted, down, button.getToggleState());
 }
 
 Font StyleSheet::getTextButtonFont (TextButton&, int buttonHeight)
@@ -167,9 +199,8 @@ void StyleSheet::drawButtonText (Graphics& g, TextButton& button, bool highlight
     g.setFont (getTextButtonFont (button, button.getHeight()));
 
     // Read against the body and the surface that shows through it.
-    const auto behind = findSkinColour (button, P::raisedColourId)
-                            .overlaidWith (buttonBodyColour (button, highlighted, down, button.getToggleState()));
-    auto colour = legibleOn (shifted (button, TextButton::textColourOnId, (float) (button.getX() + button.getY()) / hueDivisor), behind);
+    auto colour = legibleOnButton (button, shifted (button, TextButton::textColourOnId, (float) (button.getX() + button.getY()) / hueDivisor),
+                                   highlighted, down, button.getToggleState());
     if (! button.isEnabled())
         colour = withAlphaByte (colour, 0x80);
 
@@ -211,9 +242,10 @@ void StyleSheet::drawDrawableButton (Graphics& g, DrawableButton& button, bool, 
     const auto strokeBrightness = (float) (on ? c * 0.6 + 0.4 : c * 0.8 + 0.2);
     const auto fillBrightness = (float) (std::fmod (strokeBrightness + 0.5, 1.0) * 0.8 + 0.2);
 
-    // The lines then stand out from the body and what shows through it.
-    const auto behind = findSkinColour (button, P::raisedColourId).overlaidWith (buttonBodyColour (button, over, down, on));
-    shape->setStrokeFill (legibleOn (shape->getStrokeFill().colour.withBrightness (strokeBrightness), behind));
+    // The lines then stand out from the body, what shows through it and the
+    // symbol's own fill, which they outline.
+    shape->setFill (shape->getFill().colour.withBrightness (fillBrightness));
+    shape->setStrokeFill (shape->getStrokeFill().colour.withBrightness (strokeBrightness));
 
     auto stroke = shape->getStrokeType();
     if (stroke.getStrokeThickness() != 1.5f)
@@ -222,7 +254,7 @@ void StyleSheet::drawDrawableButton (Graphics& g, DrawableButton& button, bool, 
         shape->setStrokeType (stroke);
     }
 
-    shape->setFill (shape->getFill().colour.withBrightness (fillBrightness));
+    makeSymbolLegible (button, *shape, over, down, on);
 }
 
 //==============================================================================

@@ -153,6 +153,16 @@ TEST_P (Legibility, TheEditorWithItsBarAndPanel)
     ASSERT_NE (panel, nullptr);
     expectLegibleIcon (image, within (panel->getChart().typeCombo, editor).reduced (10, 6), name ("filter-type"));
     expectLegibleIcon (image, within (panel->getLfoGraph().waveChooser, editor).reduced (10, 6), name ("wave"));
+
+    // The pictures to look at, at the smallest and the largest size.
+    const auto w = editor.getWidth(), h = editor.getHeight();
+    for (const auto& [size, label] : { std::pair { juce::Point<int> (2 * w / 3, 2 * h / 3), "smallest" },
+                                       std::pair { juce::Point<int> (2 * w, 2 * h), "largest" } })
+    {
+        editor.setSize (size.x, size.y);
+        pumpMessages (20);
+        saveSnapshot (renderComponent (editor), name (("editor-" + juce::String (label)).toRawUTF8()));
+    }
 }
 
 TEST_P (Legibility, TheLfoAndParameterEditors)

@@ -130,3 +130,24 @@ TEST (PaintHelpers, TheDragHandleStaysWholeAtTheEndsOfTheRanges)
     for (const auto& [x, y] : ends)
         EXPECT_NEAR (paintedAt (x, y), whole, 8) << "at " << x << ", " << y;
 }
+
+TEST (PaintHelpers, LegibleOnAllReadsThroughAVeilLaidOverTextAndBackgroundAlike)
+{
+    // A symbol in a corner of the editor, under the highlight's veil of the
+    // background colour: it stands out through the veil, not only beneath it.
+    struct Case { juce::uint32 text, field, background; };
+    const Case cases[] = {
+        { 0xff8a8a96, 0xffeef0f4, 0xffe4e2ea }, // grey lines on a light field, light scheme
+        { 0xff6a7080, 0xffc8d0dc, 0xffe8e6ee }, // on a pale button body
+        { 0xff707880, 0xff202428, 0xff18181c }, // grey lines on a dark field, dark scheme
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::Colour text (c.text), field (c.field), veil = juce::Colour (c.background).withAlpha (highlightVeilAlpha);
+        const auto result = legibleOnAll (text, { field }, veil);
+        EXPECT_GE (contrastRatio (field.overlaidWith (result).overlaidWith (veil), field.overlaidWith (veil)), legibleContrast - 1.0e-3)
+            << hex (text);
+        EXPECT_EQ (legibleOnAll (text, { field }), legibleOnAll (text, { field }, juce::Colours::transparentBlack)) << "no veil: as before";
+    }
+}

@@ -53,9 +53,15 @@ namespace
             const auto full = juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
                                   .followedBy (t)
                                   .followedBy (device);
-            const auto box = outline.getBoundsTransformed (full).getSmallestIntegerContainer()
-                                 .getIntersection (stack->clip->getClipBounds());
+            const auto whole = outline.getBoundsTransformed (full).getSmallestIntegerContainer();
+            const auto box = whole.getIntersection (stack->clip->getClipBounds());
             if (box.isEmpty())
+                return;
+
+            // A glyph split between two colours (a caption half on a bar) is
+            // checked part by part; a part one pixel thin is only the edge the
+            // clip cuts off, blended with what is behind it, and not a stroke.
+            if (box != whole && juce::jmin (box.getWidth(), box.getHeight()) <= 1)
                 return;
 
             GlyphProbe::Glyph g;
