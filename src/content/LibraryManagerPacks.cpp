@@ -4,6 +4,7 @@
 
 #include "content/PackInstaller.h"
 #include "content/ServiceReply.h"
+#include "content/ReplyBounds.h"
 #include "core/MySharedData.h"
 #include "core/Shared.h"
 #include "editor/MessageWindow.h"
@@ -83,6 +84,18 @@ namespace
     {
         const auto index = url.getParameterNames().indexOf (name);
         return index >= 0 ? url.getParameterValues()[index] : juce::String();
+    }
+
+    /** Tells the user, once per reply, that a pack list held more packs than are stored. */
+    void tellOfACutList (const API_Adaptor::Result& reply, int sent)
+    {
+        static juce::uint32 toldOf = 0; // the reply last told of; message thread
+
+        if (sent > ReplyBounds::packsPerList && reply.timeMs != toldOf)
+        {
+            toldOf = reply.timeMs;
+            showMessageWindow (ReplyBounds::cutNotice ("packs", ReplyBounds::packsPerList, sent));
+        }
     }
 }
 
@@ -195,7 +208,14 @@ void LibraryManager::handleReplies()
         {
             // A list that names no product is skipped; the replies after it are still handled.
             if (const auto product = fieldOf (reply.url, "product"); product.isNotEmpty())
-                storePacks (product, reply.tree.getChildWithName (packsId));
+            {
+                // A product has some hundreds of packs: a list far longer is
+                // stored up to its bound only, so that the message thread
+                // never works through the rest.
+                const auto list = reply.tree.getChildWithName (packsId);
+                storeRecords (product, ReplyBounds::firstChildren (list, ReplyBounds::packsPerList));
+                tellOfACutList (reply, list.getNumChildren());
+            }
         }
         else if (address == "clips/purchase")
         {

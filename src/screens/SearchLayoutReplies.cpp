@@ -3,7 +3,9 @@
 #include "screens/SearchLayout.h"
 
 #include "content/LibraryManager.h"
+#include "content/ReplyBounds.h"
 #include "core/InternalPlugin.h"
+#include "editor/MessageWindow.h"
 #include "screens/SearchResults.h"
 
 namespace
@@ -39,6 +41,19 @@ namespace
     {
         const auto index = url.getParameterNames().indexOf (name);
         return index >= 0 ? url.getParameterValues()[index] : juce::String();
+    }
+
+    /** Tells the user, once per reply (the screens share the client and its
+        replies), that a reply held more than a page. Message thread. */
+    void tellOfACutReply (const API_Adaptor::Result& reply, const ReplyBounds::Copy& bounded)
+    {
+        static juce::uint32 toldOf = 0;
+
+        if (bounded.longestList > 0 && reply.timeMs != toldOf)
+        {
+            toldOf = reply.timeMs;
+            showMessageWindow (ReplyBounds::cutNotice ("results", ReplyBounds::entriesPerList, bounded.longestList));
+        }
     }
 
     /** A search reply answers the search the screen shows only when it was
@@ -93,8 +108,12 @@ void SearchLayout::handleClientReplies()
         if (isSearch && ! answersCurrentSearch (reply, query))
             continue;
 
-        // The reply's own tree is shared with the client's list: work on a copy.
-        const auto tree = reply.tree.createCopy();
+        // The reply's own tree is shared with the client's list: work on a
+        // copy, of no more than a page of it (the user told once of the rest).
+        const auto bounded = ReplyBounds::copy (reply.tree);
+        const auto tree = bounded.tree;
+
+        tellOfACutReply (reply, bounded);
 
         if (isSearch)
             sharedData->online = reply.text.isNotEmpty();

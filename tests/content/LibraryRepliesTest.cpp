@@ -1,7 +1,10 @@
 #include "content/LibraryFixture.h"
+#include "content/ReplyBounds.h"
 #include "editor/MessageWindow.h"
 #include "support/FakeService.h"
 #include "support/ZerosZip.h"
+#include "support/LargeReplies.h"
+#include "support/PostedMessageProbe.h"
 
 #include <algorithm>
 #include <atomic>
@@ -181,6 +184,45 @@ TEST_F (LibraryReplies, ARefusedClipPurchaseMarksNothingOwned)
     const juce::ScopedLock sl (library.getLock());
     for (const auto& [clip, json] : refusals)
         EXPECT_FALSE ((bool) library.samples.getChildWithProperty ("id", clip)["owned"]) << json;
+}
+
+TEST_F (LibraryReplies, APackListOfTwentyThousandPacksStoresItsFirstPacksAndTheMessageLoopKeepsAnswering)
+{
+    // Valid JSON just under the reply cap, far more packs than a product has.
+    constexpr int sent = 20000;
+    const auto json = jsonAtTheCap (R"({"packs": [)", sent,
+        [] (int i) { return R"({"id": )" + std::to_string (1 + i) + R"(, "name": "Pack )" + std::to_string (i) + "\""; }, "]}");
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto before = filesOutside (home, userSupportFolder);
+    const auto idle = PostedMessageProbe::longestWaitWhileIdleMs();
+
+    LibraryManager library;
+    ASSERT_TRUE (waitUntilLoaded (library));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("presets/list_packs/").size() == 1 && library.webClient.getNumResults() > 0; }, 10000));
+    PostedMessageProbe probe;
+
+    const auto packsOf = [&library] (const juce::String& product)
+    {
+        const juce::ScopedLock sl (library.getLock());
+        return library.getChildTree (product).getNumChildren();
+    };
+    const auto packsBefore = packsOf ("Fendril");
+    ASSERT_TRUE (storeAsTheWorkerDoes (library.webClient, at ("presets/list_packs/").withParameter ("product", "Fendril"), json));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return packsOf ("Fendril") > packsBefore; }, 20000));
+
+    // Handled again at every change message of the client while it holds the reply.
+    for (int i = 0; i < 30; ++i)
+    {
+        library.webClient.sendChangeMessage();
+        pumpMessages (200);
+    }
+
+    EXPECT_EQ (packsOf ("Fendril"), packsBefore + ReplyBounds::packsPerList);
+    EXPECT_EQ (getLastMessageWindowText(), ReplyBounds::cutNotice ("packs", ReplyBounds::packsPerList, sent));
+    EXPECT_GT (probe.messagesRun(), 100);
+    EXPECT_LT (probe.longestWaitMs(), PostedMessageProbe::answerBoundMs + idle) << "idle: " << idle;
+    EXPECT_EQ (filesOutside (home, userSupportFolder), before);
 }
 
 TEST_F (LibraryReplies, AListReplyWithoutItsProductIsSkippedAndTheOlderRepliesHandled)
