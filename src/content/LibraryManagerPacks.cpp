@@ -2,6 +2,7 @@
 
 #include "content/LibraryManager.h"
 
+#include "content/FailedDownload.h"
 #include "content/PackInstaller.h"
 #include "content/ServiceReply.h"
 #include "core/MySharedData.h"
@@ -155,6 +156,8 @@ void LibraryManager::downloadFile (const juce::URL& url)
     // Links come from the service's replies: only addresses of the service policy are fetched.
     if (UrlPolicy::isAllowedServiceAddress (url))
         webClient.downloadFile (url);
+    else
+        showMessageWindow ("Cannot open this link");
 }
 
 //==============================================================================
@@ -177,6 +180,14 @@ void LibraryManager::handleReplies()
     {
         const auto reply = API_Adaptor::getResultAt (replies, i);
         const auto address = addressAfterBase (reply.url);
+
+        // A download the user asked for that failed or was refused: told once.
+        if (const auto message = FailedDownload::messageFor (reply); message.isNotEmpty())
+        {
+            webClient.removeHandledResult (reply);
+            showMessageWindow (message);
+            continue;
+        }
 
         // A reply with an error key is a refusal, whatever else it echoes.
         if (! reply.url.toString (false).startsWith ("file") && ServiceReply::hasErrorKey (reply.tree))

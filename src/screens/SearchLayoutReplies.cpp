@@ -4,10 +4,29 @@
 
 #include "content/LibraryManager.h"
 #include "core/InternalPlugin.h"
+#include "editor/MessageWindow.h"
 #include "screens/SearchResults.h"
 
 namespace
 {
+    /** Tells the user, once per reply (the screens share the client and its
+        replies), that the store answered with something that is no reply: a
+        body that is not JSON (the client keeps an empty tree for it), or
+        JSON that holds nothing at all. */
+    void tellOfAnUnreadableReply (const API_Adaptor::Result& reply)
+    {
+        static juce::uint32 toldOf = 0; // the reply last told of; message thread
+
+        const auto unreadable = reply.text.containsNonWhitespaceChars() && reply.tree.getNumProperties() == 0
+                                && reply.tree.getNumChildren() == 0;
+
+        if (unreadable && reply.timeMs != toldOf)
+        {
+            toldOf = reply.timeMs;
+            showMessageWindow ("The store's reply could not be read");
+        }
+    }
+
     const juce::Identifier nameId ("name"), packNameId ("pack_name"), idId ("id"), titleId ("title"),
                            paginationId ("pagination"), pageId ("page"), pagesId ("pages"), presetIdId ("preset_id"),
                            clipIdId ("clip_id"), balanceId ("balance"), ownedId ("owned");
@@ -146,6 +165,11 @@ void SearchLayout::handleClientReplies()
             case Reply::none:
                 break;
         }
+
+        // A search or list the store answered with no reply at all shows
+        // no results, and says why.
+        if (isSearch || kind == Reply::purchases)
+            tellOfAnUnreadableReply (reply);
 
         auto pagination = tree.getChildWithName (paginationId);
         if (pagination.isValid())

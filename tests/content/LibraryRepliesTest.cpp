@@ -1,6 +1,7 @@
 #include "content/LibraryFixture.h"
 #include "editor/MessageWindow.h"
 #include "support/FakeService.h"
+#include "support/HostileServer.h"
 #include "support/ZerosZip.h"
 
 #include <algorithm>
@@ -288,4 +289,55 @@ TEST_F (LibraryReplies, ADownloadedArchiveBombIsRefusedOnTheInstallThreadAndTheU
     EXPECT_FALSE (presetsFolder.getChildFile ("Fendril/Store").exists());
     EXPECT_FALSE (downloadsFolder.getChildFile ("bomb.zip").exists()) << "the archive goes once tried";
     EXPECT_EQ (filesBelow (outside), before) << "nothing left anywhere, staging included";
+}
+
+TEST_F (LibraryReplies, AFailedOrRefusedDownloadIsToldOnceAndAPictureFailsQuietly)
+{
+    HostileServer hostile;
+    HostileServer elsewhere ("127.0.0.2");
+    fake.script ("files/gone.zip", FakeService::Reply::page (404, "<html>gone</html>"));
+    fake.script ("files/cut.wav", FakeService::Reply::cutShort (std::string (100000, 'x')));
+    fake.script ("files/art.png", FakeService::Reply::page (404, "<html>gone</html>"));
+    hostile.redirect ("files/away.zip", 302, elsewhere.url ("x.zip").toStdString());
+
+    // What the user is told begins so (a transfer's reason is its own).
+    struct Case { const char* what; juce::URL url; const char* told; };
+    const Case cases[] = {
+        { "a pack that is not there",      at ("files/gone.zip"),                  "Download Failed: gone.zip (status 404)" },
+        { "a clip cut short",              at ("files/cut.wav"),                   "Download Failed: cut.wav (" },
+        { "a redirect elsewhere",          juce::URL (hostile.url ("files/away.zip")), "Download Failed: away.zip (" },
+        { "a name that leaves its folder", at ("files/..%2F..%2Fevil.zip"),        "Download Failed: ../../evil.zip (unsafe file name)" },
+        { "an address outside the policy", juce::URL ("http://example.com/a.zip"), "Cannot open this link" },
+        { "a picture",                     at ("files/art.png"),                   nullptr },
+    };
+
+    LibraryManager library;
+    ASSERT_TRUE (waitUntilLoaded (library));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        showMessageWindow ("before");
+        library.downloadFile (c.url);
+
+        if (c.told == nullptr)
+        {
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return library.webClient.getResult (juce::URL (API_Adaptor::getLocalFileFor (c.url))).timeMs != 0; }, 20000));
+            pumpMessages (200);
+            EXPECT_EQ (getLastMessageWindowText(), "before");
+            continue;
+        }
+
+        ASSERT_TRUE (pumpMessagesUntil ([] { return getLastMessageWindowText() != "before"; }, 20000));
+        EXPECT_TRUE (getLastMessageWindowText().startsWith (c.told)) << getLastMessageWindowText();
+
+        // Told once, however often the client's replies are read again.
+        showMessageWindow ("after");
+        library.webClient.sendSynchronousChangeMessage();
+        EXPECT_EQ (getLastMessageWindowText(), "after");
+    }
+
+    EXPECT_EQ (elsewhere.hits ("x.zip"), 0u);
+    EXPECT_FALSE (downloadsFolder.getChildFile ("gone.zip").exists());
+    EXPECT_FALSE (userSupportFolder.getParentDirectory().getChildFile ("evil.zip").exists());
 }

@@ -1,3 +1,5 @@
+#include "editor/MessageWindow.h"
+#include "screens/ScreenReplies.h"
 #include "screens/SearchLayout.h"
 #include "screens/SearchColsPresetColumn.h"
 #include "screens/SearchScreenFixture.h"
@@ -294,4 +296,46 @@ TEST_F (SearchLayouts, SearchesStartedWhileAPassRunsOnTheSearchThreadLeaveOnlyTh
             expected.add (e["name"].toString());
 
     EXPECT_EQ (namesIn (screen->getResults(), "All"), expected);
+}
+
+TEST_F (SearchLayouts, AStoreReplyThatCannotBeReadShowsTheLocalResultsAndSaysSo)
+{
+    struct Case { const char* what; FakeService::Reply reply; bool told; };
+    const Case cases[] = {
+        { "an error page",          FakeService::Reply::hostile ("html"),  true },
+        { "nesting past any depth", FakeService::Reply::hostile ("deep"),  true },
+        { "a list cut short",       FakeService::Reply::json (R"({"presets": [{"name": "Bass)"), true },
+        { "an empty page",          FakeService::Reply::json (R"({"presets": []})"), false },
+    };
+
+    openScreen();
+    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));
+
+    // Each case its own text, so that its reply is the one the screen shows.
+    const char* const texts[] = { "bass", "bas", "ass", "deep" };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        fake.script ("presets/get_presets/", c.reply);
+        showMessageWindow ("before");
+
+        const juce::String text (texts[n++]);
+        screen->getSearchBox().setText (text, juce::sendNotification);
+        ASSERT_TRUE (waitFor ([&]
+        {
+            const auto reply = libraryClient().getResult (API_Adaptor::endpoint ("presets/get_presets/"));
+            return ! screen->isLocalSearchPending() && ScreenReplies::requestField (reply, "search") == text;
+        }));
+        pumpMessages (200);
+
+        EXPECT_EQ (getLastMessageWindowText(), c.told ? "The store's reply could not be read" : "before");
+        EXPECT_TRUE (shared->online) << "the store answered";
+        EXPECT_TRUE (namesIn (screen->getResults(), "All").contains ("Deep Bass")) << "the local results show";
+
+        // Told once, however often the shared client's replies are read again.
+        showMessageWindow ("after");
+        libraryClient().sendSynchronousChangeMessage();
+        EXPECT_EQ (getLastMessageWindowText(), "after");
+    }
 }
