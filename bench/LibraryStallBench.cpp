@@ -11,8 +11,8 @@
 // The message thread's longest stall while a user works with a library of
 // 10,000 presets in 100 packs (and 1,000, for the scaling): turning a control
 // with the preset box in the top bar, saving a preset (a new list for the
-// menu), typing into the browser's search after each kind of library change,
-// and installing a pack. Each case's time is its longest stall per action
+// menu), loading a preset and stepping through them, typing into the
+// browser's search after each kind of library change, and installing a pack. Each case's time is its longest stall per action
 // (see MessageThreadStall.h); "openingMs" is the browser's first opening.
 namespace
 {
@@ -88,6 +88,46 @@ namespace
 
         stall.report (state);
         save.report (state, "saveMs");
+    }
+
+    /** Loading presets by name, as the menu and the browser do, and stepping
+        to the next and the previous, as the top bar's arrows do: each looks
+        for the preset's file among the packs' folders. */
+    void StallsLoadAPreset (benchmark::State& state)
+    {
+        const auto presets = (int) state.range (0);
+        Library library (presets);
+        auto& stall = library.stall;
+        auto& p = library.processor;
+        stall.reset();
+
+        int n = 0;
+        for (auto _ : state)
+        {
+            stall.act ([&] { p.loadPresetByName (BenchLibrary::presetName ((1 + 37 * n++) % presets)); });
+            stall.pumpUntil ([&] { return ! p.isBusy(); }, 20000.0, 5.0);
+            stall.endIteration (state);
+        }
+
+        stall.report (state);
+    }
+
+    void StallsStepThroughPresets (benchmark::State& state)
+    {
+        Library library ((int) state.range (0));
+        auto& stall = library.stall;
+        auto& p = library.processor;
+        stall.reset();
+
+        int n = 0;
+        for (auto _ : state)
+        {
+            stall.act ([&] { if (n++ % 3 == 2) p.previousPreset(); else p.nextPreset(); });
+            stall.pumpUntil ([&] { return ! p.isBusy(); }, 20000.0, 5.0);
+            stall.endIteration (state);
+        }
+
+        stall.report (state);
     }
 
     /** Keystrokes into the browser's search, each after a change of the
@@ -185,7 +225,10 @@ namespace
 BENCHMARK (StallsTurnAControl)->Name ("Stalls/turnAControl")->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (60);
 BENCHMARK (StallsSaveANewPreset)->Name ("Stalls/saveANewPreset")->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (8);
 BENCHMARK (StallsKeystrokeAfterALibraryChange)->Name ("Stalls/keystrokeAfterALibraryChange")->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (24);
+BENCHMARK (StallsLoadAPreset)->Name ("Stalls/loadAPreset")->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (12);
+BENCHMARK (StallsStepThroughPresets)->Name ("Stalls/stepThroughPresets")->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (12);
 BENCHMARK (StallsInstallAPack)->Name ("Stalls/installAPack")->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 
 BENCHMARK (StallsTurnAControl)->Name ("Scaling/StallTurnAControl")->Arg (1000)->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (30);
+BENCHMARK (StallsStepThroughPresets)->Name ("Scaling/StallStepThroughPresets")->Arg (1000)->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (12);
 BENCHMARK (StallsKeystrokeAfterALibraryChange)->Name ("Scaling/StallKeystrokeAfterALibraryChange")->Arg (1000)->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (12);

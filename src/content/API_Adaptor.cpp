@@ -1,10 +1,12 @@
 #include "content/API_Adaptor.h"
 
 #include "content/JsonToJuceReader.h"
+#include "content/ReplyReleaser.h"
 #include "core/MySharedData.h"
 #include "platform/UrlPolicy.h"
 
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -22,6 +24,37 @@ namespace
         static ProcessWide shared;
         return shared;
     }
+
+    /** The trees of results taken out of the list under the result lock,
+        let go of once the lock is released (declared before the lock): a
+        reply converted from megabytes of JSON costs milliseconds to free,
+        which the message thread must not spend, so another thread does it. */
+    struct DroppedTrees
+    {
+        ~DroppedTrees()
+        {
+            auto* releaser = ReplyReleaser::getInstanceWithoutCreating();
+            for (auto& tree : trees)
+                if (releaser != nullptr)
+                    releaser->release (std::exchange (tree, {}));
+        }
+
+        void removeFrom (API_Adaptor::ResultList& list, int index)
+        {
+            trees.add (list.getReference (index).tree);
+            list.remove (index);
+        }
+
+        /** Keeps the trees of the results stored under the path, which the caller is about to replace. */
+        void keepTreesUnder (const API_Adaptor::ResultList& list, const juce::String& path)
+        {
+            for (const auto& result : list)
+                if (result.url.toString (false) == path)
+                    trees.add (result.tree);
+        }
+
+        juce::Array<juce::ValueTree> trees;
+    };
 }
 
 //==============================================================================
@@ -43,6 +76,7 @@ API_Adaptor::API_Adaptor() : juce::Thread ("API connection")
         sendCrashLog();
 
     results.ensureStorageAllocated (4);
+    ReplyReleaser::getInstance();
 }
 
 API_Adaptor::~API_Adaptor()
@@ -53,7 +87,12 @@ API_Adaptor::~API_Adaptor()
     stopTimer();
 
     requests.clearQuick();
-    results.clearQuick();
+    {
+        DroppedTrees dropped;
+        const juce::ScopedLock sl (results.getLock());
+        for (int i = results.size(); --i >= 0;)
+            dropped.removeFrom (results, i);
+    }
 
     // Deleting a task cancels its transfer and waits for its thread; that
     // happens outside the lock, since a finishing task calls back into us.
@@ -243,7 +282,9 @@ void API_Adaptor::storeResult (const juce::URL& url, const juce::String& text)
         return;
 
     const auto result = makeResult (url, text);
+    DroppedTrees replaced;
     const juce::ScopedLock sl (results.getLock());
+    replaced.keepTreesUnder (results, url.toString (false));
     addResult (result);
 }
 
@@ -256,11 +297,13 @@ bool API_Adaptor::storeUnlessAbandoned (const juce::URL& url, const juce::String
         return true;
 
     const auto result = makeResult (url, text);
+    DroppedTrees replaced;
     const juce::ScopedLock sl (results.getLock());
 
     if (threadShouldExit())
         return false;
 
+    replaced.keepTreesUnder (results, url.toString (false));
     addResult (result);
     return true;
 }
@@ -303,21 +346,23 @@ API_Adaptor::Result API_Adaptor::getResult (const juce::URL& url) const
 void API_Adaptor::removeResult (const Result& result)
 {
     const auto key = result.url.toString (true);
+    DroppedTrees dropped;
     const juce::ScopedLock sl (results.getLock());
 
     for (int i = results.size(); --i >= 0;)
         if (results.getReference (i).url.toString (true) == key)
-            results.remove (i);
+            dropped.removeFrom (results, i);
 }
 
 void API_Adaptor::removeHandledResult (const Result& result)
 {
     const auto key = result.url.toString (true);
+    DroppedTrees dropped;
     const juce::ScopedLock sl (results.getLock());
 
     for (int i = results.size(); --i >= 0;)
         if (results.getReference (i).timeMs == result.timeMs && results.getReference (i).url.toString (true) == key)
-            results.remove (i);
+            dropped.removeFrom (results, i);
 }
 
 void API_Adaptor::purgeOldResults()
@@ -327,12 +372,13 @@ void API_Adaptor::purgeOldResults()
 
 void API_Adaptor::purgeOldResults (juce::uint32 nowMs)
 {
+    DroppedTrees dropped;
     const juce::ScopedLock sl (results.getLock());
 
     // Unsigned difference: right across a wrap of the millisecond counter.
     for (int i = results.size(); --i >= 0;)
         if ((juce::uint32) (nowMs - results.getReference (i).timeMs) > resultLifetimeMs)
-            results.remove (i);
+            dropped.removeFrom (results, i);
 }
 
 int API_Adaptor::getNumResults() const

@@ -286,7 +286,14 @@ public:
         in the user data and the user told; true for a completed purchase and,
         except for packs, for the service's "Already Owned". */
     bool completePurchase (PurchaseKind kind, const juce::URL& url, const juce::String& replyText);
+
+    /** Message thread: the judging part of completePurchase alone, for a
+        purchase whose client has gone (its window closed meanwhile); sets
+        balanceChanged when a new balance was kept. */
+    static bool settlePurchase (PurchaseKind kind, const juce::String& replyText, bool* balanceChanged = nullptr);
     void notifyAssetPurchased (int assetId);
+    /** Message thread: sends the assignment on a worker; nobody waits for it
+        and its answer is not examined. */
     void addPresetToPack (int presetId, int packId);
 
     //==============================================================================

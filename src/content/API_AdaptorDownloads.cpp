@@ -103,18 +103,24 @@ bool API_Adaptor::isCachedLocally (const juce::URL& url) const
 void API_Adaptor::queueDownload (const juce::URL& url, const juce::String& targetPath)
 {
     if (! juce::File::isAbsolutePath (targetPath))
+    {
+        reportRefusedDownload (url);
         return;
+    }
 
     const juce::File target (targetPath);
     if (target.existsAsFile())
         return;
 
+    // A refusal is stored as the download's outcome, so that whoever asked can tell the user.
     if (! FileOps::isInsideFolder (target, userSupportFolder) || ! UrlPolicy::isAllowedServiceAddress (url))
+    {
+        reportRefusedDownload (url);
         return;
+    }
 
-    if (! target.getParentDirectory().createDirectory())
-        return;
-
+    // A folder that cannot be made fails the transfer, which says why.
+    target.getParentDirectory().createDirectory();
     enqueue (url, downloadKind, target.getFullPathName());
 }
 
@@ -257,7 +263,7 @@ void API_Adaptor::reportRefusedDownload (const juce::URL& url)
     if (getBaseAddress().isEmpty())
         return;
 
-    storeDownloadOutcome (url, {}, "unsafe file name");
+    storeDownloadOutcome (url, {}, UrlPolicy::isAllowedServiceAddress (url) ? "unsafe file name" : "refused address");
     sendChangeMessage();
 }
 

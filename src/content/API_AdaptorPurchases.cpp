@@ -4,6 +4,7 @@
 
 #include "content/ServiceReply.h"
 #include "editor/MessageWindow.h"
+#include "platform/BackgroundJobs.h"
 
 #include <cmath>
 
@@ -87,6 +88,17 @@ bool API_Adaptor::completePurchase (PurchaseKind kind, const juce::URL& url, con
 {
     storeResult (url, replyText);
 
+    auto balanceChanged = false;
+    const auto bought = settlePurchase (kind, replyText, &balanceChanged);
+
+    if (balanceChanged)
+        sendChangeMessage();
+
+    return bought;
+}
+
+bool API_Adaptor::settlePurchase (PurchaseKind kind, const juce::String& replyText, bool* balanceChanged)
+{
     const auto reply = ServiceReply::read (replyText, "tree");
     float balance = 0.0f;
 
@@ -95,7 +107,8 @@ bool API_Adaptor::completePurchase (PurchaseKind kind, const juce::URL& url, con
     {
         getUserTree().getOrCreateChildWithName (marketplaceChild, nullptr).setProperty (balanceId, (double) balance, nullptr);
         showMessageWindow ("Purchase Complete!");
-        sendChangeMessage();
+        if (balanceChanged != nullptr)
+            *balanceChanged = true;
         return true;
     }
 
@@ -137,8 +150,10 @@ void API_Adaptor::notifyAssetPurchased (int assetId)
 
 void API_Adaptor::addPresetToPack (int presetId, int packId)
 {
-    postAndRead (endpoint ("presets/add_preset_to_pack/")
-                     .withParameter ("preset_id", juce::String (presetId))
-                     .withParameter ("pack_id", juce::String (packId)),
-                 addToPackTimeoutMs);
+    const auto url = endpoint ("presets/add_preset_to_pack/")
+                         .withParameter ("preset_id", juce::String (presetId))
+                         .withParameter ("pack_id", juce::String (packId));
+
+    // Sent on a worker: the answer is not examined, and nobody waits for it.
+    BackgroundJobs::add ([url] { postAndRead (url, addToPackTimeoutMs); });
 }

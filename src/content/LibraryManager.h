@@ -108,6 +108,11 @@ public:
     /** Pack names that only ever name a local folder ("User", where the
         user's own presets go, and the empty name). */
     static bool isLocalPackName (const juce::String& name);
+
+    /** Downloads a file a user asked for from a reply's link (a zip is
+        installed once it has arrived); a link outside the address policy
+        is refused and the user told. A failed or refused download of a
+        preset, clip, sample bank or pack is told when its outcome arrives. */
     void downloadFile (const juce::URL& url);
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;

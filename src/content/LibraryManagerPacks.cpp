@@ -2,8 +2,10 @@
 
 #include "content/LibraryManager.h"
 
+#include "content/FailedDownload.h"
 #include "content/PackInstaller.h"
 #include "content/ServiceReply.h"
+#include "content/ReplyBounds.h"
 #include "core/MySharedData.h"
 #include "core/Shared.h"
 #include "editor/MessageWindow.h"
@@ -84,6 +86,18 @@ namespace
         const auto index = url.getParameterNames().indexOf (name);
         return index >= 0 ? url.getParameterValues()[index] : juce::String();
     }
+
+    /** Tells the user, once per reply, that a pack list held more packs than are stored. */
+    void tellOfACutList (const API_Adaptor::Result& reply, int sent)
+    {
+        static juce::uint32 toldOf = 0; // the reply last told of; message thread
+
+        if (sent > ReplyBounds::packsPerList && reply.timeMs != toldOf)
+        {
+            toldOf = reply.timeMs;
+            showMessageWindow (ReplyBounds::cutNotice ("packs", ReplyBounds::packsPerList, sent));
+        }
+    }
 }
 
 //==============================================================================
@@ -155,6 +169,8 @@ void LibraryManager::downloadFile (const juce::URL& url)
     // Links come from the service's replies: only addresses of the service policy are fetched.
     if (UrlPolicy::isAllowedServiceAddress (url))
         webClient.downloadFile (url);
+    else
+        showMessageWindow ("Cannot open this link");
 }
 
 //==============================================================================
@@ -178,6 +194,14 @@ void LibraryManager::handleReplies()
         const auto reply = API_Adaptor::getResultAt (replies, i);
         const auto address = addressAfterBase (reply.url);
 
+        // A download the user asked for that failed or was refused: told once.
+        if (const auto message = FailedDownload::messageFor (reply); message.isNotEmpty())
+        {
+            webClient.removeHandledResult (reply);
+            showMessageWindow (message);
+            continue;
+        }
+
         // A reply with an error key is a refusal, whatever else it echoes.
         if (! reply.url.toString (false).startsWith ("file") && ServiceReply::hasErrorKey (reply.tree))
             continue;
@@ -195,7 +219,14 @@ void LibraryManager::handleReplies()
         {
             // A list that names no product is skipped; the replies after it are still handled.
             if (const auto product = fieldOf (reply.url, "product"); product.isNotEmpty())
-                storePacks (product, reply.tree.getChildWithName (packsId));
+            {
+                // A product has some hundreds of packs: a list far longer is
+                // stored up to its bound only, so that the message thread
+                // never works through the rest.
+                const auto list = reply.tree.getChildWithName (packsId);
+                storeRecords (product, ReplyBounds::firstChildren (list, ReplyBounds::packsPerList));
+                tellOfACutList (reply, list.getNumChildren());
+            }
         }
         else if (address == "clips/purchase")
         {

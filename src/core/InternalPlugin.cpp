@@ -2,6 +2,7 @@
 
 #include "content/PresetSearcher.h"
 #include "content/Preset_Scanner.h"
+#include "core/TimedMessageLock.h"
 #include "editor/AP_Editor.h"
 #include "editor/SettingsWindow.h"
 #include "editor/SkinIcons.h"
@@ -22,6 +23,8 @@ namespace
     constexpr int threadStopWaitMs = 3000;
     constexpr int searcherStopWaitMs = 3000;
     constexpr int threadDestructionWaitMs = 10000;
+    // How long a processor going on another thread waits for the message thread.
+    constexpr int listenerLockWaitMs = 3000;
 
     constexpr juce::uint32 enabledColour = 0xffffd700, enabledColourDimmed = 0x80ffd700, liveColour = 0xffadd8e6;
 
@@ -167,11 +170,16 @@ InternalPlugin::~InternalPlugin()
 
     masterReference.clear();
 
-    live.removeChangeListener (this);
-    meta.removeListener (this);
-    state.removeListener (this);
-    saveBroadcaster.removeChangeListener (this);
-    webClient.removeChangeListener (this);
+    {
+        // A host may destroy its processors on a thread of its own: listeners
+        // are removed with the message thread held, as they were added on it.
+        const TimedMessageLock held (listenerLockWaitMs);
+        live.removeChangeListener (this);
+        meta.removeListener (this);
+        state.removeListener (this);
+        saveBroadcaster.removeChangeListener (this);
+        webClient.removeChangeListener (this);
+    }
 
     if (mainInstance)
         saveSettings();

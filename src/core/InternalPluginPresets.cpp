@@ -5,11 +5,13 @@
 #include "content/LibraryManager.h"
 #include "content/PresetSearcher.h"
 #include "core/PresetFile.h"
+#include "core/PresetFileListing.h"
 #include "core/PresetNames.h"
 #include "core/Shared.h"
 #include "editor/MessageWindow.h"
 #include "platform/FileOps.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,13 +32,11 @@ namespace
 
     juce::String nameOf (const juce::File& f) { return f.getFileNameWithoutExtension(); }
 
+    // Every instance walks the same folders: one listing keeps what they read.
     juce::Array<juce::File> presetFilesBelow (const juce::File& folder)
     {
-        juce::Array<juce::File> found;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-            if (entry.getFile().getFileExtension().equalsIgnoreCase (".fx"))
-                found.add (entry.getFile());
-        return found;
+        static PresetFileListing listing;
+        return listing.filesBelow (folder);
     }
 }
 
@@ -249,30 +249,44 @@ void InternalPlugin::stepPreset (int direction)
     // One walk of the disk gives the names to step through: a list from a
     // sync that started before the latest save cannot hide a preset, and a
     // name whose file is gone, or one that does not load, is passed over.
-    std::unordered_map<std::string, juce::File> files;
-    juce::StringArray list;
+    // Names are ordered by the bytes of their upper-case form, which is the
+    // order of JUCE's comparison ignoring case, without its letter-by-letter
+    // work at every comparison.
+    struct Candidate
+    {
+        std::string key;
+        juce::String name;
+        juce::File file;
+    };
+
+    std::vector<Candidate> list;
+    std::unordered_map<std::string, size_t> byKey;
     for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
     {
-        auto& newest = files[nameOf (f).toLowerCase().toStdString()];
-        if (newest == juce::File())
-            list.add (nameOf (f));
-        if (newest == juce::File() || f.getLastModificationTime() > newest.getLastModificationTime())
+        const auto name = nameOf (f);
+        auto key = name.toUpperCase().toStdString();
+        const auto [found, added] = byKey.try_emplace (key, list.size());
+        if (added)
+            list.push_back ({ std::move (key), name, f });
+        else if (auto& newest = list[found->second].file; f.getLastModificationTime() > newest.getLastModificationTime())
             newest = f;
     }
-    list.sort (true);
 
-    const auto n = list.size();
+    const auto n = (int) list.size();
     if (n == 0)
         return;
 
-    const auto i = list.indexOf (getCurrentPresetName(), true);
+    std::sort (list.begin(), list.end(), [] (const Candidate& a, const Candidate& b) { return a.key < b.key; });
+
+    const auto currentKey = getCurrentPresetName().toUpperCase().toStdString();
+    const auto at = std::lower_bound (list.begin(), list.end(), currentKey, [] (const Candidate& c, const std::string& k) { return c.key < k; });
+    const auto i = at != list.end() && at->key == currentKey ? (int) (at - list.begin()) : -1;
     const auto first = direction > 0 ? (i + 1) % n : (n + i - 1) % n;
 
     for (int k = 0; k < n; ++k)
     {
-        const auto& name = list[((first + direction * k) % n + n) % n];
-        const auto found = files.find (name.toLowerCase().toStdString());
-        if (found != files.end() && PresetNames::isSafe (name) && loadPresetFromFile (name, found->second))
+        const auto& candidate = list[(size_t) (((first + direction * k) % n + n) % n)];
+        if (PresetNames::isSafe (candidate.name) && loadPresetFromFile (candidate.name, candidate.file))
             return;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "core/InternalPlugin.h"
 
+#include "content/FailedDownload.h"
 #include "content/LibraryManager.h"
 #include "content/PresetAccess.h"
 #include "content/ServiceReply.h"
@@ -118,6 +119,10 @@ void InternalPlugin::applyReply (const API_Adaptor::Result& reply)
         presetDownloadFailed (failed, reply.tree[API_Adaptor::downloadErrorKey].toString());
         return;
     }
+
+    // A clip or sample bank that could not be fetched is told of as well.
+    if (const auto message = FailedDownload::messageFor (reply); message.isNotEmpty())
+        showMessageWindow (message);
 
     if (reply.url.getScheme() == "file")
     {

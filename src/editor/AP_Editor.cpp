@@ -13,8 +13,8 @@ namespace
     const juce::Identifier useGLId ("useGL");
     constexpr int timerMs = 100, referenceWidth = 1280;
     constexpr float tallestShare = 0.95f;
-    constexpr int badgeWidth = 40, badgeRight = 52, badgeBottom = 20;
-    constexpr juce::uint8 badgeFillAlpha = 0x66, badgeTextAlpha = 0xb2;
+    constexpr int badgeWidth = 40, badgeHeight = 14;
+    constexpr juce::uint8 badgeFillAlpha = 0x66;
 }
 
 AP_Editor::AP_Editor (juce::Component* c, InternalPlugin* p)
@@ -224,17 +224,35 @@ juce::String AP_Editor::versionText()
     return juce::String ((double) MySharedData::getVersionNumber(), 2);
 }
 
+juce::Rectangle<int> AP_Editor::getBadgeBounds() const
+{
+    const auto free = getLocalArea (&layout, layout.getFreeBarArea().toFloat());
+    const auto scale = free.getHeight() / (float) AP_Layout::rowHeight;
+    const auto badge = juce::Rectangle<float> ((float) badgeWidth * scale, (float) badgeHeight * scale);
+    if (free.isEmpty() || free.getWidth() < badge.getWidth())
+        return {};
+
+    return badge.withPosition (free.getRight() - badge.getWidth(), free.getCentreY() - badge.getHeight() / 2.0f)
+                .getSmallestIntegerContainer();
+}
+
 void AP_Editor::paintOverChildren (juce::Graphics& g)
 {
+    const auto badge = getBadgeBounds();
+    if (badge.isEmpty())
+        return;
+
     const auto& lf = getLookAndFeel();
-    const auto x = getWidth() - badgeRight, y = getHeight() - badgeBottom;
+    const auto fill = lf.findColour (P::backgroundColourId).withAlpha (badgeFillAlpha);
+    g.setColour (fill);
+    g.fillRoundedRectangle (badge.toFloat(), 3.0f);
 
-    g.setColour (lf.findColour (P::backgroundColourId).withAlpha (badgeFillAlpha));
-    g.fillRect (x, y, badgeWidth, 12);
-
-    g.setColour (lf.findColour (P::textColourId).withAlpha (badgeTextAlpha));
-    g.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::italic));
-    g.drawText (versionText(), x, y, badgeWidth, 14, juce::Justification::centred, true);
+    // Read against the bar's surface under the translucent fill.
+    const auto behind = lf.findColour (P::raisedColourId).overlaidWith (fill);
+    g.setColour (legibleOn (lf.findColour (P::textColourId), behind));
+    g.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 14.0f * (float) badge.getHeight() / (float) badgeHeight,
+                           juce::Font::italic));
+    g.drawText (versionText(), badge, juce::Justification::centred, true);
 }
 
 //==============================================================================

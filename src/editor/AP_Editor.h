@@ -52,6 +52,11 @@ public:
     /** The text of the version badge. */
     static juce::String versionText();
 
+    /** Where the version badge is drawn, in the editor's coordinates: at the
+        right end of the free stretch of the top bar, where it covers no
+        control; empty (no badge) when the bar has no room for it. */
+    juce::Rectangle<int> getBadgeBounds() const;
+
     /** Clears each frame to black when OpenGL renders the editor. */
     struct CustomOpenGlRenderer : juce::OpenGLRenderer
     {

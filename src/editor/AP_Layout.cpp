@@ -16,7 +16,12 @@ namespace
     constexpr int meterWidth = 50, metronomeWidth = 130, comboWidth = 100, debugWidth = 35;
     constexpr int favouritesTop = 25, favouritesHeight = 35, colourEditorSize = 150;
     constexpr int tooltipDelayMs = 700;
-    constexpr juce::uint8 dimmedAlpha = 0xbf, liveDimmedAlpha = 0x59, highlightEdgeAlpha = 0xb2;
+    constexpr juce::uint8 dimmedAlpha = 0xbf, liveDimmedAlpha = 0x59;
+
+    // The highlight darkens the bar toward its corners no further than
+    // highlightVeilAlpha, through which the buttons' icons and the values
+    // there stand out by 3:1.
+    constexpr juce::uint8 highlightEdgeAlpha = highlightVeilAlpha;
     constexpr float adminHueStep = 0.02f;
 
     enum MenuIds { accountId = 1, coloursId = 3, automationId = 4, updatesId = 5,
@@ -204,6 +209,25 @@ void AP_Layout::resized()
         setSize (wantedWidth, wantedHeight);
 }
 
+juce::Rectangle<int> AP_Layout::getFreeBarArea() const
+{
+    auto left = margin;
+    for (const auto* c : std::initializer_list<const juce::Component*> { &enabledButton, &liveButton, &previousButton, &presetsComboBox,
+                                                                       &nextButton, &saveButton, &browseButton, &favouritesButton })
+        if (c->isVisible())
+            left = juce::jmax (left, c->getRight());
+
+    auto right = getWidth() - margin;
+    for (const auto* c : std::initializer_list<const juce::Component*> { &debugButton, &metronome, &cpuMonitor, &menuButton })
+        if (c->isVisible() && c->getParentComponent() == this)
+            right = juce::jmin (right, c->getX());
+
+    if (right - left <= 2 * margin)
+        return {};
+
+    return { left + margin, barY, right - left - 2 * margin, rowHeight };
+}
+
 void AP_Layout::childBoundsChanged (juce::Component* child)
 {
     if (child == content.get() || child == &quickLaunch)
@@ -317,7 +341,7 @@ juce::PopupMenu AP_Layout::buildMainMenu()
             colour = colour.withRotatedHue (adminHueStep);
         }
 
-        menu.addSubMenu ("Admin", admin, true, iconOrEmpty (SkinIcons::person).createCopy());
+        menu.addSubMenu ("Admin", admin, true, iconOrEmpty (SkinIcons::faders).createCopy());
     }
 
     return menu;

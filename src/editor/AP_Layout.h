@@ -57,6 +57,11 @@ public:
 
     juce::Component& getContent() noexcept { return *content; }
 
+    /** The free stretch of the bar's row between the preset controls and the
+        controls at the right end (debug button, tempo box, load meter), a
+        margin away from both; empty when they meet. */
+    juce::Rectangle<int> getFreeBarArea() const;
+
     static constexpr int barY = 4, rowHeight = 18, contentTopWithoutFavourites = 26, margin = 4;
 
     // The bar's parts, public for the editor's tests and snapshots.

@@ -30,6 +30,7 @@ AdBox::AdBox (juce::Component& e)
       editor (&e)
 {
     liveBoxes().add (this);
+    e.addComponentListener (this);
     setShiftAmounts (boxHueOffset, boxSaturation);
     setVisible (false);
 
@@ -45,8 +46,18 @@ AdBox::AdBox (juce::Component& e)
 AdBox::~AdBox()
 {
     stopTimer();
+    if (editor != nullptr)
+        editor->removeComponentListener (this);
     closeButton.removeListener (this);
     liveBoxes().removeFirstMatchingValue (this);
+}
+
+void AdBox::componentBeingDeleted (juce::Component& c)
+{
+    // Its client and shared data go with it here, on the editor's thread,
+    // rather than later on whichever thread shuts the module down.
+    if (&c == editor.getComponent())
+        delete this;
 }
 
 juce::Array<AdBox*> AdBox::getLiveBoxes()

@@ -24,10 +24,12 @@
     Links lead only to https:// pages and open through the external launcher
     (an argument list, never a shell). A box that does not show deletes itself
     once its client has nothing left to do (the image download included); a
-    shown box goes with the editor it covers, or at "Close". Message thread. */
+    shown box goes at "Close". Either way no box outlives its editor: it goes
+    while the editor is deleted, on the message thread. Message thread. */
 class AdBox : public ColorShiftingComponent,
               public juce::Button::Listener,
               public juce::DeletedAtShutdown,
+              private juce::ComponentListener,
               private juce::Timer
 {
 public:
@@ -68,6 +70,7 @@ private:
     API_Adaptor adaptor;
 
     void timerCallback() override;
+    void componentBeingDeleted (juce::Component&) override;
     void takeReply (const juce::ValueTree& reply);
     void decodeImage (const juce::File& file);
     void takeImage (const juce::Image& image);

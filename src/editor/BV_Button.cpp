@@ -151,6 +151,21 @@ void BV_Button::mouseUp (const juce::MouseEvent&)
     repaint();
 }
 
+std::unique_ptr<juce::DrawablePath> BV_Button::makeIcon (int record)
+{
+    auto* vo = param->getValueObject();
+    if (vo == nullptr || ! juce::isPositiveAndBelow (record, (int) std::size (vo->icons)))
+        return nullptr;
+
+    const auto& icon = vo->icons[record];
+    auto drawable = std::make_unique<juce::DrawablePath>();
+    drawable->setPath (icon.shape);
+    drawable->setFill (icon.fill);
+    drawable->setStrokeType (juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    drawable->setStrokeFill (icon.strokeFill);
+    return drawable;
+}
+
 void BV_Button::paint (juce::Graphics& g)
 {
     auto* vo = param->getValueObject();
@@ -160,24 +175,13 @@ void BV_Button::paint (juce::Graphics& g)
     shiftColours();
 
     const auto v = vo->getValue();
-    const auto& icon = (v > 0.0f && ! vo->icons[1].shape.isEmpty()) ? vo->icons[1] : vo->icons[0];
-    const auto hasIcon = ! icon.shape.isEmpty();
+    const auto record = (v > 0.0f && ! vo->icons[1].shape.isEmpty()) ? 1 : 0;
+    const auto hasIcon = ! vo->icons[record].shape.isEmpty();
+    const auto over = isMouseOver (true), down = isMouseButtonDown();
 
     if (auto* skin = StyleSheet::getDefault())
-        skin->paintButtonBody (g, *this, isMouseOver (true), isMouseButtonDown(), v > 0.0f);
-
-    auto symbol = findSkinColour (*this, SkinPalette::textColourId);
-    if (hasIcon)
-        symbol = icon.fill.colour;
-    if (juce::Colour (vo->getColour()).getAlpha() != 0)
-        symbol = juce::Colour (vo->getColour());
-
-    const auto light = findSkinColour (*this, SkinPalette::themeColourId).getBrightness() >= 0.5f;
-    symbol = light ? symbol.withBrightness (juce::jlimit (0.0f, 0.25f, symbol.getBrightness()))
-                   : symbol.withBrightness (juce::jlimit (0.75f, 1.0f, symbol.getBrightness()));
-    if (! hasIcon)
-        symbol = symbol.withSaturation (juce::jmin (0.25f, symbol.getSaturation()));
-    symbol = symbol.withSaturation (v > 0.0f ? juce::jmin (1.0f, symbol.getSaturation() * 2.0f) : symbol.getSaturation() * 0.5f);
+        skin->paintButtonBody (g, *this, over, down, v > 0.0f);
+    const auto legible = [&] (juce::Colour c) { return StyleSheet::legibleOnButton (*this, c, over, down, v > 0.0f); };
 
     const auto w = getWidth(), h = getHeight();
     const auto m = juce::jmin (h / 5, w / 5);
@@ -187,17 +191,17 @@ void BV_Button::paint (juce::Graphics& g)
         if (w < minimumTextSize || h < minimumTextSize)
             return;
 
-        const auto text = findSkinColour (*this, SkinPalette::textColourId);
-        g.setColour (juce::Colour::fromHSV (symbol.getHue(), symbol.getSaturation(), text.getBrightness(), symbol.getFloatAlpha()));
+        // The name, in the parameter's own hue where it has a colour.
+        auto text = findSkinColour (*this, SkinPalette::textColourId);
+        if (juce::Colour (vo->getColour()).getAlpha() != 0)
+            text = juce::Colour::fromHSV (juce::Colour (vo->getColour()).getHue(), 0.25f, text.getBrightness(), 1.0f);
+        g.setColour (legible (text));
         g.setFont (juce::Font (10.0f));
         g.drawText (param->getName (10), m / 2, m / 2, w - m, h - m, juce::Justification::centred, true);
         return;
     }
 
-    juce::DrawablePath drawable;
-    drawable.setPath (icon.shape);
-    drawable.setFill (symbol.interpolatedWith (icon.fill.colour, 0.5f));
-    drawable.setStrokeFill (symbol.interpolatedWith (icon.strokeFill.colour, 0.5f).withAlpha ((juce::uint8) 76));
-    drawable.setStrokeThickness (1.0f);
-    drawable.drawWithin (g, juce::Rectangle<int> (m, m, w - 2 * m, h - 2 * m).toFloat(), juce::RectanglePlacement::centred, 1.0f);
+    auto icon = makeIcon (record);
+    StyleSheet::makeSymbolLegible (*this, *icon, over, down, v > 0.0f);
+    icon->drawWithin (g, juce::Rectangle<int> (m, m, w - 2 * m, h - 2 * m).toFloat(), juce::RectanglePlacement::centred, 1.0f);
 }

@@ -27,6 +27,13 @@ public:
     /** The parameter; a button without one first makes a placeholder "button". */
     MidiParam* getMidiParam();
 
+    /** A new picture of the parameter's icon record 0 or 1: the record's shape
+        filled with its fill and outlined 1 pixel wide (curved joints, butt
+        ends) in its stroke fill. Null without a value object or for another
+        index. The button paints record 1 while on (when it has a shape),
+        record 0 otherwise, its colours moved apart from the body's enough to read. */
+    std::unique_ptr<juce::DrawablePath> makeIcon (int record);
+
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;

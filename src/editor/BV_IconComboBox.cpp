@@ -28,7 +28,8 @@ void BV_IconComboBox::addIcon (const juce::DrawablePath& icon)
     auto stroke = copy->getStrokeType();
     stroke.setStrokeThickness (iconLine);
     copy->setStrokeType (stroke);
-    copy->setStrokeFill (findSkinColour (*this, P::themeColourId).withBrightness (iconBrightness));
+    copy->setStrokeFill (legibleOn (findSkinColour (*this, P::themeColourId).withBrightness (iconBrightness),
+                                    findSkinColour (*this, P::fieldColourId)));
     copy->setFill (juce::Colours::transparentBlack);
 }
 
@@ -75,9 +76,24 @@ void BV_IconComboBox::paint (juce::Graphics& g)
     if (w < minimumIconWidth || ! juce::isPositiveAndBelow (selectedIndex, icons.size()))
         return;
 
-    icons[selectedIndex]->drawWithin (g, juce::Rectangle<int> (iconInsetX, iconInsetY, juce::jmax (w - 2 * iconInsetX, 0),
-                                                                juce::jmax (h - 2 * iconInsetY, 0)).toFloat(),
-                                      juce::RectanglePlacement::stretchToFit, 1.0f);
+    // The lines stand out from the field as it is now (a chart's drift may
+    // have turned it since the icons took their colour), and still do under
+    // the editor's highlight, which veils the panel's corners in the
+    // background colour.
+    const auto& selected = *icons[selectedIndex];
+    const auto stroke = selected.getStrokeFill().colour;
+    const auto legible = legibleOnAll (stroke, { field }, findSkinColour (*this, P::backgroundColourId).withAlpha (highlightVeilAlpha));
+    std::unique_ptr<juce::DrawablePath> recoloured;
+    if (legible != stroke)
+    {
+        recoloured = std::make_unique<juce::DrawablePath> (selected);
+        recoloured->setStrokeFill (legible);
+    }
+
+    (recoloured != nullptr ? *recoloured : selected)
+        .drawWithin (g, juce::Rectangle<int> (iconInsetX, iconInsetY, juce::jmax (w - 2 * iconInsetX, 0),
+                                              juce::jmax (h - 2 * iconInsetY, 0)).toFloat(),
+                     juce::RectanglePlacement::stretchToFit, 1.0f);
 
     // A vignette over the icon, clear in the middle.
     g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, (float) (w / 2), (float) (h / 2),
@@ -101,7 +117,8 @@ void BV_IconComboBox::resized()
 
 void BV_IconComboBox::colourChanged()
 {
-    const auto stroke = findSkinColour (*this, P::textColourId).withBrightness (iconBrightness);
+    const auto stroke = legibleOn (findSkinColour (*this, P::textColourId).withBrightness (iconBrightness),
+                                   findSkinColour (*this, P::fieldColourId));
 
     bool changed = false;
     for (auto* icon : icons)

@@ -29,6 +29,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void colourChanged() override;
+    void lookAndFeelChanged() override { colourChanged(); }
 
 protected:
     /** Keeps the height at most half the width (position and width kept). */

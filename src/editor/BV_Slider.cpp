@@ -1,5 +1,6 @@
 #include "editor/BV_Slider.h"
 
+#include "editor/CustomMenuItem.h"
 #include "editor/PaintHelpers.h"
 #include "editor/ParameterEditor.h"
 #include "editor/QuantisationMenus.h"
@@ -372,7 +373,11 @@ juce::PopupMenu BV_Slider::createContextMenu()
     if (getName().equalsIgnoreCase ("Crossfade"))
         menu.addItem (invertItemId, "Hamster Style (inverted)", true, inverted);
     else
-        menu.addItem (invertItemId, "Invert", true, inverted, skinIcon (SkinIcons::swap));
+    {
+        // A custom row: JUCE draws an item's icon in place of its tick.
+        const auto icon = StyleSheet::getDefault() != nullptr ? StyleSheet::getDefault()->getIcon (SkinIcons::swap) : juce::DrawablePath();
+        menu.addCustomItem (invertItemId, std::make_unique<CustomMenuItem> (icon, "Invert", inverted), nullptr, "Invert");
+    }
 
     menu.addItem (parameterEditorItemId, "Edit Range and Mappings...", true, false, skinIcon (SkinIcons::knob));
 

@@ -78,6 +78,14 @@ public:
     /** True between a press that began a gesture and its release. */
     bool isDragging() const noexcept { return ownsGesture; }
 
+    /** The shade of the value's area as last painted: what a bar's or a
+        column's caption lies on where it is not on the field. */
+    juce::Colour getValueShade() const noexcept { return shadeColour; }
+
+    /** Where a bar or a column shades its value (from its start up to the
+        shown value); empty for a knob. */
+    juce::Rectangle<float> getValueArea() const;
+
 private:
     juce::GlowEffect glow;
     std::unique_ptr<MidiParam> placeholder;

@@ -146,6 +146,18 @@ void BV_Slider::paintValueRectangle (juce::Graphics& g, juce::Rectangle<float> v
     g.drawRect (value, 1.0f);
 }
 
+juce::Rectangle<float> BV_Slider::getValueArea() const
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto v = juce::jlimit (0.01f, 1.0f, getShownValue());
+
+    if (w >= 1.5f * h)
+        return { 3.0f, 3.0f, (w - 6.0f) * v, h - 6.0f };
+    if (h > 1.5f * w)
+        return { 3.0f, 3.0f + (h - 6.0f) * (1.0f - v), w - 6.0f, (h - 6.0f) * v };
+    return {};
+}
+
 void BV_Slider::paintBar (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
@@ -153,7 +165,7 @@ void BV_Slider::paintBar (juce::Graphics& g)
 
     const auto shown = getShownValue(), stored = getStoredValue();
     const auto v = juce::jlimit (0.01f, 1.0f, shown);
-    paintValueRectangle (g, { 3.0f, 3.0f, (w - 6.0f) * v, h - 6.0f }, v);
+    paintValueRectangle (g, getValueArea(), v);
 
     if (shown != stored)
     {
@@ -171,7 +183,7 @@ void BV_Slider::paintColumn (juce::Graphics& g)
 
     const auto shown = getShownValue(), stored = getStoredValue();
     const auto v = juce::jlimit (0.01f, 1.0f, shown);
-    paintValueRectangle (g, { 3.0f, 3.0f + (h - 6.0f) * (1.0f - v), w - 6.0f, (h - 6.0f) * v }, v);
+    paintValueRectangle (g, getValueArea(), v);
 
     if (shown != stored)
     {

@@ -2,6 +2,7 @@
 
 #include "core/InternalPlugin.h"
 #include "editor/AP_Editor.h"
+#include "editor/PaintHelpers.h"
 #include "editor/SkinPalette.h"
 
 #include <cmath>
@@ -79,7 +80,10 @@ void CPU_Monitor::paint (juce::Graphics& g)
     if (AP_Editor::isLightTheme())
         text = text.withMultipliedBrightness (lightThemeTextBrightness);
 
-    g.setColour (text);
+    // The figure lies on the bar and on the field beside it: it reads on
+    // both, also while the bar is faint.
+    const auto field = lf.findColour (P::fieldColourId);
+    g.setColour (legibleOnAll (text.withAlpha (1.0f), { field, field.overlaidWith (bar) }));
     g.drawText (juce::String ((int) (level * 100.0f)) + "%", getLocalBounds(), juce::Justification::centred, true);
 
     g.setColour (lf.findColour (P::controlColourId));

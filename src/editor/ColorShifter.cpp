@@ -61,13 +61,31 @@ ColorShifter::ColorShifter (juce::Colour seed)
     setWantsKeyboardFocus (true);
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
     addMouseListener (this, true);
+    juce::Desktop::getInstance().addGlobalMouseListener (&outsidePresses);
 
     startTimer (checkFocusMs);
 }
 
 ColorShifter::~ColorShifter()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (&outsidePresses);
     removeMouseListener (this);
+}
+
+void ColorShifter::OutsidePresses::mouseDown (const juce::MouseEvent& e)
+{
+    // Closed on the next check rather than inside the press's dispatch.
+    if (e.eventComponent != &panel && ! panel.isParentOf (e.eventComponent))
+        panel.closing = true;
+}
+
+bool ColorShifter::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+
+    closing = true; // closed on the next check
+    return true;
 }
 
 void ColorShifter::applyColours()
@@ -128,8 +146,12 @@ void ColorShifter::paint (juce::Graphics& g)
 
 void ColorShifter::timerCallback()
 {
+    // The focus counts once it has been inside: a host may never hand it over.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused == this || isParentOf (focused))
+    const auto focusInside = focused == this || isParentOf (focused);
+    hadFocus = hadFocus || focusInside;
+
+    if (! closing && (focusInside || ! hadFocus))
         return;
 
     stopTimer();

@@ -5,8 +5,12 @@
 /** The colour editor: a small panel with three sliders for the hue, the
     saturation and the brightness of the skin's seed colour. Every change
     re-derives the skin at once and re-skins every open window of the process.
-    The panel closes itself (it is removed and deleted) as soon as the keyboard
-    focus is neither on it nor inside it. Message thread only. */
+    The panel stays open until the user presses the mouse anywhere else in the
+    process's windows, moves the keyboard focus elsewhere after it has been on
+    the panel, or presses Escape; then it closes itself (it is removed and
+    deleted). Its opener gives it the keyboard focus, but in a host the panel
+    may never win it: its staying open does not depend on it. Message thread
+    only. */
 class ColorShifter : public ColorShiftingComponent,
                      public juce::Button::Listener,
                      public juce::Slider::Listener,
@@ -30,12 +34,24 @@ public:
 
     void sliderValueChanged (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     juce::Slider hueSlider, contrastSlider, saturationSlider, brightnessSlider;
 
     static constexpr int checkFocusMs = 100;
 
 private:
+    /** Presses anywhere in the process, to see those outside the panel. */
+    struct OutsidePresses : juce::MouseListener
+    {
+        explicit OutsidePresses (ColorShifter& p) : panel (p) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        ColorShifter& panel;
+    };
+
+    OutsidePresses outsidePresses { *this };
+    bool hadFocus = false, closing = false;
+
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ColorShifter)

@@ -12,7 +12,8 @@ public:
     CustomMenuItem (const juce::DrawablePath& icon, const juce::String& text, bool ticked);
     ~CustomMenuItem() override;
 
-    /** 100 by 25, whatever the menu proposes. */
+    /** 25 high and 100 wide, or wider when the text needs it: the icon's
+        square, the text and a padding at the right end. */
     void getIdealSize (int& idealWidth, int& idealHeight) override;
     void paint (juce::Graphics&) override;
 
@@ -22,7 +23,10 @@ public:
 
     const juce::DrawablePath& getIcon() const noexcept { return icon; }
 
-    static constexpr int idealWidth = 100, idealHeight = 25;
+    static constexpr int idealWidth = 100, idealHeight = 25, textPadding = 8;
+
+    /** The font of the row's text. */
+    static juce::Font textFont();
 
 private:
     juce::DrawablePath icon;

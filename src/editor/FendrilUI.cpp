@@ -71,7 +71,8 @@ void FendrilUI::paint (juce::Graphics& g)
 {
     // The editor around the panel draws nothing of its own: the places
     // between the charts and sliders take the skin's background.
-    g.fillAll (findSkinColour (*this, SkinPalette::backgroundColourId));
+    const auto background = findSkinColour (*this, SkinPalette::backgroundColourId);
+    g.fillAll (background);
 
     // The product's name, quietly, in the free place under the LFO's sliders.
     const auto top = lfoGraph->getBottom() + 2 * sliderThickness;
@@ -83,7 +84,7 @@ void FendrilUI::paint (juce::Graphics& g)
 
     const auto text = findSkinColour (*this, SkinPalette::textColourId);
     g.setFont (juce::Font (nameFontHeight));
-    g.setColour (text.withMultipliedAlpha (0.3f));
+    g.setColour (legibleOn (text.interpolatedWith (background, 0.35f), background)); // quiet, yet readable
     g.drawText ("BV Fendril", free.withSizeKeepingCentre (free.getWidth(), (int) nameFontHeight * 2), juce::Justification::centred);
 }
 

@@ -32,7 +32,8 @@ LFOUI::~LFOUI() = default;
 void LFOUI::resized()
 {
     const auto w = getWidth(), h = getHeight();
-    graph.setBounds (0, graphTop, w, h / 2);
+    // The display ends where the sliders begin.
+    graph.setBounds (0, graphTop, w, h / 2 - graphTop);
 
     const auto n = sliders.size();
     if (n == 0)

@@ -70,6 +70,7 @@ void MetronomeWidget::tap (double nowMs)
         tapButton.setColour (juce::TextButton::buttonColourId, juce::Colour (waitingButtonColour));
         tapButton.setColour (juce::TextButton::textColourOffId, juce::Colour (waitingTextColour));
         tapButton.setColour (juce::TextButton::textColourOnId, juce::Colour (waitingTextColour));
+        tapButton.setToggleState (true, juce::dontSendNotification); // lit while it waits
         return;
     }
 
@@ -82,6 +83,7 @@ void MetronomeWidget::tap (double nowMs)
 void MetronomeWidget::showIdleTapButton()
 {
     pendingTapTime = 0.0;
+    tapButton.setToggleState (false, juce::dontSendNotification);
     const auto& lf = getLookAndFeel();
     tapButton.setColour (juce::TextButton::buttonColourId, lf.findColour (P::raisedColourId));
     tapButton.setColour (juce::TextButton::textColourOffId, lf.findColour (P::textColourId));

@@ -58,9 +58,10 @@ bool MidiMonitor::corresponds (const juce::MidiMessage& a, const juce::MidiMessa
 void MidiMonitor::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
-    const auto text = findSkinColour (*this, SkinPalette::textColourId);
+    const auto field = findSkinColour (*this, SkinPalette::fieldColourId);
+    const auto text = legibleOn (findSkinColour (*this, SkinPalette::textColourId), field);
 
-    g.fillAll (findSkinColour (*this, SkinPalette::fieldColourId));
+    g.fillAll (field);
 
     const auto filled = getNumMessages();
 
@@ -74,14 +75,14 @@ void MidiMonitor::paint (juce::Graphics& g)
     }
     else if (filled == 0)
     {
-        g.setColour (text.withAlpha ((juce::uint8) 128));
+        g.setColour (legibleOn (text.interpolatedWith (field, 0.4f), field)); // quieter than a message
         g.setFont (juce::Font (rowFontHeight, juce::Font::italic));
         g.drawFittedText ("last message received", 0, 0, w, h, juce::Justification::centred, 1);
     }
     else
     {
         g.setFont (juce::Font (rowFontHeight, juce::Font::italic));
-        const auto accent = findSkinColour (*this, SkinPalette::accentColourId);
+        const auto accent = legibleOn (findSkinColour (*this, SkinPalette::accentColourId), field);
 
         for (int row = 0; row < juce::jmin (numRows, filled) && row * rowHeight < h; ++row)
         {

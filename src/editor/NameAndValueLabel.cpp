@@ -2,6 +2,7 @@
 
 #include "editor/BV_Slider.h"
 #include "editor/PaintHelpers.h"
+#include "editor/SkinPalette.h"
 
 #include <cmath>
 
@@ -172,8 +173,37 @@ bool NameAndValueLabel::isSliderEnabled() const
 
 void NameAndValueLabel::paint (juce::Graphics& g)
 {
+    // A bar's or a column's caption lies partly on the field and partly on
+    // the value's shade: each part reads on what it lies on. A knob's lies
+    // on the panel.
+    const auto text = findColour (textColourId);
+    if (getBounds() != slider.getLocalBounds())
+    {
+        paintText (g, legibleOn (text, findSkinColour (slider, SkinPalette::backgroundColourId)));
+        return;
+    }
+
+    const auto field = findSkinColour (slider, SkinPalette::fieldColourId);
+    const auto shade = field.overlaidWith (slider.getValueShade());
+    const auto valueArea = slider.getValueArea().getSmallestIntegerContainer();
+
+    juce::RectangleList<int> onField (getLocalBounds());
+    onField.subtract (valueArea);
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (onField);
+        paintText (g, legibleOn (text, field));
+    }
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (valueArea);
+    // The shade darkens toward the value's end, and its outline is lighter.
+    paintText (g, legibleOnAll (text, { shade, shade.withMultipliedBrightness (0.9f), shade.withMultipliedBrightness (1.3f) }));
+}
+
+void NameAndValueLabel::paintText (juce::Graphics& g, juce::Colour colour)
+{
     const auto w = getWidth(), h = getHeight();
-    auto colour = findColour (textColourId);
 
     if ((float) h >= 1.5f * (float) w)
     {

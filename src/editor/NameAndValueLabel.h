@@ -54,5 +54,8 @@ private:
     void timerCallback() override;
     bool isSliderEnabled() const;
 
+    /** The caption or value as the slider's shape lays it out, in that colour. */
+    void paintText (juce::Graphics&, juce::Colour);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NameAndValueLabel)
 };

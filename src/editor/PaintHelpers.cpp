@@ -149,10 +149,31 @@ juce::Rectangle<int> findMainUserArea()
     return {};
 }
 
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 v)
+        {
+            const auto s = (double) v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
 juce::Colour legibleOn (juce::Colour text, juce::Colour background, float minimumDifference)
 {
-    const auto behind = background.getPerceivedBrightness();
-    const auto farEnough = [&] (juce::Colour c) { return std::abs (c.getPerceivedBrightness() - behind) >= minimumDifference; };
+    const auto opaqueBackground = background.withAlpha (1.0f);
+    const auto behind = opaqueBackground.getPerceivedBrightness();
+    const auto farEnough = [&] (juce::Colour c)
+    {
+        return std::abs (c.getPerceivedBrightness() - behind) >= minimumDifference
+            && contrastRatio (opaqueBackground.overlaidWith (c), opaqueBackground) >= legibleContrast;
+    };
 
     if (farEnough (text))
         return text;
@@ -167,6 +188,36 @@ juce::Colour legibleOn (juce::Colour text, juce::Colour background, float minimu
     }
 
     return target.withAlpha (text.getAlpha());
+}
+
+juce::Colour legibleOnAll (juce::Colour text, std::initializer_list<juce::Colour> backgrounds, juce::Colour veil)
+{
+    const auto weakest = [&] (juce::Colour c)
+    {
+        auto least = 21.0;
+        for (auto b : backgrounds)
+        {
+            const auto behind = b.withAlpha (1.0f);
+            least = juce::jmin (least, contrastRatio (behind.overlaidWith (c).overlaidWith (veil), behind.overlaidWith (veil)));
+        }
+        return least;
+    };
+
+    constexpr int steps = 20;
+    juce::Colour best = text;
+    for (int i = 0; i <= steps; ++i)
+    {
+        for (auto target : { juce::Colours::white, juce::Colours::black })
+        {
+            const auto candidate = text.interpolatedWith (target, (float) i / (float) steps).withAlpha (text.getAlpha());
+            if (weakest (candidate) >= legibleContrast)
+                return candidate;
+            if (weakest (candidate) > weakest (best))
+                best = candidate;
+        }
+    }
+
+    return best;
 }
 
 void drawRoundedBox (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour c)
@@ -196,8 +247,12 @@ void paintDragHandle (juce::Graphics& g, juce::Component& c, float x, float y)
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (1, 1, c.getWidth() - 2, c.getHeight() - 2);
 
+    // The whole handle stays inside the clip, also at the ends of the ranges.
     const auto accent = findSkinColour (c, SkinPalette::accentColourId);
-    const juce::Rectangle<float> circle (w * x - diameter / 2.0f, h - h * y - diameter / 2.0f, diameter, diameter);
+    const auto reach = diameter / 2.0f + outline / 2.0f + 1.0f;
+    const juce::Point<float> centre (juce::jlimit (reach, juce::jmax (reach, w - reach), w * x),
+                                     juce::jlimit (reach, juce::jmax (reach, h - reach), h - h * y));
+    const auto circle = juce::Rectangle<float> (diameter, diameter).withCentre (centre);
     g.setColour (accent.withAlpha ((juce::uint8) 0x99));
     g.fillEllipse (circle);
     g.setColour (accent);

@@ -50,9 +50,32 @@ juce::Rectangle<int> findMainUserArea();
 
 /** The text colour moved toward white (over a dark background) or black (over
     a light one) just far enough that its perceived brightness differs from
-    the background's by `minimumDifference`; unchanged when it already does.
-    Alpha kept. */
+    the background's by `minimumDifference` and that, laid over the
+    background, it stands out by a contrast ratio of at least
+    `legibleContrast`; unchanged when it already does. Alpha kept. Icons and
+    strokes take their colours through it as text does. */
 juce::Colour legibleOn (juce::Colour text, juce::Colour background, float minimumDifference = 0.4f);
+
+/** As legibleOn, for a text that lies on several colours at once (a caption
+    over a bar that is partly filled): the text colour moved toward white or
+    black, whichever reaches it first, until it stands out from every one of
+    them; the one of the two that comes closest when neither does. With a
+    veil (a translucent colour laid over the text and what is behind it
+    alike, as the editor's highlight is), the text stands out through it. */
+juce::Colour legibleOnAll (juce::Colour text, std::initializer_list<juce::Colour> backgrounds, juce::Colour veil = {});
+
+/** The most the editor's highlight veils its corners with the background
+    colour: symbols there read through it. */
+constexpr juce::uint8 highlightVeilAlpha = 0x4c;
+
+/** The contrast ratio that legibleOn gives at least: the floor of 3:1 that
+    accessibility guidelines set for large text and interface parts, with a
+    margin for the hue drift of the colour-shifting components. */
+constexpr double legibleContrast = 3.6;
+
+/** The contrast ratio of two colours, each taken as opaque: (L1 + 0.05) /
+    (L2 + 0.05) of their relative luminances, from 1 (equal) to 21. */
+double contrastRatio (juce::Colour, juce::Colour);
 
 /** The body of the floating windows: the rounded area filled with the colour
     and framed twice in a radial gradient between a lighter and a darker,
@@ -61,8 +84,9 @@ void drawRoundedBox (juce::Graphics&, juce::Rectangle<float> area, juce::Colour)
 
 /** The round handle of the charts: a 10-pixel circle in the accent colour
     (10005), filled at 60 % and outlined, centred at (width * x, height -
-    height * y) and clipped to the component's inner area. Nothing for
-    components under 10 pixels wide or high. */
+    height * y) but never closer to an edge than its whole size allows, and
+    clipped to the component's inner area. Nothing for components under 10
+    pixels wide or high. */
 void paintDragHandle (juce::Graphics&, juce::Component&, float x, float y);
 
 /** A bevelled frame inside the component's edges, lit from the top centre of

@@ -6,9 +6,10 @@
 
 namespace
 {
-    const juce::Colour coarseColour { 0xffffffff }, fineColour { 0xff008000 };
+    const juce::Colour fineColour { 0xff008000 };
 
     constexpr int margin = 10;
+    constexpr float hintHeight = 12.0f;
 
     // The thumbs keep a span: the start stays below 0.99, the end above 0.1.
     constexpr double highestStart = 0.99, lowestEnd = 0.1, minimumSpan = 0.01;
@@ -65,11 +66,13 @@ void ParameterEditor::paint (juce::Graphics& g)
                     margin, 6, w - 2 * margin, 20, juce::Justification::centredLeft, true);
     }
 
-    g.setColour (text.withMultipliedAlpha (0.6f));
-    g.setFont (juce::Font (12.0f));
+    // The hint, quieter than the captions but as easy to read, never squeezed.
+    const auto behind = findSkinColour (*this, SkinPalette::backgroundColourId);
+    g.setColour (legibleOn (text.interpolatedWith (behind, 0.25f), behind));
+    g.setFont (juce::Font (hintHeight));
     g.drawFittedText ("Pick a message in the list below, then press learn. "
                       "A click on a mapping switches it between coarse and fine (green).",
-                      margin, 62, w - 2 * margin, 32, juce::Justification::topLeft, 2);
+                      margin, 58, w - 2 * margin, 40, juce::Justification::topLeft, 3, 1.0f);
 
     g.setColour (text);
     g.drawText ("Last received", 80, 100, half - 84, 20, juce::Justification::centredLeft, true);
@@ -137,7 +140,12 @@ ParameterEditor::MidiMapUI::MidiMapUI (MidiParam* p)
 
 void ParameterEditor::MidiMapUI::paint (juce::Graphics& g)
 {
-    g.fillAll (findSkinColour (*this, SkinPalette::fieldColourId));
+    const auto field = findSkinColour (*this, SkinPalette::fieldColourId);
+    g.fillAll (field);
+
+    // Coarse mappings in the text colour, fine ones in green, both read on the field.
+    const auto coarse = legibleOn (findSkinColour (*this, SkinPalette::textColourId), field);
+    const auto fine = legibleOn (fineColour, field);
 
     auto* p = param.get();
     if (p == nullptr)
@@ -146,7 +154,7 @@ void ParameterEditor::MidiMapUI::paint (juce::Graphics& g)
     const auto mappings = p->getMappings();
     for (size_t i = 0; i < mappings.size(); ++i)
     {
-        g.setColour (mappings[i].fine ? fineColour : coarseColour);
+        g.setColour (mappings[i].fine ? fine : coarse);
         g.drawText (mappings[i].message.getDescription(), 4, 2 + rowHeight * (int) i, getWidth() - 8, 20,
                     juce::Justification::centredLeft, true);
     }

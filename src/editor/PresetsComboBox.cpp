@@ -290,7 +290,8 @@ void PresetsComboBox::paint (juce::Graphics& g)
     const auto w = getWidth(), h = getHeight();
     g.fillAll (findColour (P::fieldColourId).withAlpha ((juce::uint8) 0xa8));
 
-    const juce::Rectangle<int> textArea (4, 3, w - 8, h - 6);
+    // The text ends before the arrows' square, so a long name shows its ellipsis.
+    const juce::Rectangle<int> textArea (4, 3, juce::jmax (0, w - 8 - h), h - 6);
     if (plugin != nullptr)
     {
         if (shownText.isEmpty())

@@ -1,6 +1,7 @@
 #include "editor/Screen.h"
 
 #include "editor/PaintHelpers.h"
+#include "platform/Compositor.h"
 
 namespace
 {
@@ -15,7 +16,8 @@ namespace
 }
 
 Screen::Screen (juce::Component* window)
-    : hostedWindow (window)
+    : hostedWindow (window),
+      dims (window != nullptr && Compositor::isRunning())
 {
     openScreens().add (this);
 
@@ -35,8 +37,10 @@ Screen::Screen (juce::Component* window)
     setAlwaysOnTop (true);
     setInterceptsMouseClicks (true, true);
 
+    // Without a compositor the dimming would paint the display black: the
+    // screen is then only as large as its window.
     const auto area = findMainUserArea();
-    setBounds (area);
+    setBounds (dims || area.isEmpty() ? area : area.withSizeKeepingCentre (window->getWidth(), window->getHeight()));
     resized();
 
     // Without a main display there is nowhere to show it.
@@ -68,7 +72,20 @@ juce::Array<Screen*> Screen::getOpenScreens()
 
 void Screen::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (dimmingAlpha));
+    if (dims)
+        g.fillAll (juce::Colours::black.withAlpha (dimmingAlpha));
+}
+
+void Screen::childBoundsChanged (juce::Component* child)
+{
+    // A screen without dimming keeps the size of its window, centred where it was.
+    if (dims || child == nullptr || child != hostedWindow.get())
+        return;
+
+    if (const auto wanted = getBounds().withSizeKeepingCentre (child->getWidth(), child->getHeight()); wanted != getBounds())
+        setBounds (wanted);
+    else if (child->getPosition() != juce::Point<int>())
+        resized();
 }
 
 void Screen::resized()

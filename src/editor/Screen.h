@@ -3,7 +3,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A temporary desktop window over the main display's user area that dims it
-    and hosts one window (as a rule a SettingsWindow) centred on it.
+    and hosts one window (as a rule a SettingsWindow) centred on it. Where the
+    display has no compositing manager, which would draw the dimming opaque,
+    the screen covers only its window, centred on the main display, and
+    follows the window's size.
 
     Callers create it with `new` and forget it: the screen lives exactly as
     long as the hosted window stays with it. When the window is hidden the
@@ -29,9 +32,14 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void childrenChanged() override;
+    void childBoundsChanged (juce::Component*) override;
+
+    /** True when it dims the whole main display (a compositor runs). */
+    bool dimsTheDisplay() const noexcept { return dims; }
 
 private:
     std::unique_ptr<juce::Component> hostedWindow;
+    const bool dims;
 
     void componentVisibilityChanged (juce::Component&) override;
     void componentBeingDeleted (juce::Component&) override;

@@ -1,9 +1,12 @@
 #include "editor/SettingsWindow.h"
 
+#include "core/TimedMessageLock.h"
 #include "editor/PaintHelpers.h"
 #include "editor/Screen.h"
 #include "editor/SkinIcons.h"
 #include "editor/StyleSheet.h"
+
+#include <atomic>
 
 namespace
 {
@@ -13,6 +16,9 @@ namespace
     constexpr float titleCorner = 4.0f, titleFontHeight = 20.0f;
     constexpr juce::uint8 titleStripAlpha = 0x99;
 
+    // How long a processor going on another thread waits for the message thread.
+    constexpr int closeWaitMs = 3000;
+
     /** Every window alive, in the order they were made. Message thread only. */
     juce::Array<SettingsWindow*>& openWindows()
     {
@@ -20,17 +26,15 @@ namespace
         return windows;
     }
 
-    bool onMessageThread()
-    {
-        const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm != nullptr && mm->isThisTheMessageThread();
-    }
+    /** The number of windows alive, for threads that may not read the list. */
+    std::atomic<int> windowCount { 0 };
 }
 
 SettingsWindow::SettingsWindow (const juce::String& t, juce::Component* c, const juce::AudioProcessor* o)
     : owner (o), title (t), content (c)
 {
     openWindows().add (this);
+    ++windowCount;
 
     if (content != nullptr)
     {
@@ -55,6 +59,7 @@ SettingsWindow::SettingsWindow (const juce::String& t, juce::Component* c, const
 SettingsWindow::~SettingsWindow()
 {
     openWindows().removeFirstMatchingValue (this);
+    --windowCount;
 
     if (content != nullptr)
         content->removeComponentListener (this);
@@ -115,8 +120,15 @@ void SettingsWindow::close()
 
 void SettingsWindow::closeWindowsOf (const juce::AudioProcessor* processor)
 {
-    // Windows are components: only the message thread may touch them.
-    if (processor == nullptr || ! onMessageThread())
+    if (processor == nullptr || windowCount.load() == 0)
+        return;
+
+    // Windows are components: they are touched with the message thread held.
+    // A host destroys its processors on a thread of its own, which holds the
+    // lock already or gets it here; a message thread that never answers
+    // (one that waits for the host) leaves the windows as they are.
+    const TimedMessageLock held (closeWaitMs);
+    if (! held.isLocked())
         return;
 
     juce::Array<juce::Component::SafePointer<SettingsWindow>> owned;

@@ -19,7 +19,7 @@
 
     The usual way to open a screen is `SettingsWindow::open`; nobody keeps a
     pointer to the window, its content or its screen. A content closes its
-    window by hiding itself. Message thread only. */
+    window by hiding itself. Message thread only, but for closeWindowsOf. */
 class SettingsWindow : public ColorShiftingComponent,
                        private juce::ComponentListener,
                        public juce::DeletedAtShutdown
@@ -49,7 +49,9 @@ public:
     void close();
 
     /** Deletes every window (on the desktop or in a Screen) whose content
-        belongs to the processor. On the message thread; elsewhere it does nothing. */
+        belongs to the processor. Any thread: elsewhere than on the message
+        thread it holds the message thread while it deletes them, and gives
+        up when the message thread does not answer within a few seconds. */
     static void closeWindowsOf (const juce::AudioProcessor* owner);
 
     /** Every window alive in the process, in the order they were made. */

@@ -84,6 +84,23 @@ public:
         radial gradient, lit when the toggle state or the property "alwaysOn" says so. */
     void paintButtonBody (juce::Graphics&, juce::Component&, bool mouseOver, bool mouseDown, bool toggleState);
 
+    /** The colour at the lit end of that body's gradient (translucent as drawn):
+        what a symbol on the button stands on. */
+    static juce::Colour buttonBodyColour (const juce::Component&, bool mouseOver, bool mouseDown, bool toggleState);
+
+    /** A symbol's colour (an icon's lines, a caption) moved as little as
+        needed to stand out from the button's body wherever the button lies:
+        over the skin's background, or the raised surface of a bar or window,
+        lit or in the shaded part of its gradient, on either end of the body's
+        own gradient, and on the symbol's fill where it outlines one. */
+    static juce::Colour legibleOnButton (const juce::Component&, juce::Colour symbol, bool mouseOver, bool mouseDown, bool toggleState,
+                                         juce::Colour symbolFill = {});
+
+    /** Recolours a symbol on a button with legibleOnButton: its lines where
+        it has visible ones (against its fill too, which they outline), else
+        its fill. */
+    static void makeSymbolLegible (const juce::Component&, juce::DrawableShape&, bool mouseOver, bool mouseDown, bool toggleState);
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;

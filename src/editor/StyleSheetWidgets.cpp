@@ -15,6 +15,7 @@ namespace
     using P = SkinPalette;
 
     constexpr float hueDivisor = 15000.0f;
+    constexpr float bodyShade = 0.7f; // the body's darker end, against its top colour
     const Colour gold (0xffffd700);
 
     Colour withAlphaByte (Colour c, int a) { return c.withAlpha ((uint8) a); }
@@ -96,12 +97,8 @@ int StyleSheet::getDefaultScrollbarWidth()
 }
 
 //==============================================================================
-void StyleSheet::paintButtonBody (Graphics& g, Component& c, bool mouseOver, bool mouseDown, bool toggleState)
+Colour StyleSheet::buttonBodyColour (const Component& c, bool mouseOver, bool mouseDown, bool toggleState)
 {
-    const auto w = c.getWidth(), h = c.getHeight();
-    if (w < 10 || h < 10)
-        return;
-
     const auto base = findSkinColour (c, mouseDown ? TextButton::buttonOnColourId : TextButton::buttonColourId);
 
     auto b = jlimit (0.0f, 0.5f, base.getBrightness());
@@ -117,11 +114,46 @@ void StyleSheet::paintButtonBody (Graphics& g, Component& c, bool mouseOver, boo
     const auto bodySaturation = jlimit (0.0f, 0.7f, on ? s + 0.4f : s);
     const auto alpha = on ? a : a * 0.5f;
 
-    const auto top = base.withBrightness (brightness)
-                         .withSaturation (bodySaturation)
-                         .withAlpha (alphaByte (alpha))
-                         .withRotatedHue ((float) (c.getX() + c.getY()) / hueDivisor);
-    const auto bottom = top.withMultipliedBrightness (0.7f);
+    return base.withBrightness (brightness)
+               .withSaturation (bodySaturation)
+               .withAlpha (alphaByte (alpha))
+               .withRotatedHue ((float) (c.getX() + c.getY()) / hueDivisor);
+}
+
+Colour StyleSheet::legibleOnButton (const Component& c, Colour symbol, bool mouseOver, bool mouseDown, bool toggleState,
+                                    Colour symbolFill)
+{
+    // The body runs from its top colour to a darker one (see paintButtonBody).
+    const auto top = buttonBodyColour (c, mouseOver, mouseDown, toggleState);
+    const auto bottom = top.withMultipliedBrightness (bodyShade);
+    const auto raised = findSkinColour (c, P::raisedColourId);
+    const auto shaded = raised.withMultipliedBrightness (0.75f);
+    const auto background = findSkinColour (c, P::backgroundColourId);
+    const auto fill = symbolFill.isTransparent() ? raised.overlaidWith (top) : raised.overlaidWith (top).overlaidWith (symbolFill);
+    return legibleOnAll (symbol, { raised.overlaidWith (top), raised.overlaidWith (bottom),
+                                   shaded.overlaidWith (top), shaded.overlaidWith (bottom),
+                                   background.overlaidWith (top), background.overlaidWith (bottom), fill },
+                         background.withAlpha (highlightVeilAlpha));
+}
+
+void StyleSheet::makeSymbolLegible (const Component& c, DrawableShape& symbol, bool mouseOver, bool mouseDown, bool toggleState)
+{
+    const auto fill = symbol.getFill().isColour() ? symbol.getFill().colour : Colour();
+    const auto& stroke = symbol.getStrokeFill();
+    if (stroke.isColour() && ! stroke.colour.isTransparent() && symbol.getStrokeType().getStrokeThickness() > 0.0f)
+        symbol.setStrokeFill (legibleOnButton (c, stroke.colour, mouseOver, mouseDown, toggleState, fill));
+    else if (! fill.isTransparent())
+        symbol.setFill (legibleOnButton (c, fill, mouseOver, mouseDown, toggleState));
+}
+
+void StyleSheet::paintButtonBody (Graphics& g, Component& c, bool mouseOver, bool mouseDown, bool toggleState)
+{
+    const auto w = c.getWidth(), h = c.getHeight();
+    if (w < 10 || h < 10)
+        return;
+
+    const auto top = buttonBodyColour (c, mouseOver, mouseDown, toggleState);
+    const auto bottom = top.withMultipliedBrightness (bodyShade);
 
     const auto square = (bool) c.getProperties()["square"];
     const auto corner = (float) (h / 3 - 2);
@@ -147,6 +179,11 @@ void StyleSheet::paintButtonBody (Graphics& g, Component& c, bool mouseOver, boo
 void StyleSheet::drawButtonBackground (Graphics& g, Button& button, const Colour&, bool highlighted, bool down)
 {
     paintButtonBody (g, button, highlighted, down, button.getToggleState());
+
+    // An image on the body keeps its colours where they stand out from it.
+    if (auto* drawable = dynamic_cast<DrawableButton*> (&button))
+        if (auto* shape = dynamic_cast<DrawableShape*> (drawable->getNormalImage()))
+            makeSymbolLegible (button, *shape, highlighted, down, button.getToggleState());
 }
 
 Font StyleSheet::getTextButtonFont (TextButton&, int buttonHeight)
@@ -154,14 +191,16 @@ Font StyleSheet::getTextButtonFont (TextButton&, int buttonHeight)
     return Font (jmin (0.7f * (float) buttonHeight, 16.0f));
 }
 
-void StyleSheet::drawButtonText (Graphics& g, TextButton& button, bool, bool)
+void StyleSheet::drawButtonText (Graphics& g, TextButton& button, bool highlighted, bool down)
 {
     if (button.getWidth() <= 11 || button.getHeight() <= 11)
         return;
 
     g.setFont (getTextButtonFont (button, button.getHeight()));
 
-    auto colour = shifted (button, TextButton::textColourOnId, (float) (button.getX() + button.getY()) / hueDivisor);
+    // Read against the body and the surface that shows through it.
+    auto colour = legibleOnButton (button, shifted (button, TextButton::textColourOnId, (float) (button.getX() + button.getY()) / hueDivisor),
+                                   highlighted, down, button.getToggleState());
     if (! button.isEnabled())
         colour = withAlphaByte (colour, 0x80);
 
@@ -174,13 +213,15 @@ void StyleSheet::drawToggleButton (Graphics& g, ToggleButton& button, bool, bool
 {
     const auto w = (float) button.getWidth(), h = (float) button.getHeight();
 
-    const auto colour = button.getToggleState()
-                            ? gold
-                            : withAlphaByte (findSkinColour (button, P::textColourId), 0x54).withMultipliedSaturation (0.5f);
+    const auto text = findSkinColour (button, P::textColourId);
+    const auto colour = button.getToggleState() ? gold : withAlphaByte (text, 0x54).withMultipliedSaturation (0.5f);
 
     g.setColour (colour);
     g.drawRoundedRectangle (1.0f, 1.0f, w - 2.0f, h - 2.0f, 5.0f, 0.7f);
 
+    // The text reads in both states; the frame alone shows the state.
+    const auto behind = findSkinColour (button, P::raisedColourId);
+    g.setColour (legibleOn (button.getToggleState() ? gold : text.withMultipliedSaturation (0.5f), behind));
     g.setFont (Font (jmin (0.75f * h, 12.0f)));
     g.drawFittedText (button.getButtonText(), button.getLocalBounds(), Justification::centred, 10);
 }
@@ -188,7 +229,8 @@ void StyleSheet::drawToggleButton (Graphics& g, ToggleButton& button, bool, bool
 void StyleSheet::drawDrawableButton (Graphics& g, DrawableButton& button, bool, bool)
 {
     const auto on = button.getToggleState();
-    paintButtonBody (g, button, button.isMouseOver (false), isMouseButtonDownOn (button), on);
+    const auto over = button.isMouseOver (false), down = isMouseButtonDownOn (button);
+    paintButtonBody (g, button, over, down, on);
 
     // The normal image, or the "on" image while the button is on.
     auto* shape = dynamic_cast<DrawableShape*> (button.getNormalImage());
@@ -200,6 +242,9 @@ void StyleSheet::drawDrawableButton (Graphics& g, DrawableButton& button, bool, 
     const auto strokeBrightness = (float) (on ? c * 0.6 + 0.4 : c * 0.8 + 0.2);
     const auto fillBrightness = (float) (std::fmod (strokeBrightness + 0.5, 1.0) * 0.8 + 0.2);
 
+    // The lines then stand out from the body, what shows through it and the
+    // symbol's own fill, which they outline.
+    shape->setFill (shape->getFill().colour.withBrightness (fillBrightness));
     shape->setStrokeFill (shape->getStrokeFill().colour.withBrightness (strokeBrightness));
 
     auto stroke = shape->getStrokeType();
@@ -209,7 +254,7 @@ void StyleSheet::drawDrawableButton (Graphics& g, DrawableButton& button, bool, 
         shape->setStrokeType (stroke);
     }
 
-    shape->setFill (shape->getFill().colour.withBrightness (fillBrightness));
+    makeSymbolLegible (button, *shape, over, down, on);
 }
 
 //==============================================================================
@@ -471,7 +516,8 @@ void StyleSheet::drawTableHeaderColumn (Graphics& g, TableHeaderComponent&, cons
         title = "User";
 
     g.setFont (Font (13.0f));
-    g.setColour (findColour (P::textColourId).withMultipliedAlpha (0.5f));
+    const auto behind = findColour (P::raisedColourId).interpolatedWith (findColour (P::controlColourId), 0.5f);
+    g.setColour (legibleOn (findColour (P::textColourId).interpolatedWith (behind, 0.3f), behind));
     g.drawText (title, 4, 4, width - 8, height - 8, Justification::centredLeft, false);
 
     const auto forwards = (columnFlags & TableHeaderComponent::sortedForwards) != 0;

@@ -5,6 +5,7 @@
 #include "editor/LauncherLink.h"
 #include "editor/MessageWindow.h"
 #include "editor/SettingsWindow.h"
+#include "platform/BackgroundJobs.h"
 #include "platform/FileOps.h"
 #include "platform/SafeFileNames.h"
 #include "platform/UrlPolicy.h"
@@ -174,91 +175,139 @@ void AutoUpdaterUI::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (source != &adaptor)
         return;
 
-    if (const auto reply = adaptor.getResult (API_Adaptor::endpoint ("updates/get_all_current_versions/")); reply.timeMs != 0)
+    if (auto reply = adaptor.getResult (API_Adaptor::endpoint ("updates/get_all_current_versions/")); reply.timeMs != 0)
     {
         adaptor.removeHandledResult (reply);
-        takeVersionList (reply);
+        takeVersionList (std::move (reply));
     }
 
     takeDownloadOutcomes();
     adaptor.purgeOldResults();
-
-    updateRows();
     repaint();
 }
 
-void AutoUpdaterUI::takeVersionList (const API_Adaptor::Result& reply)
+void AutoUpdaterUI::takeVersionList (API_Adaptor::Result reply)
 {
     // A list the service wraps in one named member is read the same.
     auto list = reply.tree;
     if (list.getNumChildren() == 1 && list.getChild (0).getNumProperties() == 0)
         list = list.getChild (0);
 
-    if (status != Status::shown && list.getNumChildren() > 0)
+    const auto hasRows = list.getNumChildren() > 0;
+    const auto answered = reply.text.isNotEmpty();
+    list = {};
+
+    if (status == Status::shown || readingList)
     {
-        // The rows are copied out (a few of them, with the three texts read);
-        // the reply itself is let go of a slice at a time.
-        productList = juce::ValueTree ("products");
-        numOffered = list.getNumChildren();
-        rows.reserve ((size_t) juce::jmin (numOffered, maxRows));
-
-        for (int j = 0; j < juce::jmin (numOffered, maxRows); ++j)
-        {
-            const auto entry = list.getChild (j);
-            const auto download = entry["download"].toString();
-            juce::ValueTree product ("product");
-            product.setProperty ("product", entry["product"].toString().substring (0, maxNameLength), nullptr)
-                   .setProperty ("version", entry["version"].toString().substring (0, maxNameLength), nullptr)
-                   .setProperty ("download", download, nullptr);
-            productList.appendChild (product, nullptr);
-
-            // (juce::URL is only ever copy-constructed here: its assignment
-            // copies an empty post body through a null pointer.)
-            Row row { product["product"].toString(), (float) product["version"].toString().getDoubleValue(),
-                      UrlPolicy::toUrl (download), {}, {}, false, {} };
-
-            // Only an installer that the policy lets us fetch into a file of ours.
-            if (UrlPolicy::isAllowedServiceAddress (download) && ! row.download.isEmpty())
-                row.target = getDownloadTarget (row.download);
-
-            rows.push_back (std::move (row));
-        }
-
-        status = Status::shown;
-        rowsContent->setSize (rowsView.getMaximumVisibleWidth(), rowPitch * (int) rows.size());
-        nextStateCheckMs = 0;
+        // Nothing more is read of it; it goes on a worker like any other.
+        BackgroundJobs::add ([held = std::make_shared<API_Adaptor::Result> (std::move (reply))] { *held = {}; });
+        return;
     }
-    else if (status != Status::shown)
+
+    if (! hasRows)
     {
         // Nothing answered, or no list came: asked again later, each time later still.
-        status = reply.text.isEmpty() ? Status::offline : Status::noList;
+        status = answered ? Status::noList : Status::offline;
         nextRequestMs = juce::Time::getMillisecondCounter() + (juce::uint32) retryDelayMs;
         retryDelayMs = juce::jmin (retryDelayMs * 2, maxRetryMs);
+        BackgroundJobs::add ([held = std::make_shared<API_Adaptor::Result> (std::move (reply))] { *held = {}; });
+        return;
     }
 
-    retiredReplies.retire (reply.tree);
+    // The rows are read on a worker (a few of them, with the three texts
+    // of each and the file its installer would be), which then lets go of
+    // the whole reply: up to the reply cap, tens of thousands of nodes that
+    // the message thread would spend a second on. They come back here.
+    readingList = true;
+    BackgroundJobs::add ([held = std::make_shared<API_Adaptor::Result> (std::move (reply)), safe = juce::Component::SafePointer<AutoUpdaterUI> (this)]
+    {
+        auto read = std::make_shared<ReadList> (readList (held->tree));
+        *held = {};
+
+        juce::MessageManager::callAsync ([safe, read]
+        {
+            if (auto* panel = safe.getComponent())
+                panel->showList (std::move (*read));
+        });
+    });
+}
+
+AutoUpdaterUI::ReadList AutoUpdaterUI::readList (const juce::ValueTree& reply)
+{
+    auto list = reply;
+    if (list.getNumChildren() == 1 && list.getChild (0).getNumProperties() == 0)
+        list = list.getChild (0);
+
+    ReadList read;
+    read.numOffered = list.getNumChildren();
+    read.products = juce::ValueTree ("products");
+    read.rows.reserve ((size_t) juce::jmin (read.numOffered, maxRows));
+
+    for (int j = 0; j < juce::jmin (read.numOffered, maxRows); ++j)
+    {
+        const auto entry = list.getChild (j);
+        const auto download = entry["download"].toString();
+        juce::ValueTree product ("product");
+        product.setProperty ("product", entry["product"].toString().substring (0, maxNameLength), nullptr)
+               .setProperty ("version", entry["version"].toString().substring (0, maxNameLength), nullptr)
+               .setProperty ("download", download, nullptr);
+        read.products.appendChild (product, nullptr);
+
+        // (juce::URL is only ever copy-constructed here: its assignment
+        // copies an empty post body through a null pointer.)
+        Row row { product["product"].toString(), (float) product["version"].toString().getDoubleValue(),
+                  UrlPolicy::toUrl (download), {}, {}, false, {} };
+
+        // Only an installer that the policy lets us fetch into a file of ours.
+        if (UrlPolicy::isAllowedServiceAddress (download) && ! row.download.isEmpty())
+            row.target = getDownloadTarget (row.download);
+
+        read.rows.push_back (std::move (row));
+    }
+
+    return read;
+}
+
+void AutoUpdaterUI::showList (ReadList read)
+{
+    readingList = false;
+    productList = read.products;
+    numOffered = read.numOffered;
+    rows = std::move (read.rows);
+    status = Status::shown;
+    rowsContent->setSize (rowsView.getMaximumVisibleWidth(), rowPitch * (int) rows.size());
+    nextStateCheckMs = 0;
+    repaint();
 }
 
 void AutoUpdaterUI::takeDownloadOutcomes()
 {
-    if (adaptor.getNumResults() == 0)
-        return;
+    // Only the few stored results are looked at, each matched to its row by its file.
+    const API_Adaptor::ResultList stored (adaptor.results);
 
-    for (size_t j = 0; j < rows.size(); ++j)
+    for (int i = 0; i < stored.size(); ++i)
     {
-        auto& row = rows[j];
-        if (row.target == juce::File())
+        const auto outcome = API_Adaptor::getResultAt (stored, i);
+        if (outcome.url.getScheme() != "file")
             continue;
 
-        const auto outcome = adaptor.getResult (juce::URL (row.target));
-        if (outcome.timeMs == 0)
-            continue;
+        const auto file = outcome.url.getLocalFile();
 
-        adaptor.removeHandledResult (outcome);
-        row.downloadAsked = false;
+        for (size_t j = 0; j < rows.size(); ++j)
+        {
+            auto& row = rows[j];
+            if (row.target == juce::File() || row.target != file)
+                continue;
 
-        if (const auto reason = outcome.tree[API_Adaptor::downloadErrorKey].toString(); reason.isNotEmpty())
-            downloadFailed (row, reason);
+            adaptor.removeHandledResult (outcome);
+            row.downloadAsked = false;
+
+            if (const auto reason = outcome.tree[API_Adaptor::downloadErrorKey].toString(); reason.isNotEmpty())
+                downloadFailed (row, reason);
+
+            if ((int) j < rowButtons.size())
+                applyRowState ((int) j);
+        }
     }
 }
 
@@ -272,7 +321,7 @@ void AutoUpdaterUI::timerCallback()
 {
     const auto now = juce::Time::getMillisecondCounter();
 
-    if (status != Status::shown && ! adaptor.isThreadRunning() && (juce::int32) (now - nextRequestMs) >= 0)
+    if (status != Status::shown && ! readingList && ! adaptor.isThreadRunning() && (juce::int32) (now - nextRequestMs) >= 0)
     {
         const auto waiting = [this]
         {
@@ -290,22 +339,25 @@ void AutoUpdaterUI::timerCallback()
         return;
     }
 
-    // Widgets for the next few rows; every row's state now and then, and
-    // those with a download under way at every tick.
+    // Widgets for the next few rows; a slice of the rows' states at every
+    // tick, so that each is looked at every stateCheckMs; and those with a
+    // download under way at every tick.
     if (productLinks.size() < (int) rows.size())
         createRowWidgets (productLinks.size() + rowsPerSlice);
 
     if ((juce::int32) (now - nextStateCheckMs) >= 0)
     {
         nextStateCheckMs = now + (juce::uint32) stateCheckMs;
-        updateRows();
+        nextRowToCheck = 0;
     }
-    else
-    {
-        for (int j = 0; j < productLinks.size(); ++j)
-            if (rows[(size_t) j].downloadAsked)
-                applyRowState (j);
-    }
+
+    const auto perTick = juce::jmax (1, (int) rows.size() * timerPeriodMs / stateCheckMs + 1);
+    for (int n = 0; n < perTick && nextRowToCheck < productLinks.size(); ++n)
+        applyRowState (nextRowToCheck++);
+
+    for (int j = 0; j < productLinks.size(); ++j)
+        if (rows[(size_t) j].downloadAsked)
+            applyRowState (j);
 }
 
 //==============================================================================
@@ -313,8 +365,15 @@ void AutoUpdaterUI::createRowWidgets (int upTo)
 {
     const auto y = getColumnWidth();
 
-    for (int j = productLinks.size(); j < juce::jmin (upTo, (int) rows.size()); ++j)
+    // At least one row per call, and no more than a few milliseconds' worth.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + sliceBudgetMs;
+    const auto first = productLinks.size();
+
+    for (int j = first; j < juce::jmin (upTo, (int) rows.size()); ++j)
     {
+        if (j > first && juce::Time::getMillisecondCounterHiRes() > deadline)
+            break;
+
         const auto& row = rows[(size_t) j];
         const auto top = rowPitch * j;
         const auto page = getProductPage (row.name);

@@ -2,7 +2,6 @@
 
 #include "content/API_Adaptor.h"
 #include "content/AutoUpdater.h"
-#include "core/RetiredTrees.h"
 #include "editor/ColorShiftingComponent.h"
 #include "platform/ExternalLauncher.h"
 
@@ -26,7 +25,8 @@
     The panel keeps its size; its rows scroll. One reply lists at most
     maxRows products (the rest are left out, and the panel says so), and
     each row's widgets are made a few rows per timer tick, so that a reply of
-    any size leaves the message thread free. A row's button is set only when
+    any size leaves the message thread free: the rows are read from a reply,
+    and the reply let go of, on a worker. A row's button is set only when
     its state changes: the installed and offered versions, the installer on
     disk, its download under way (with its progress) or failed (with the
     reason, also told in a message). A row whose installer cannot be fetched
@@ -102,7 +102,8 @@ public:
     static constexpr int firstRowY = 34, rowPitch = 22, rowHeight = 20, margin = 20, bottomSpace = 45;
 
     static constexpr int maxRows = 200;          ///< products one reply may list
-    static constexpr int rowsPerSlice = 20;      ///< rows given widgets per timer tick
+    static constexpr int rowsPerSlice = 20;      ///< rows given widgets per timer tick, at most
+    static constexpr double sliceBudgetMs = 4.0; ///< time after which a tick makes no more widgets
     static constexpr int stateCheckMs = 1000;    ///< every row's state is looked at this often
     static constexpr int maxNameLength = 100;    ///< characters of a product name kept
     static constexpr int firstRetryMs = 2000, maxRetryMs = 60000;
@@ -132,6 +133,14 @@ private:
         RowState applied;
     };
 
+    /** The rows read from a version list, off the message thread. */
+    struct ReadList
+    {
+        juce::ValueTree products;
+        std::vector<Row> rows;
+        int numOffered = 0;
+    };
+
     AutoUpdater* updater;
     juce::ValueTree installedProducts;
     juce::ValueTree productList;
@@ -141,19 +150,22 @@ private:
     std::unique_ptr<ExternalLauncher> launcher;
     std::unique_ptr<RowsContent> rowsContent;
     juce::Viewport rowsView;
-    RetiredTrees retiredReplies;
     API_Adaptor adaptor;
 
     enum class Status { checking, offline, noList, shown } status = Status::checking;
     int numOffered = 0;
     int retryDelayMs = firstRetryMs;
     juce::uint32 nextRequestMs = 0, nextStateCheckMs = 0;
+    bool readingList = false; // a worker reads a list's rows
+    int nextRowToCheck = 0;   // the next row whose state the timer looks at
 
     float getColumnWidth() const noexcept { return (float) (getWidth() - 2 * margin) * 0.25f; }
     juce::ValueTree findInstalledRecord (const juce::String& productName) const;
     juce::URL getProductPage (const juce::String& productName) const;
     void requestList();
-    void takeVersionList (const API_Adaptor::Result& reply);
+    void takeVersionList (API_Adaptor::Result reply);
+    static ReadList readList (const juce::ValueTree& reply);
+    void showList (ReadList read);
     void takeDownloadOutcomes();
     void downloadFailed (Row& row, const juce::String& reason);
     void createRowWidgets (int upTo);

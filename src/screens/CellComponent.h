@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/API_Adaptor.h"
 #include "core/MySharedData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -62,7 +63,14 @@ public:
         std::map<int, int> packIds;
     };
 
-    DeveloperMenu buildDeveloperMenu() const;
+    /** The menu around the store's answer to the pack list. */
+    DeveloperMenu buildDeveloperMenu (const API_Adaptor::Result& packList) const;
+
+    /** The store's packs of this product. Waits for the answer: never on the
+        message thread, which asks for it on a worker and opens the menu when
+        it has come. */
+    static API_Adaptor::Result fetchPackList (const juce::URL& request);
+    static juce::URL packListRequest();
 
     /** Acts on the developer menu's choice for the cell (nothing for a cell
         that has gone, a dismissal or a property line). */
@@ -89,6 +97,7 @@ private:
     bool isPriceColumn() const { return columnKey.equalsIgnoreCase ("price"); }
     juce::Colour fileStateColour();
     void showDeveloperMenu();
+    void openDeveloperMenu (const API_Adaptor::Result& packList);
     void deleteFromStore();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CellComponent)

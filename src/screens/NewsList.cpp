@@ -1,15 +1,22 @@
 #include "screens/NewsList.h"
 
 #include "content/LibraryManager.h"
+#include "content/ReplyBounds.h"
 #include "editor/MessageWindow.h"
 #include "editor/PaintHelpers.h"
 #include "editor/SkinPalette.h"
 #include "platform/UrlPolicy.h"
+#include "screens/ScreenReplies.h"
+
+#include <algorithm>
 
 namespace
 {
     constexpr float pitchDivisor = 2.5f;
     constexpr int entryGap = 2, scrollBarRoom = 14, bottomRoom = 4;
+    constexpr int purgeFromReplies = 10;
+
+    const juce::Identifier newsImageId ("news_image");
 }
 
 NewsList::NewsList()
@@ -25,18 +32,29 @@ NewsList::~NewsList()
     entries.clear();
 }
 
+NewsList::NewsItem* NewsList::getEntry (int index) const
+{
+    return juce::isPositiveAndBelow (index, (int) entries.size()) ? entries[(size_t) index].get() : nullptr;
+}
+
+int NewsList::getNumBuiltEntries() const
+{
+    return (int) std::count_if (entries.begin(), entries.end(), [] (const auto& e) { return e != nullptr; });
+}
+
 void NewsList::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (client.getNumResults() > 9)
-        client.purgeOldResults();
+    const auto replies = ScreenReplies::take (client, purgeFromReplies);
 
-    const API_Adaptor::ResultList replies (client.results);
-    const auto news = API_Adaptor::endpoint (newsEndpoint).toString (false);
+    // The pictures of the entries made, each fetched once through this client.
+    for (int i = 0; i < replies.size(); ++i)
+        if (const auto reply = API_Adaptor::getResultAt (replies, i); ScreenReplies::isFinishedDownload (reply))
+            pictureArrived (reply);
 
     for (int i = 0; i < replies.size(); ++i)
     {
         const auto reply = API_Adaptor::getResultAt (replies, i);
-        if (reply.url.toString (false) != news)
+        if (! ScreenReplies::isReplyOf (reply, newsEndpoint))
             continue;
 
         // A reply is built once; a newer one replaces the entries.
@@ -54,11 +72,123 @@ void NewsList::rebuild (const juce::ValueTree& reply)
 {
     removeAllChildren();
     entries.clear();
+    news.clear();
 
-    for (const auto& child : reply)
-        addAndMakeVisible (entries.add (new NewsItem (child)));
+    // Only as many news as the page keeps are read from the reply.
+    const auto kept = ReplyBounds::copy (reply, ReplyBounds::newsEntries);
+    for (const auto& child : kept.tree)
+        news.push_back (child);
+
+    entries.resize (news.size());
+
+    if (reply.getNumChildren() > ReplyBounds::newsEntries)
+        showMessageWindow (ReplyBounds::cutNotice ("news", ReplyBounds::newsEntries, reply.getNumChildren()));
 
     resized();
+}
+
+juce::Rectangle<int> NewsList::entryBounds (int index) const
+{
+    const auto w = getWidth();
+    const auto pitch = (float) w / pitchDivisor;
+    const auto entryHeight = (int) (pitch - (float) entryGap);
+    return { entryGap, (int) ((float) index * pitch + (float) entryGap), w - scrollBarRoom, entryHeight };
+}
+
+void NewsList::resized()
+{
+    if (news.empty())
+        return;
+
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i] != nullptr)
+            entries[i]->setBounds (entryBounds ((int) i));
+
+    // The page grows to hold every entry; it never shrinks.
+    const auto w = getWidth();
+    const auto needed = entryBounds ((int) news.size() - 1).getBottom() + bottomRoom;
+    if (getHeight() < needed)
+        setSize (w, needed);
+
+    buildEntriesNearTheView();
+}
+
+void NewsList::moved()
+{
+    // A viewport scrolls the page by moving it.
+    buildEntriesNearTheView();
+}
+
+void NewsList::parentSizeChanged()
+{
+    buildEntriesNearTheView();
+}
+
+void NewsList::buildEntriesNearTheView()
+{
+    if (news.empty() || getWidth() <= 0)
+        return;
+
+    // The part of the page in view (all of it when it stands alone), and as
+    // much again above and below, so that a scroll finds its entries made.
+    auto view = getLocalBounds();
+    if (auto* parent = getParentComponent())
+        view = view.getIntersection (getLocalArea (parent, parent->getLocalBounds()));
+
+    if (view.isEmpty())
+        return;
+
+    view = view.expanded (0, view.getHeight());
+
+    for (size_t i = 0; i < news.size(); ++i)
+    {
+        const auto bounds = entryBounds ((int) i);
+        if (entries[i] != nullptr || ! bounds.intersects (view))
+            continue;
+
+        entries[i] = std::make_unique<NewsItem> (news[i]);
+        entries[i]->setBounds (bounds);
+        addAndMakeVisible (*entries[i]);
+        showPicture (*entries[i]);
+    }
+}
+
+void NewsList::showPicture (NewsItem& item)
+{
+    const auto text = item.getEntry()[newsImageId].toString();
+    if (text.isEmpty())
+        return;
+
+    // A picture on this machine shows at once; one of the service is fetched
+    // by the page's client and shown when it arrives. The box itself reads
+    // what its rules allow, and nothing else.
+    const auto url = UrlPolicy::isAllowedServiceAddress (text) ? UrlPolicy::toUrl (text) : juce::URL();
+    const auto cached = url.isEmpty() ? juce::File() : API_Adaptor::getLocalFileFor (url);
+
+    if (cached == juce::File() || cached.existsAsFile())
+        item.getPicture().setImageUrl (text);
+    else
+        client.downloadFile (url);
+}
+
+void NewsList::pictureArrived (const API_Adaptor::Result& download)
+{
+    client.removeResult (download);
+    if (! juce::File::isAbsolutePath (download.text))
+        return;
+
+    const juce::File file (download.text);
+
+    for (auto& item : entries)
+    {
+        if (item == nullptr)
+            continue;
+
+        const auto text = item->getEntry()[newsImageId].toString();
+        const auto url = UrlPolicy::toUrl (text);
+        if (! url.isEmpty() && API_Adaptor::getLocalFileFor (url) == file && file.existsAsFile())
+            item->getPicture().setImageUrl (text);
+    }
 }
 
 void NewsList::paint (juce::Graphics& g)
@@ -66,31 +196,11 @@ void NewsList::paint (juce::Graphics& g)
     g.fillAll (findSkinColour (*this, SkinPalette::backgroundColourId));
 }
 
-void NewsList::resized()
-{
-    if (entries.isEmpty())
-        return;
-
-    const auto w = getWidth();
-    const auto pitch = (float) w / pitchDivisor;
-    const auto entryHeight = (int) (pitch - (float) entryGap);
-
-    for (int i = 0; i < entries.size(); ++i)
-        entries[i]->setBounds (entryGap, (int) ((float) i * pitch + (float) entryGap), w - scrollBarRoom, entryHeight);
-
-    // The page grows to hold every entry; it never shrinks.
-    const auto needed = entries.getLast()->getBottom() + bottomRoom;
-    if (getHeight() < needed)
-        setSize (w, needed);
-}
-
 //==============================================================================
 NewsList::NewsItem::NewsItem (juce::ValueTree e)
     : entry (std::move (e))
 {
     addAndMakeVisible (picture);
-    if (entry.hasProperty ("news_image"))
-        picture.setImageUrl (entry["news_image"].toString());
 
     actionButton.addListener (this);
     addChildComponent (actionButton);

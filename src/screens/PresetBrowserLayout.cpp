@@ -2,6 +2,7 @@
 
 #include "content/API_Adaptor.h"
 #include "core/InternalPlugin.h"
+#include "editor/MessageWindow.h"
 #include "editor/PaintHelpers.h"
 #include "editor/SettingsWindow.h"
 #include "platform/UrlPolicy.h"
@@ -116,11 +117,15 @@ void PresetBrowserLayout::buttonClicked (juce::Button* button)
     if (kind == SearchQuery::audioClips && (result.hasProperty (downloadLinkId) || result.hasProperty (previewLinkId)))
     {
         // Links come from the store's replies: only addresses of the service policy become URLs.
+        // A refused link is told of, and a failed download by the processor.
         const auto link = result[(bool) result[ownedId] ? downloadLinkId : previewLinkId].toString();
-        if (! UrlPolicy::isAllowedServiceAddress (link))
+        const auto url = UrlPolicy::isAllowedServiceAddress (link) ? UrlPolicy::toUrl (link) : juce::URL();
+        if (url.isEmpty())
+        {
+            showMessageWindow ("Cannot open this link");
             return;
+        }
 
-        const auto url = juce::URL (link);
         const auto file = API_Adaptor::getLocalFileFor (url);
 
         if (file == juce::File() || ! file.existsAsFile())

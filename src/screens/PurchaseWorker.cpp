@@ -1,16 +1,13 @@
 #include "screens/PurchaseWorker.h"
 
+#include "platform/BackgroundJobs.h"
+
 PurchaseWorker::PurchaseWorker (API_Adaptor& c)
-    : juce::Thread ("Store Purchase"), client (c)
+    : client (c)
 {
 }
 
-PurchaseWorker::~PurchaseWorker()
-{
-    signalThreadShouldExit();
-    slot.cancel();
-    waitForThreadToExit (-1);
-}
+PurchaseWorker::~PurchaseWorker() = default;
 
 bool PurchaseWorker::start (API_Adaptor::PurchaseKind itemKind, int id, Done onDone)
 {
@@ -23,35 +20,31 @@ bool PurchaseWorker::start (API_Adaptor::PurchaseKind itemKind, int id, Done onD
     if (url.isEmpty())
         return false;
 
-    // The previous run has handed its outcome over, so it has ended or is ending.
-    waitForThreadToExit (-1);
-
-    kind = itemKind;
-    address.emplace (url);
+    // (juce::URL is copied by construction only: its copy assignment hands a
+    // null pointer to memcpy for an empty post body.)
+    auto flight = std::shared_ptr<Flight> (new Flight { itemKind, url, {} });
     done = std::move (onDone);
     busy = true;
-    slot.reset();
-    startThread();
+
+    BackgroundJobs::add ([flight, weak = self]
+                         {
+                             const auto text = API_Adaptor::sendPurchase (flight->kind, flight->address, &flight->slot);
+
+                             juce::MessageManager::callAsync ([weak, flight, text]
+                             {
+                                 if (auto* worker = weak.get())
+                                     worker->finish (*flight, text);
+                                 else
+                                     API_Adaptor::settlePurchase (flight->kind, text);
+                             });
+                         },
+                         [flight] { flight->slot.cancel(); });
     return true;
 }
 
-void PurchaseWorker::run()
+void PurchaseWorker::finish (const Flight& flight, const juce::String& replyText)
 {
-    const auto text = API_Adaptor::sendPurchase (kind, *address, &slot);
-
-    if (threadShouldExit())
-        return;
-
-    juce::MessageManager::callAsync ([weak = self, text]
-    {
-        if (auto* worker = weak.get())
-            worker->finish (text);
-    });
-}
-
-void PurchaseWorker::finish (const juce::String& replyText)
-{
-    const auto bought = client.completePurchase (kind, *address, replyText);
+    const auto bought = client.completePurchase (flight.kind, flight.address, replyText);
     busy = false;
 
     // The callback may start the next purchase: hand it over last.

@@ -3,21 +3,23 @@
 #include "content/API_Adaptor.h"
 
 #include <functional>
-#include <optional>
+#include <memory>
 
 /** Buys one store item at a time without the message thread waiting for the
     service: the request is built and the reply judged on the message thread
-    (API_Adaptor's three purchase steps), the exchange itself runs on the
-    worker "Store Purchase". The outcome reaches the caller's callback on the
-    message thread, unless the worker has been destroyed meanwhile.
-    Destroying it cancels a purchase in flight (within about a second). */
-class PurchaseWorker : private juce::Thread
+    (API_Adaptor's three purchase steps), the exchange itself runs on one of
+    the process's background workers. The outcome reaches the caller's
+    callback on the message thread. A worker destroyed meanwhile (its window
+    closed) does not wait: the purchase carries on, and its outcome still
+    reaches the user (the balance is stored and the user told), without the
+    callback. */
+class PurchaseWorker
 {
 public:
     using Done = std::function<void (bool bought)>;
 
     explicit PurchaseWorker (API_Adaptor& client);
-    ~PurchaseWorker() override;
+    ~PurchaseWorker();
 
     /** Message thread: starts buying the item and returns true; false, and
         nothing sent, while an earlier purchase is under way or when the user
@@ -28,18 +30,21 @@ public:
     bool isBusy() const noexcept { return busy; }
 
 private:
-    void run() override;
-    void finish (const juce::String& replyText);
+    struct Flight
+    {
+        API_Adaptor::PurchaseKind kind;
+        juce::URL address;
+        WebRequestSlot slot;
+    };
+
+    void finish (const Flight& flight, const juce::String& replyText);
 
     API_Adaptor& client;
-    API_Adaptor::PurchaseKind kind = API_Adaptor::PurchaseKind::preset;
-    std::optional<juce::URL> address;
     Done done;
     bool busy = false;
-    WebRequestSlot slot;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PurchaseWorker)
-    // Made on the message thread, copied by the worker into its posted call.
+    // Made on the message thread, copied by the job into its posted call.
     const juce::WeakReference<PurchaseWorker> self { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PurchaseWorker)

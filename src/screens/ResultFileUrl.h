@@ -9,3 +9,7 @@
     fetches from (UrlPolicy). Pair it with API_Adaptor::getLocalFileFor to find
     where a download of the result lands. */
 juce::URL getResultFileUrl (const juce::ValueTree& result);
+
+/** The link that getResultFileUrl reads, as the result holds it (empty when
+    it names none): a result with a link but no URL has a refused one. */
+juce::String getResultFileLink (const juce::ValueTree& result);

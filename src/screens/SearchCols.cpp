@@ -6,6 +6,7 @@
 #include "content/LibraryManager.h"
 #include "core/InternalPlugin.h"
 #include "core/Shared.h"
+#include "editor/MessageWindow.h"
 #include "platform/FileOps.h"
 #include "screens/ResultFileUrl.h"
 #include "screens/SearchColsPackItem.h"
@@ -320,8 +321,12 @@ void SearchCols::mouseDoubleClick (const juce::MouseEvent& e)
 
 void SearchCols::downloadItemFile (const juce::ValueTree& entry)
 {
+    // A link that is refused (outside the policy, or no address) is told of;
+    // a failed download is told by the library.
     const auto url = getResultFileUrl (entry);
-    if (! isExistingFile (API_Adaptor::getLocalFileFor (url)))
+    if (url.isEmpty() && getResultFileLink (entry).isNotEmpty())
+        showMessageWindow ("Cannot open this link");
+    else if (! isExistingFile (API_Adaptor::getLocalFileFor (url)))
         client->downloadFile (url);
 }
 

@@ -2,6 +2,7 @@
 
 #include "content/API_Adaptor.h"
 #include "content/LibraryManager.h"
+#include "editor/MessageWindow.h"
 #include "editor/PaintHelpers.h"
 #include "editor/StyleSheet.h"
 #include "platform/UrlPolicy.h"
@@ -331,9 +332,15 @@ void SearchCols::PackColumn::PackItem::buy()
 
 void SearchCols::PackColumn::PackItem::downloadInstaller()
 {
+    // A link outside the policy, or one that is no address, is refused and
+    // the user told; a failed download is told by the library.
     const auto link = pack[installerLinkId].toString();
-    if (UrlPolicy::isAllowedServiceAddress (link))
-        client->downloadFile (UrlPolicy::toUrl (link));
+    const auto url = UrlPolicy::isAllowedServiceAddress (link) ? UrlPolicy::toUrl (link) : juce::URL();
+
+    if (url.isEmpty())
+        showMessageWindow ("Cannot open this link");
+    else
+        client->downloadFile (url);
 }
 
 //==============================================================================

@@ -189,19 +189,37 @@ void SearchLayout::resized()
     columns.setBounds (0, y, w, h - y);
 }
 
+juce::Rectangle<int> SearchLayout::getOfflineNoticeArea() const
+{
+    constexpr int gap = 4, wideHeight = 40;
+
+    if (resultTable.isVisible())
+        return { gap, searchBox.getBottom() + gap, juce::jmax (0, resultTable.getX() - 2 * gap), wideHeight };
+
+    const auto left = (modeButton.isVisible() ? modeButton.getRight() : searchBox.getRight()) + gap;
+    return { left, searchBox.getY(), juce::jmax (0, getWidth() - left), searchBox.getHeight() };
+}
+
 void SearchLayout::paintOverChildren (juce::Graphics& g)
 {
     if (client->isThreadRunning() || sharedData->online)
         return;
 
-    const auto area = juce::Rectangle<int> (getWidth() / 2 - 60, getHeight() / 2 - 20, 120, 40);
-    g.setColour (findSkinColour (*this, backgroundColour).withAlpha ((juce::uint8) 230));
+    const auto area = getOfflineNoticeArea();
+    const auto fill = findSkinColour (*this, backgroundColour).withAlpha ((juce::uint8) 230);
+    g.setColour (fill);
     g.fillRoundedRectangle (area.toFloat(), 3.0f);
 
+    // The dots go when the place is too narrow for them.
+    const juce::Font font (14.0f);
     const auto dots = juce::String::repeatedString (".", 1 + (int) (juce::Time::getMillisecondCounter() % 1000) / 300);
-    g.setColour (findSkinColour (*this, textColour));
-    g.setFont (juce::Font (14.0f));
-    g.drawFittedText (dots + " Offline " + dots, area, juce::Justification::centred, 1, 1.0f);
+    auto text = dots + " Offline " + dots;
+    if (font.getStringWidthFloat (text) > (float) area.getWidth() - 4.0f)
+        text = "Offline";
+
+    g.setColour (legibleOn (findSkinColour (*this, textColour), fill));
+    g.setFont (font);
+    g.drawFittedText (text, area, juce::Justification::centred, 1, 1.0f);
 
     if (! isTimerRunning())
         startTimer (timerMs);

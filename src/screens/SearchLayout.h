@@ -89,6 +89,11 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
+    /** Where the offline notice shows: beside the search controls, clear of
+        every result (right of the search row in the tall layout, under the
+        search box in the wide one). */
+    juce::Rectangle<int> getOfflineNoticeArea() const;
+
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void labelTextChanged (juce::Label*) override;
     void comboBoxChanged (juce::ComboBox*) override {}

@@ -3,11 +3,31 @@
 #include "screens/SearchLayout.h"
 
 #include "content/LibraryManager.h"
+#include "content/ReplyBounds.h"
 #include "core/InternalPlugin.h"
+#include "editor/MessageWindow.h"
 #include "screens/SearchResults.h"
 
 namespace
 {
+    /** Tells the user, once per reply (the screens share the client and its
+        replies), that the store answered with something that is no reply: a
+        body that is not JSON (the client keeps an empty tree for it), or
+        JSON that holds nothing at all. */
+    void tellOfAnUnreadableReply (const API_Adaptor::Result& reply)
+    {
+        static juce::uint32 toldOf = 0; // the reply last told of; message thread
+
+        const auto unreadable = reply.text.containsNonWhitespaceChars() && reply.tree.getNumProperties() == 0
+                                && reply.tree.getNumChildren() == 0;
+
+        if (unreadable && reply.timeMs != toldOf)
+        {
+            toldOf = reply.timeMs;
+            showMessageWindow ("The store's reply could not be read");
+        }
+    }
+
     const juce::Identifier nameId ("name"), packNameId ("pack_name"), idId ("id"), titleId ("title"),
                            paginationId ("pagination"), pageId ("page"), pagesId ("pages"), presetIdId ("preset_id"),
                            clipIdId ("clip_id"), balanceId ("balance"), ownedId ("owned");
@@ -39,6 +59,19 @@ namespace
     {
         const auto index = url.getParameterNames().indexOf (name);
         return index >= 0 ? url.getParameterValues()[index] : juce::String();
+    }
+
+    /** Tells the user, once per reply (the screens share the client and its
+        replies), that a reply held more than a page. Message thread. */
+    void tellOfACutReply (const API_Adaptor::Result& reply, const ReplyBounds::Copy& bounded)
+    {
+        static juce::uint32 toldOf = 0;
+
+        if (bounded.longestList > 0 && reply.timeMs != toldOf)
+        {
+            toldOf = reply.timeMs;
+            showMessageWindow (ReplyBounds::cutNotice ("results", ReplyBounds::entriesPerList, bounded.longestList));
+        }
     }
 
     /** A search reply answers the search the screen shows only when it was
@@ -93,8 +126,12 @@ void SearchLayout::handleClientReplies()
         if (isSearch && ! answersCurrentSearch (reply, query))
             continue;
 
-        // The reply's own tree is shared with the client's list: work on a copy.
-        const auto tree = reply.tree.createCopy();
+        // The reply's own tree is shared with the client's list: work on a
+        // copy, of no more than a page of it (the user told once of the rest).
+        const auto bounded = ReplyBounds::copy (reply.tree);
+        const auto tree = bounded.tree;
+
+        tellOfACutReply (reply, bounded);
 
         if (isSearch)
             sharedData->online = reply.text.isNotEmpty();
@@ -146,6 +183,11 @@ void SearchLayout::handleClientReplies()
             case Reply::none:
                 break;
         }
+
+        // A search or list the store answered with no reply at all shows
+        // no results, and says why.
+        if (isSearch || kind == Reply::purchases)
+            tellOfAnUnreadableReply (reply);
 
         auto pagination = tree.getChildWithName (paginationId);
         if (pagination.isValid())

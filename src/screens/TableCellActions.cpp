@@ -6,12 +6,14 @@
 #include "content/ServiceReply.h"
 #include "editor/MessageWindow.h"
 #include "editor/PaintHelpers.h"
+#include "platform/BackgroundJobs.h"
 #include "screens/ValueTreeTable.h"
 
 namespace
 {
     constexpr int textColour = 10006, panelColour = 10001, controlColour = 10020;
     constexpr int dragThreshold = 10, dragImageWidth = 200, dragImageHeight = 20;
+    constexpr int deleteTimeoutMs = 5000;
 
     const juce::Identifier idId ("id"), nameId ("name"), titleId ("title"), packId ("pack"), ownedId ("owned"),
                            searchTypeId ("searchtype"), packsId ("packs");
@@ -30,26 +32,30 @@ void CellComponent::buttonClicked (juce::Button*)
 
     const auto id = idOf (row);
     const auto parent = row.getParent();
-    auto bought = false;
+
+    // Sent on a worker: the row is marked once the store has answered.
+    const auto markOwned = [bought = row, safe = juce::Component::SafePointer<CellComponent> (this)] (bool ok) mutable
+    {
+        if (! ok)
+            return;
+
+        bought.setProperty (ownedId, true, nullptr);
+        if (auto* cell = safe.getComponent())
+            cell->repaint();
+    };
 
     if (parent.hasProperty (searchTypeId))
     {
         const auto kind = parent[searchTypeId].toString();
 
         if (kind == "presets")
-            bought = owner->purchasePreset (id);
+            owner->purchasePreset (id, markOwned);
         else if (kind == "clips")
-            bought = owner->purchaseClip (id);
+            owner->purchaseClip (id, markOwned);
     }
     else if (row.hasProperty (idId))
     {
-        bought = owner->purchaseClip (id);
-    }
-
-    if (bought)
-    {
-        row.setProperty (ownedId, true, nullptr);
-        repaint();
+        owner->purchaseClip (id, markOwned);
     }
 }
 
@@ -102,10 +108,18 @@ void CellComponent::mouseDrag (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-CellComponent::DeveloperMenu CellComponent::buildDeveloperMenu() const
+juce::URL CellComponent::packListRequest()
 {
-    const auto reply = ValueTreeTable::fetchJson (API_Adaptor::endpoint ("presets/list_packs/")
-                                                      .withParameter ("product", MySharedData::getProductShortName()));
+    return API_Adaptor::endpoint ("presets/list_packs/").withParameter ("product", MySharedData::getProductShortName());
+}
+
+API_Adaptor::Result CellComponent::fetchPackList (const juce::URL& request)
+{
+    return ValueTreeTable::fetchJson (request);
+}
+
+CellComponent::DeveloperMenu CellComponent::buildDeveloperMenu (const API_Adaptor::Result& packList) const
+{
     const auto current = row[packId].toString();
 
     DeveloperMenu result;
@@ -113,7 +127,7 @@ CellComponent::DeveloperMenu CellComponent::buildDeveloperMenu() const
     auto itemId = firstPackItemId;
 
     // Pack items are numbered by the menu itself: a pack's id can be any number.
-    for (const auto& pack : reply.tree.getChildWithName (packsId))
+    for (const auto& pack : packList.tree.getChildWithName (packsId))
     {
         const auto name = pack[nameId].toString();
         result.packIds[itemId] = (int) pack[idId];
@@ -138,7 +152,21 @@ CellComponent::DeveloperMenu CellComponent::buildDeveloperMenu() const
 
 void CellComponent::showDeveloperMenu()
 {
-    auto built = buildDeveloperMenu();
+    // The store's pack list is asked for on a worker; the menu opens once it is in.
+    BackgroundJobs::add ([request = packListRequest(), safe = juce::Component::SafePointer<CellComponent> (this)]
+    {
+        const auto packList = fetchPackList (request);
+        juce::MessageManager::callAsync ([safe, packList]
+        {
+            if (auto* cell = safe.getComponent())
+                cell->openDeveloperMenu (packList);
+        });
+    });
+}
+
+void CellComponent::openDeveloperMenu (const API_Adaptor::Result& packList)
+{
+    auto built = buildDeveloperMenu (packList);
 
     built.menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
                               [safe = juce::Component::SafePointer<CellComponent> (this),
@@ -172,16 +200,26 @@ void CellComponent::deleteFromStore()
                          .withParameter ("preset_name", row[nameId].toString())
                          .withParameter ("email", sharedData->getUserEmail());
 
-    API_Adaptor client;
-    const auto reply = ServiceReply::read (client.request (url, true).text, "response");
-
-    // The row goes only when the store confirms the deletion.
-    if (! reply.succeeded())
+    // Sent on a worker; the answer comes back to the message thread.
+    BackgroundJobs::add ([url, safe = juce::Component::SafePointer<CellComponent> (this)]
     {
-        showMessageWindow (reply.error.isNotEmpty() ? reply.error : juce::String ("Delete Failed!"));
-        return;
-    }
+        const auto text = API_Adaptor::postAndRead (url, deleteTimeoutMs);
+        juce::MessageManager::callAsync ([safe, text]
+        {
+            const auto reply = ServiceReply::read (text, "response");
 
-    row = juce::ValueTree();
-    repaint();
+            // The row goes only when the store confirms the deletion.
+            if (! reply.succeeded())
+            {
+                showMessageWindow (reply.error.isNotEmpty() ? reply.error : juce::String ("Delete Failed!"));
+                return;
+            }
+
+            if (auto* cell = safe.getComponent())
+            {
+                cell->row = juce::ValueTree();
+                cell->repaint();
+            }
+        });
+    });
 }

@@ -4,6 +4,7 @@
 #include "content/ValueTreeComparator.h"
 #include "core/MySharedData.h"
 #include "editor/ColorShiftingComponent.h"
+#include "screens/PurchaseWorker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,15 +59,19 @@ public:
 
     /** Posts the URL's fields as a form (5000 ms to connect) and waits for the
         answer; the text converted into a "response" tree, empty when nothing
-        (or no JSON) came back. Same address policy as every web request. */
+        (or no JSON) came back. Same address policy as every web request.
+        Any thread; the message thread never calls it. */
     static API_Adaptor::Result fetchJson (const juce::URL& url);
 
-    /** Buys through the table's own web client; the client tells the user. */
-    bool purchasePreset (int presetId);
+    /** Buys through the table's own web client, sent on a worker: false when
+        nothing was sent (a purchase under way, or signed out). The client
+        tells the user the outcome; `done` hears it on the message thread
+        while the table lives. */
+    bool purchasePreset (int presetId, PurchaseWorker::Done done);
 
-    /** Buys through the table's own web client; only a successful purchase is
-        then reported to the store and its clip's record asked for. */
-    bool purchaseClip (int clipId);
+    /** The same for a clip; only a successful purchase is then reported to
+        the store and its clip's record asked for. */
+    bool purchaseClip (int clipId, PurchaseWorker::Done done);
 
     API_Adaptor& getWebClient() noexcept { return adaptor; }
 
@@ -136,6 +141,7 @@ public:
 
 private:
     API_Adaptor adaptor;
+    PurchaseWorker purchase { adaptor };
     juce::SharedResourcePointer<MySharedData> sharedData;
 
 public:

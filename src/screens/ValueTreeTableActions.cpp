@@ -135,21 +135,26 @@ API_Adaptor::Result ValueTreeTable::fetchJson (const juce::URL& url)
     return result;
 }
 
-bool ValueTreeTable::purchasePreset (int presetId)
+bool ValueTreeTable::purchasePreset (int presetId, PurchaseWorker::Done done)
 {
-    return adaptor.purchasePreset (presetId);
+    return purchase.start (API_Adaptor::PurchaseKind::preset, presetId, std::move (done));
 }
 
-bool ValueTreeTable::purchaseClip (int clipId)
+bool ValueTreeTable::purchaseClip (int clipId, PurchaseWorker::Done done)
 {
-    const auto bought = adaptor.purchaseClip (clipId);
+    if (clipId == -1)
+        return false;
 
-    // The store hears of a clip only once it is really bought.
-    if (bought)
+    return purchase.start (API_Adaptor::PurchaseKind::clip, clipId, [this, clipId, done = std::move (done)] (bool bought)
     {
-        adaptor.notifyAssetPurchased (clipId);
-        adaptor.requestAudioInfoById (clipId, false, false);
-    }
+        // The store hears of a clip only once it is really bought.
+        if (bought)
+        {
+            adaptor.notifyAssetPurchased (clipId);
+            adaptor.requestAudioInfoById (clipId, false, false);
+        }
 
-    return bought;
+        if (done)
+            done (bought);
+    });
 }

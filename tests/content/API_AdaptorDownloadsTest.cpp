@@ -146,9 +146,19 @@ TEST_F (WebClientTest, NamesThatWouldLeaveTheirFolderAreRefused)
         }
     }
 
-    client.queueDownload (at ("media/x.wav"), juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("x.wav").getFullPathName());
-    client.queueDownload (at ("media/x.wav"), "relative/x.wav");
-    EXPECT_EQ (client.requests.size(), 0) << "targets outside the maker folder";
+    // Refusals before anything is queued are reported the same way, each with its reason.
+    struct Refusal { juce::URL url; juce::String target; const char* reason; };
+    const Refusal refusals[] = {
+        { at ("media/x.wav"), juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("x.wav").getFullPathName(), "unsafe file name" },
+        { at ("media/y.wav"), "relative/y.wav", "unsafe file name" },
+        { juce::URL ("http://example.com/media/z.wav"), downloadsFolder.getChildFile ("z.wav").getFullPathName(), "refused address" },
+    };
+    for (const auto& r : refusals)
+    {
+        client.queueDownload (r.url, r.target);
+        EXPECT_EQ (client.getResult (r.url).tree[API_Adaptor::downloadErrorKey].toString(), r.reason) << r.url.toString (false);
+    }
+    EXPECT_EQ (client.requests.size(), 0) << "nothing refused is queued";
 
     pumpMessages (150);
     EXPECT_EQ (fake.count(), 0u);

@@ -122,7 +122,7 @@ TEST_F (WebClientTest, PurchaseNoticesAndPackAssignment)
 
     showMessageWindow ({});
     client.addPresetToPack (11, 5);
-    expectShape (fake.requests().back(), { "POST", "presets/add_preset_to_pack/", { "preset_id", "pack_id" }, { { "preset_id", "11" }, { "pack_id", "5" } } });
+    expectShape (nextRequestTo ("presets/add_preset_to_pack/", 0), { "POST", "presets/add_preset_to_pack/", { "preset_id", "pack_id" }, { { "preset_id", "11" }, { "pack_id", "5" } } });
     EXPECT_EQ (getLastMessageWindowText(), "");
     EXPECT_EQ (client.getResult (API_Adaptor::endpoint ("presets/add_preset_to_pack/")).timeMs, 0u) << "not stored";
 }

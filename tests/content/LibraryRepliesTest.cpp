@@ -1,7 +1,11 @@
 #include "content/LibraryFixture.h"
+#include "content/ReplyBounds.h"
 #include "editor/MessageWindow.h"
 #include "support/FakeService.h"
+#include "support/HostileServer.h"
 #include "support/ZerosZip.h"
+#include "support/LargeReplies.h"
+#include "support/PostedMessageProbe.h"
 
 #include <algorithm>
 #include <atomic>
@@ -183,6 +187,45 @@ TEST_F (LibraryReplies, ARefusedClipPurchaseMarksNothingOwned)
         EXPECT_FALSE ((bool) library.samples.getChildWithProperty ("id", clip)["owned"]) << json;
 }
 
+TEST_F (LibraryReplies, APackListOfTwentyThousandPacksStoresItsFirstPacksAndTheMessageLoopKeepsAnswering)
+{
+    // Valid JSON just under the reply cap, far more packs than a product has.
+    constexpr int sent = 20000;
+    const auto json = jsonAtTheCap (R"({"packs": [)", sent,
+        [] (int i) { return R"({"id": )" + std::to_string (1 + i) + R"(, "name": "Pack )" + std::to_string (i) + "\""; }, "]}");
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto before = filesOutside (home, userSupportFolder);
+    const auto idle = PostedMessageProbe::longestWaitWhileIdleMs();
+
+    LibraryManager library;
+    ASSERT_TRUE (waitUntilLoaded (library));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return fake.requestsTo ("presets/list_packs/").size() == 1 && library.webClient.getNumResults() > 0; }, 10000));
+    PostedMessageProbe probe;
+
+    const auto packsOf = [&library] (const juce::String& product)
+    {
+        const juce::ScopedLock sl (library.getLock());
+        return library.getChildTree (product).getNumChildren();
+    };
+    const auto packsBefore = packsOf ("Fendril");
+    ASSERT_TRUE (storeAsTheWorkerDoes (library.webClient, at ("presets/list_packs/").withParameter ("product", "Fendril"), json));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return packsOf ("Fendril") > packsBefore; }, 20000));
+
+    // Handled again at every change message of the client while it holds the reply.
+    for (int i = 0; i < 30; ++i)
+    {
+        library.webClient.sendChangeMessage();
+        pumpMessages (200);
+    }
+
+    EXPECT_EQ (packsOf ("Fendril"), packsBefore + ReplyBounds::packsPerList);
+    EXPECT_EQ (getLastMessageWindowText(), ReplyBounds::cutNotice ("packs", ReplyBounds::packsPerList, sent));
+    EXPECT_GT (probe.messagesRun(), 100);
+    EXPECT_LT (probe.longestWaitMs(), PostedMessageProbe::answerBoundMs + idle) << "idle: " << idle;
+    EXPECT_EQ (filesOutside (home, userSupportFolder), before);
+}
+
 TEST_F (LibraryReplies, AListReplyWithoutItsProductIsSkippedAndTheOlderRepliesHandled)
 {
     LibraryManager library;
@@ -288,4 +331,55 @@ TEST_F (LibraryReplies, ADownloadedArchiveBombIsRefusedOnTheInstallThreadAndTheU
     EXPECT_FALSE (presetsFolder.getChildFile ("Fendril/Store").exists());
     EXPECT_FALSE (downloadsFolder.getChildFile ("bomb.zip").exists()) << "the archive goes once tried";
     EXPECT_EQ (filesBelow (outside), before) << "nothing left anywhere, staging included";
+}
+
+TEST_F (LibraryReplies, AFailedOrRefusedDownloadIsToldOnceAndAPictureFailsQuietly)
+{
+    HostileServer hostile;
+    HostileServer elsewhere ("127.0.0.2");
+    fake.script ("files/gone.zip", FakeService::Reply::page (404, "<html>gone</html>"));
+    fake.script ("files/cut.wav", FakeService::Reply::cutShort (std::string (100000, 'x')));
+    fake.script ("files/art.png", FakeService::Reply::page (404, "<html>gone</html>"));
+    hostile.redirect ("files/away.zip", 302, elsewhere.url ("x.zip").toStdString());
+
+    // What the user is told begins so (a transfer's reason is its own).
+    struct Case { const char* what; juce::URL url; const char* told; };
+    const Case cases[] = {
+        { "a pack that is not there",      at ("files/gone.zip"),                  "Download Failed: gone.zip (status 404)" },
+        { "a clip cut short",              at ("files/cut.wav"),                   "Download Failed: cut.wav (" },
+        { "a redirect elsewhere",          juce::URL (hostile.url ("files/away.zip")), "Download Failed: away.zip (" },
+        { "a name that leaves its folder", at ("files/..%2F..%2Fevil.zip"),        "Download Failed: ../../evil.zip (unsafe file name)" },
+        { "an address outside the policy", juce::URL ("http://example.com/a.zip"), "Cannot open this link" },
+        { "a picture",                     at ("files/art.png"),                   nullptr },
+    };
+
+    LibraryManager library;
+    ASSERT_TRUE (waitUntilLoaded (library));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        showMessageWindow ("before");
+        library.downloadFile (c.url);
+
+        if (c.told == nullptr)
+        {
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return library.webClient.getResult (juce::URL (API_Adaptor::getLocalFileFor (c.url))).timeMs != 0; }, 20000));
+            pumpMessages (200);
+            EXPECT_EQ (getLastMessageWindowText(), "before");
+            continue;
+        }
+
+        ASSERT_TRUE (pumpMessagesUntil ([] { return getLastMessageWindowText() != "before"; }, 20000));
+        EXPECT_TRUE (getLastMessageWindowText().startsWith (c.told)) << getLastMessageWindowText();
+
+        // Told once, however often the client's replies are read again.
+        showMessageWindow ("after");
+        library.webClient.sendSynchronousChangeMessage();
+        EXPECT_EQ (getLastMessageWindowText(), "after");
+    }
+
+    EXPECT_EQ (elsewhere.hits ("x.zip"), 0u);
+    EXPECT_FALSE (downloadsFolder.getChildFile ("gone.zip").exists());
+    EXPECT_FALSE (userSupportFolder.getParentDirectory().getChildFile ("evil.zip").exists());
 }

@@ -103,14 +103,16 @@ TEST_F (PresetFiles, TheNewestOfTwoSameNamedFilesWins)
 TEST_F (PresetFiles, SteppingWrapsAround)
 {
     TestProcessor p;
-    for (const auto* name : { "b", "A", "c" })
+    // Ignoring case, "_" comes after the letters: steps follow the list's order.
+    for (const auto* name : { "b", "A", "c", "a_b", "Aa" })
         save (p, name, 50.0f);
 
     p.meta = juce::ValueTree ("meta");
-    EXPECT_EQ (p.getPresetList(), juce::StringArray ({ "A", "b", "c" }));
+    EXPECT_EQ (p.getPresetList(), juce::StringArray ({ "A", "Aa", "a_b", "b", "c" }));
 
     struct Step { bool next; const char* expected; };
-    const Step steps[] = { { true, "A" }, { true, "b" }, { true, "c" }, { true, "A" }, { false, "c" }, { false, "b" } };
+    const Step steps[] = { { true, "A" }, { true, "Aa" }, { true, "a_b" }, { true, "b" }, { true, "c" },
+                           { true, "A" }, { false, "c" }, { false, "b" }, { false, "a_b" } };
 
     for (const auto& s : steps)
     {

@@ -2,8 +2,12 @@
 #include "editor/MetronomeDisplay.h"
 #include "editor/MetronomeWidget.h"
 #include "editor/SkinPalette.h"
+#include "editor/SkinIcons.h"
+#include "editor/StyleSheet.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 TEST (AP_Editor, OpensAroundThePanelAndKeepsItsAspectRatio)
 {
@@ -167,6 +171,9 @@ TEST (AP_Layout, TheMainMenuOffersTheAdminItemsToDeveloperAccountsOnly)
     juce::PopupMenu::MenuItemIterator it (menu);
     while (it.next() && it.getItem().subMenu == nullptr) {}
     ASSERT_NE (it.getItem().subMenu, nullptr);
+    auto* adminIcon = dynamic_cast<juce::DrawablePath*> (it.getItem().image.get());
+    ASSERT_NE (adminIcon, nullptr);
+    EXPECT_EQ (adminIcon->getPath().toString(), s.skin->getIcon (SkinIcons::faders).getPath().toString()) << "the faders icon, 68";
     juce::StringArray admin;
     for (juce::PopupMenu::MenuItemIterator sub (*it.getItem().subMenu); sub.next();)
         admin.add (juce::String (sub.getItem().itemID) + " " + sub.getItem().text);
@@ -180,4 +187,37 @@ TEST (AP_Layout, TheMainMenuOffersTheAdminItemsToDeveloperAccountsOnly)
     shared.debugMode = false;
     shared.config.developerAccounts.clear();
     shared.getUserTree().removeProperty ("email", nullptr);
+}
+
+// The version badge sits in the bar's free stretch: at the smallest, the
+// usual and the largest editor size it covers no control.
+TEST (AP_Editor, TheVersionBadgeCoversNoControlAtAnySize)
+{
+    EditorScene s;
+    auto& editor = *s.editor;
+    const auto w = s.bar().getWidth(), h = s.bar().getHeight();
+
+    for (const auto size : { juce::Point<int> (2 * w / 3, 2 * h / 3), { w, h }, { 2 * w, 2 * h } })
+    {
+        editor.setSize (size.x, size.y);
+        const auto badge = editor.getBadgeBounds();
+        EXPECT_FALSE (badge.isEmpty()) << size.toString();
+
+        std::function<void (juce::Component&)> expectClear = [&] (juce::Component& parent)
+        {
+            for (auto* c : parent.getChildren())
+            {
+                if (! c->isVisible() || c->getWidth() == 0)
+                    continue;
+                if (c != &s.bar() && c != &s.bar().getContent())
+                {
+                    EXPECT_FALSE (badge.intersects (editor.getLocalArea (c, c->getLocalBounds())))
+                        << size.toString() << ": the badge at " << badge.toString() << " covers " << c->getName()
+                        << " at " << editor.getLocalArea (c, c->getLocalBounds()).toString();
+                }
+                expectClear (*c);
+            }
+        };
+        expectClear (editor);
+    }
 }

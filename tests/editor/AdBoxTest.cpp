@@ -234,7 +234,9 @@ TEST_F (AdvertTest, TheAdvertImageIsDecodedOnAWorkerThreadOnlyWhenShownAndWithin
         EXPECT_EQ (box->adImage.isValid(), c.shows);
         EXPECT_EQ (box->getParentComponent() == &editor, c.shows);
         if (c.shows)
+        {
             EXPECT_EQ (box->adImage.getBounds(), juce::Rectangle<int> (c.width, c.height));
+        }
         delete box;
     }
 

@@ -39,6 +39,48 @@ TEST (BV_Button, GlowShowsLearningAndAutomation)
     EXPECT_EQ (button.getComponentEffect(), nullptr);
 }
 
+// The button draws its parameter's own icon records: record 1 while on, 0
+// while off, each in the record's own colours (its stroke only moved apart
+// from the body enough to read), outlined 1 pixel wide with curved joints.
+TEST (BV_Button, DrawsTheIconRecordOfItsStateInTheRecordsOwnColours)
+{
+    ScopedDefaultSkin skin;
+    MidiParam p ("Switch", juce::NormalisableRange<float> (0.0f, 1.0f));
+    auto& icons = p.getValueObject()->icons;
+    juce::Path square, bar;
+    square.addRectangle (0.0f, 0.0f, 10.0f, 10.0f);
+    bar.addRectangle (0.0f, 4.0f, 10.0f, 2.0f);
+    icons[0] = { square, juce::FillType (juce::Colour (0xffff2020)), juce::FillType (juce::Colour (0xffffffff)) };
+    icons[1] = { bar, juce::FillType (juce::Colour (0xff20ff20)), juce::FillType (juce::Colour (0xff2020ff)) };
+
+    BV_Button button (&p);
+    for (int r : { 0, 1 })
+    {
+        const auto made = button.makeIcon (r);
+        ASSERT_NE (made, nullptr) << r;
+        EXPECT_EQ (made->getPath().toString(), icons[r].shape.toString()) << r;
+        EXPECT_EQ (made->getFill().colour, icons[r].fill.colour) << r;
+        EXPECT_EQ (made->getStrokeFill().colour, icons[r].strokeFill.colour) << r;
+        EXPECT_FLOAT_EQ (made->getStrokeType().getStrokeThickness(), 1.0f);
+        EXPECT_EQ (made->getStrokeType().getJointStyle(), juce::PathStrokeType::curved);
+        EXPECT_EQ (made->getStrokeType().getEndStyle(), juce::PathStrokeType::butt);
+    }
+    EXPECT_EQ (button.makeIcon (2), nullptr);
+
+    // Drawn: the red square while off, the green bar while on, in those
+    // colours (no blend toward another symbol colour) in the middle.
+    button.setSize (60, 60);
+    struct Case { float value; juce::Colour middle; };
+    for (const auto& c : { Case { 0.0f, juce::Colour (0xffff2020) }, Case { 1.0f, juce::Colour (0xff20ff20) } })
+    {
+        p.setValueNormalised (c.value, false, 0.0);
+        const auto image = renderComponent (button);
+        EXPECT_TRUE (coloursNear (pixelAt (image, 30, 30), c.middle, 8)) << c.value << ": " << hex (pixelAt (image, 30, 30));
+        EXPECT_EQ (coloursNear (pixelAt (image, 30, 16), juce::Colour (0xffff2020), 8), c.value == 0.0f) << "the square's upper part";
+    }
+    saveSnapshot (renderComponent (button, 2.0f), "button-icon-records");
+}
+
 TEST (BV_ButtonMouse, TogglesOrActsMomentarilyInOneGesturePerPress)
 {
     if (! hasDisplay())

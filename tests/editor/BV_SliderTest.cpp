@@ -1,5 +1,6 @@
 #include "dsp/FendrilProcessor.h"
 #include "editor/BV_Slider.h"
+#include "editor/CustomMenuItem.h"
 #include "editor/QuantisationMenus.h"
 #include "support/DesktopInput.h"
 #include "support/GuiTestSupport.h"
@@ -95,6 +96,42 @@ TEST (BV_Slider, MenuOffersLearnQuantisationBaseKeyAndInversion)
     EXPECT_TRUE (topLevelItems (slider.createContextMenu()).contains ("Hamster Style (inverted)"));
     slider.setSliderName ("Crossfader");
     EXPECT_TRUE (topLevelItems (slider.createContextMenu()).contains ("Invert"));
+}
+
+// The "Invert" row draws its state: a row with a tick look for an inverted
+// parameter, the plain row otherwise (JUCE draws a plain item's icon in
+// place of its tick).
+TEST (BV_Slider, TheInvertRowShowsWhetherTheParameterIsInverted)
+{
+    ScopedDefaultSkin skin;
+    MidiParam plain ("Gain", juce::NormalisableRange<float> (0.0f, 1.0f));
+    BV_Slider slider (&plain);
+
+    const auto invertRow = [&]
+    {
+        const auto menu = slider.createContextMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == "Invert")
+                if (auto* row = dynamic_cast<CustomMenuItem*> (it.getItem().customComponent.get()))
+                {
+                    row->setSize (CustomMenuItem::idealWidth, CustomMenuItem::idealHeight);
+                    return renderComponent (*row);
+                }
+        return juce::Image();
+    };
+
+    const auto off = invertRow();
+    plain.inverted = true;
+    const auto on = invertRow();
+    ASSERT_TRUE (off.isValid() && on.isValid()) << "a row that draws its state";
+
+    int differing = 0;
+    for (int y = 0; y < off.getHeight(); ++y)
+        for (int x = 0; x < off.getWidth(); ++x)
+            differing += coloursNear (pixelAt (off, x, y), pixelAt (on, x, y)) ? 0 : 1;
+    EXPECT_GT (differing, off.getWidth() * off.getHeight() / 2) << "the inverted row is marked over its whole width";
+    saveSnapshot (off, "slider-menu-invert-off");
+    saveSnapshot (on, "slider-menu-invert-on");
 }
 
 TEST (BV_Slider, MenuResultsChangeSettingsAndMoveValuesInsideGestures)

@@ -5,6 +5,7 @@
 #include "editor/StyleSheet.h"
 #include "editor/WaveformComboBox.h"
 #include "support/DesktopInput.h"
+#include "support/GlyphProbe.h"
 #include "support/GuiTestSupport.h"
 #include "support/HostHarness.h"
 
@@ -137,7 +138,7 @@ TEST (ComboBoxes, MenuRowsDrawAnIconWithTextOrAStretchedIconAndTheirStates)
     int w = 0, h = 0;
     CustomMenuItem withText (icon, "Automation", false);
     withText.getIdealSize (w, h);
-    EXPECT_EQ (w, 100);
+    EXPECT_GE (w, 100) << "wider when the text needs it";
     EXPECT_EQ (h, 25);
     EXPECT_FLOAT_EQ (withText.getIcon().getStrokeType().getStrokeThickness(), 1.0f);
 
@@ -243,4 +244,25 @@ TEST (ComboBoxesOnOwnDisplay, ChoosingFromTheIconPopUpSetsTheIndexAndSendsOneCha
     EXPECT_EQ (changes.count, 1);
 
     box.removeChangeListener (&changes);
+}
+
+// At the size a menu gives them, rows show their whole text and keep a
+// padding between its end and the menu's border.
+TEST (ComboBoxes, MenuRowsShowTheirWholeTextWithAPaddingAtTheEnd)
+{
+    ScopedDefaultSkin skin;
+    constexpr float scale = 2.0f;
+
+    for (const auto* text : { "My Account", "Change Colors", "Automation", "Get Updates" })
+    {
+        CustomMenuItem row (skin->getIcon (SkinIcons::colourSquare), text, false);
+        int w = 0, h = 0;
+        row.getIdealSize (w, h);
+        row.setSize (w, h);
+
+        const GlyphProbe probe (row, scale);
+        EXPECT_EQ (probe.getGlyphs().size(), (size_t) juce::String (text).removeCharacters (" ").length()) << text << ": no ellipsis";
+        for (const auto& glyph : probe.getGlyphs())
+            EXPECT_LE ((float) glyph.box.getRight(), (float) (w - CustomMenuItem::textPadding) * scale) << text << ": " << GlyphProbe::describe (glyph);
+    }
 }

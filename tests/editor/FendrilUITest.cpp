@@ -286,7 +286,7 @@ TEST (LFOUI, ShowsTheWaveAndSevenSlidersInATestWindow)
     EXPECT_EQ (editor->getHeight(), 200);
     ASSERT_EQ (editor->getNumSliders(), 7);
 
-    EXPECT_EQ (editor->getGraph().getBounds(), juce::Rectangle<int> (0, 5, 300, 100));
+    EXPECT_EQ (editor->getGraph().getBounds(), juce::Rectangle<int> (0, 5, 300, 95));
     EXPECT_EQ (editor->getSlider (0)->getBounds(), juce::Rectangle<int> (0, 100, 42, 100));
     EXPECT_EQ (editor->getSlider (6)->getBounds(), juce::Rectangle<int> (257, 100, 42, 100));
     EXPECT_EQ (editor->getGraph().xParameter, lfo.getParam (0));
@@ -310,4 +310,21 @@ TEST (LFOUI, ShowsTheWaveAndSevenSlidersInATestWindow)
 
     std::unique_ptr<juce::Component> content (lfo.createUIComponent());
     EXPECT_NE (dynamic_cast<LFOUI*> (content.get()), nullptr);
+}
+
+TEST (LFOUI, TheWaveDisplayCoversNoSliderAtAnySize)
+{
+    ScopedDefaultSkin skin;
+    WaveGenProcessor lfo;
+    std::unique_ptr<juce::AudioProcessorEditor> made (lfo.createEditor());
+    auto* editor = dynamic_cast<LFOUI*> (made.get());
+    ASSERT_NE (editor, nullptr);
+
+    for (const auto size : { juce::Point<int> (300, 200), { 200, 133 }, { 450, 300 }, { 600, 400 } })
+    {
+        editor->setSize (size.x, size.y);
+        for (int i = 0; i < editor->getNumSliders(); ++i)
+            EXPECT_FALSE (editor->getGraph().getBounds().intersects (editor->getSlider (i)->getBounds()))
+                << size.toString() << ": slider " << i << " at " << editor->getSlider (i)->getBounds().toString();
+    }
 }

@@ -101,8 +101,53 @@ TEST (PaintHelpers, LegibleOnMovesTextAwayFromItsBackgroundOnlyWhenTooClose)
         EXPECT_EQ (result != text, c.changes) << hex (text);
         EXPECT_GE (std::abs (result.getPerceivedBrightness() - background.getPerceivedBrightness()), 0.4f - 1.0e-3f) << hex (text);
         EXPECT_EQ (result.getAlpha(), text.getAlpha());
+        if (text.isOpaque())
+        {
+            EXPECT_GE (contrastRatio (result, background), legibleContrast - 1.0e-3) << hex (text);
+        }
         if (c.changes)
             EXPECT_EQ (result.getPerceivedBrightness() > text.getPerceivedBrightness(), background.getPerceivedBrightness() < 0.5f)
                 << "moves away from the background: " << hex (text);
+    }
+}
+
+// The charts' handle keeps its whole circle inside the chart, also at the
+// ends of the ranges (a depth of 100 % puts its centre on the top edge).
+TEST (PaintHelpers, TheDragHandleStaysWholeAtTheEndsOfTheRanges)
+{
+    ScopedDefaultSkin skin;
+    juce::Component strip;
+    strip.setSize (153, 104);
+    const auto paintedAt = [&] (float x, float y)
+    {
+        return countPaintedPixels (renderWith (strip.getWidth(), strip.getHeight(), [&] (juce::Graphics& g) { paintDragHandle (g, strip, x, y); }));
+    };
+
+    const auto whole = paintedAt (0.5f, 0.5f);
+    EXPECT_GT (whole, 60);
+    const std::pair<float, float> ends[] = { { 0.5f, 1.0f }, { 0.5f, 0.0f }, { 0.0f, 0.5f }, { 1.0f, 0.5f },
+                                             { 0.0f, 0.0f }, { 1.0f, 1.0f }, { 0.0f, 1.0f }, { 1.0f, 0.0f } };
+    for (const auto& [x, y] : ends)
+        EXPECT_NEAR (paintedAt (x, y), whole, 8) << "at " << x << ", " << y;
+}
+
+TEST (PaintHelpers, LegibleOnAllReadsThroughAVeilLaidOverTextAndBackgroundAlike)
+{
+    // A symbol in a corner of the editor, under the highlight's veil of the
+    // background colour: it stands out through the veil, not only beneath it.
+    struct Case { juce::uint32 text, field, background; };
+    const Case cases[] = {
+        { 0xff8a8a96, 0xffeef0f4, 0xffe4e2ea }, // grey lines on a light field, light scheme
+        { 0xff6a7080, 0xffc8d0dc, 0xffe8e6ee }, // on a pale button body
+        { 0xff707880, 0xff202428, 0xff18181c }, // grey lines on a dark field, dark scheme
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::Colour text (c.text), field (c.field), veil = juce::Colour (c.background).withAlpha (highlightVeilAlpha);
+        const auto result = legibleOnAll (text, { field }, veil);
+        EXPECT_GE (contrastRatio (field.overlaidWith (result).overlaidWith (veil), field.overlaidWith (veil)), legibleContrast - 1.0e-3)
+            << hex (text);
+        EXPECT_EQ (legibleOnAll (text, { field }), legibleOnAll (text, { field }, juce::Colours::transparentBlack)) << "no veil: as before";
     }
 }

@@ -1,6 +1,7 @@
 #include "core/Shared.h"
 #include "editor/PresetMenuItem.h"
 #include "editor/PresetsComboBox.h"
+#include "support/GlyphProbe.h"
 #include "support/GuiTestSupport.h"
 #include "support/HostHarness.h"
 #include "support/TestProcessor.h"
@@ -148,4 +149,29 @@ TEST (PresetMenuItem, StorePresetsTurnGreenWhenOwnedOrFree)
     EXPECT_EQ (row.getText(), "Sweep : 8.28");
     shared->debugMode = false;
     EXPECT_EQ (row.getText(), "Sweep");
+}
+
+// A name too long for the box ends in its ellipsis before the arrows.
+TEST (PresetsComboBox, ALongNameEndsBeforeTheArrows)
+{
+    ScopedDefaultSkin skin;
+    TestProcessor p;
+    const juce::String name ("A Preset Whose Name Is Far Too Long For The Box");
+    p.meta.setProperty ("name", name, nullptr);
+    p.setDirty (false); // as loaded: the name alone
+    PresetsComboBox box (&p);
+    box.setSize (100, 18);
+    box.refreshMenu();
+    ASSERT_EQ (box.getShownText(), name);
+
+    constexpr float scale = 2.0f;
+    const GlyphProbe probe (box, scale);
+    saveSnapshot (probe.getImage(), "preset-box-long-name");
+    ASSERT_GT (probe.getGlyphs().size(), 4u);
+    EXPECT_LT (probe.getGlyphs().size(), (size_t) name.removeCharacters (" ").length()) << "shortened";
+
+    const auto arrows = (juce::Rectangle<int> (box.getWidth() - box.getHeight(), 0, box.getHeight(), box.getHeight()).toFloat() * scale)
+                            .getSmallestIntegerContainer();
+    for (const auto& glyph : probe.getGlyphs())
+        EXPECT_FALSE (glyph.box.intersects (arrows)) << GlyphProbe::describe (glyph);
 }

@@ -1,12 +1,16 @@
 #include "editor/Screen.h"
 #include "editor/SettingsWindow.h"
 #include "support/DesktopInput.h"
+#include "support/FakeCompositor.h"
 #include "support/GuiTestSupport.h"
 #include "support/HostHarness.h"
 #include "support/OpenWindows.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 // Windows are driven as a user drives them: real pointer events on the test
 // display (XTest), in real desktop windows.
@@ -63,10 +67,27 @@ namespace
         juce::SharedResourcePointer<MySharedData> shared; // the windows' shared data installs a skin of its own first
         ScopedDefaultSkin skin;
     };
+
+    /** The same on an X server of the test's own (ctest "FocusTestsOnOwnDisplay"),
+        for tests that stand in for a compositing manager: every process on
+        the server would see it. */
+    class SettingsWindowsOnOwnDisplay : public SettingsWindows
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! hasOwnDisplay())
+                GTEST_SKIP() << "runs on a display of its own (ctest FocusTestsOnOwnDisplay)";
+            SettingsWindows::SetUp();
+        }
+    };
 }
 
-TEST_F (SettingsWindows, OpenTitledAroundTheContentInADimmedScreenCentredOnTheMainDisplay)
+// With a compositing manager running, which draws the dimming as a dimming.
+TEST_F (SettingsWindowsOnOwnDisplay, OpenTitledAroundTheContentInADimmedScreenCentredOnTheMainDisplay)
 {
+    const FakeCompositor compositor;
+    ASSERT_TRUE (compositor.isOwner());
     juce::Component::SafePointer<juce::Component> content (new Panel());
     auto* window = SettingsWindow::open ("Save Preset", content, nullptr);
     pumpMessages (50);
@@ -258,6 +279,50 @@ TEST_F (SettingsWindows, DeletingAProcessorClosesItsOwnWindowsAndLeavesOthers)
     EXPECT_EQ (SettingsWindow::getOpenWindows(), juce::Array<SettingsWindow*> { secondInScreen });
 }
 
+// A host destroys its processors on a thread of its own. The windows of the
+// processor go first, on the message thread's terms, whether that thread
+// hands over its lock or its host already holds it; another instance's stay.
+TEST_F (SettingsWindows, AProcessorDeletedOnAnotherThreadClosesItsWindowsFirst)
+{
+    for (const bool hostHoldsTheLock : { false, true })
+    {
+        SCOPED_TRACE (hostHoldsTheLock ? "deleted with the message thread held" : "deleted on a plain thread");
+        auto doomed = std::make_unique<TestProcessor> (true);
+        TestProcessor other (true);
+
+        auto* detached = SettingsWindow::open ("Detached", new ProcessorPanel (*doomed), doomed.get());
+        juce::Component::SafePointer<SettingsWindow> gone[] = { detached, SettingsWindow::open ("In a screen", new ProcessorPanel (*doomed), doomed.get()) };
+        detached->moveToDesktop();
+        auto* kept = SettingsWindow::open ("Kept", new ProcessorPanel (other), &other);
+        pumpMessages (30);
+
+        std::atomic<bool> done { false };
+        std::thread host ([&]
+        {
+            if (hostHoldsTheLock)
+            {
+                const juce::MessageManagerLock held;
+                doomed.reset();
+            }
+            else
+            {
+                doomed.reset();
+            }
+            done = true;
+        });
+
+        // The message thread goes on with its work (the windows' timers included).
+        pumpMessagesUntil ([&] { return done.load(); }, 20000);
+        host.join();
+        pumpMessages (30);
+
+        for (auto& w : gone)
+            EXPECT_EQ (w, nullptr);
+        EXPECT_EQ (SettingsWindow::getOpenWindows(), juce::Array<SettingsWindow*> { kept });
+        kept->close();
+    }
+}
+
 TEST_F (SettingsWindows, AScreenOpenedFromAWindowBelongsToThatWindowsProcessor)
 {
     TestProcessor processor (true);
@@ -270,4 +335,43 @@ TEST_F (SettingsWindows, AScreenOpenedFromAWindowBelongsToThatWindowsProcessor)
     juce::Component loose;
     EXPECT_EQ (SettingsWindow::findOwnerFor (loose), nullptr);
     window->getContent()->removeChildComponent (&button);
+}
+
+// Without a compositing manager a dimming layer over the screen is drawn
+// opaque, black: the screen then covers only its window. With one it dims
+// the whole main display. On a server of the test's own (ctest
+// "FocusTestsOnOwnDisplay"), since the stand-in compositor is seen by every
+// process on the server.
+TEST (ScreenOnOwnDisplay, DimsTheDisplayOnlyWhereACompositorRuns)
+{
+    if (! hasOwnDisplay())
+        GTEST_SKIP() << "runs on a display of its own (ctest FocusTestsOnOwnDisplay)";
+
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    for (const bool compositor : { false, true })
+    {
+        SCOPED_TRACE (compositor ? "with a compositor" : "without a compositor");
+        std::unique_ptr<FakeCompositor> manager;
+        if (compositor)
+        {
+            manager = std::make_unique<FakeCompositor>();
+            ASSERT_TRUE (manager->isOwner());
+        }
+
+        auto* content = new Panel (400, 300);
+        auto* window = SettingsWindow::open ("Dimmed", content, nullptr);
+        auto* screen = Screen::getOpenScreens().getFirst();
+        ASSERT_NE (screen, nullptr);
+        EXPECT_EQ (screen->dimsTheDisplay(), compositor);
+        EXPECT_EQ (screen->getScreenBounds(), compositor ? area : area.withSizeKeepingCentre (420, 340));
+        EXPECT_EQ (window->getScreenBounds(), area.withSizeKeepingCentre (420, 340));
+
+        // The window grows: it stays centred, and a screen without dimming grows with it.
+        content->setSize (500, 400);
+        EXPECT_EQ (window->getScreenBounds().getCentre(), area.getCentre());
+        EXPECT_EQ (window->getScreenBounds().getWidth(), 520);
+        EXPECT_EQ (screen->getScreenBounds(), compositor ? area : window->getScreenBounds());
+
+        closeOpenWindows();
+    }
 }

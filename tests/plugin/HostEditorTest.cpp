@@ -1,6 +1,5 @@
-#include "core/MySharedData.h"
-#include "platform/FileOps.h"
 #include "support/HostHarness.h"
+#include "support/HostSession.h"
 #include "support/ProgramRunner.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +13,7 @@ TEST (HostEditor, OpensAndClosesInAHostWindow)
         GTEST_SKIP() << "no display; the test command runs the suite under Xvfb";
 
     // Not a test of OpenGL: the host's user data (in the same test home) switches it off.
-    juce::SharedResourcePointer<MySharedData> shared;
-    shared->getProductTree().setProperty ("useGL", false, nullptr);
-    const auto userData = shared->getUserTree().createCopy();
-    ASSERT_TRUE (FileOps::replaceFileContents (shared->getUserDataFile(), [&] (juce::OutputStream& out)
-    {
-        userData.writeToStream (out);
-        return true;
-    }));
+    ASSERT_TRUE (HostSession::switchOpenGLOff());
 
     const auto run = runProgram ({ FENDRIL_HOST_TOOL, "editor", HostHarness::bundle().getFullPathName(), "0.5" }, 120000);
     ASSERT_TRUE (run.finished) << run.output;

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -37,6 +39,64 @@ namespace
 
         juce::File folder { juce::File::createTempFile ("opener") };
         juce::File script { folder.getChildFile ("open.sh") }, log { folder.getChildFile ("calls.txt") };
+    };
+
+    /** Posts a message to the message thread every 10 ms, once the one before
+        has run, and keeps how long each waited. */
+    class PostedMessageProbe : private juce::Thread
+    {
+    public:
+        PostedMessageProbe() : juce::Thread ("posted message probe") { startThread(); }
+        ~PostedMessageProbe() override { stopThread (5000); }
+
+        double longestWaitMs() const { return state->longest.load(); }
+        int numLate() const          { return state->late.load(); }
+        int numRun() const           { return state->runs.load(); }
+
+        /** While the test itself holds the message thread (a snapshot), nothing is counted. */
+        void pause()  { state->paused = true; ++state->generation; }
+        void resume() { ++state->generation; state->paused = false; }
+
+        static constexpr double lateMs = 50.0;
+
+    private:
+        struct State
+        {
+            std::atomic<double> longest { 0.0 };
+            std::atomic<bool> paused { false };
+            std::atomic<int> generation { 0 };
+            std::atomic<int> late { 0 }, runs { 0 };
+        };
+
+        void run() override
+        {
+            while (! threadShouldExit())
+            {
+                auto ran = std::make_shared<juce::WaitableEvent>();
+                const auto posted = juce::Time::getMillisecondCounterHiRes();
+                const int generation = state->generation;
+                juce::MessageManager::callAsync ([state = state, ran, posted, generation]
+                {
+                    const auto waited = juce::Time::getMillisecondCounterHiRes() - posted;
+                    if (state->paused || state->generation != generation)
+                    {
+                        ran->signal();
+                        return;
+                    }
+
+                    if (waited > state->longest.load())
+                        state->longest = waited;
+                    state->late += waited > lateMs ? 1 : 0;
+                    ++state->runs;
+                    ran->signal();
+                });
+
+                while (! threadShouldExit() && ! ran->wait (20)) {}
+                wait (10);
+            }
+        }
+
+        std::shared_ptr<State> state = std::make_shared<State>();
     };
 
     /** A version list of n products whose rows are padded to rowBytes. */
@@ -214,6 +274,53 @@ TEST_F (Updater, ALongListKeepsThePanelsSizeAndScrolls)
 
     pumpMessages (100);
     saveSnapshot (renderComponent (*window), "updater-long-list-scrolled");
+}
+
+TEST_F (Updater, AReplyAtTheSizeCapListsAFewRowsAndLeavesTheMessageThreadFree)
+{
+    // 20,000 products just under the 32 MiB a reply may have.
+    const auto body = longVersionList (fake, 20000, 1650);
+    ASSERT_LT (body.size(), (size_t) API_Adaptor::maxReplyBytes);
+    ASSERT_GT (body.size(), (size_t) API_Adaptor::maxReplyBytes - 1024 * 1024);
+    // The service holds its answer; the reply arrives as the client's worker
+    // delivers one (stored from another thread, then announced), however
+    // slowly this machine would move 32 MiB through the loopback meanwhile.
+    auto held = FakeService::Reply::json ("[]");
+    held.held = true;
+    fake.script ("updates/get_all_current_versions/", held);
+
+    auto* panel = open (0);
+    PostedMessageProbe probe; // from the window's opening on
+    auto& client = panel->getWebClient();
+    std::thread worker ([&client, &body]
+    {
+        client.storeResult (API_Adaptor::endpoint ("updates/get_all_current_versions/"), juce::String::fromUTF8 (body.data(), (int) body.size()));
+        client.sendChangeMessage();
+    });
+    const std::unique_ptr<std::thread, void (*) (std::thread*)> joined (&worker, [] (std::thread* t) { t->join(); });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return panel->getRowButton (AutoUpdaterUI::maxRows - 1) != nullptr; }, 120000))
+        << panel->getStatusText() << ", " << fake.requestsTo ("updates/get_all_current_versions/").size() << " requests";
+    pumpMessages (AutoUpdaterUI::stateCheckMs * 2);
+
+    EXPECT_EQ (panel->getRows().getNumChildren(), AutoUpdaterUI::maxRows);
+    EXPECT_EQ (panel->getNumOffered(), 20000);
+    EXPECT_EQ (panel->getRowButton (AutoUpdaterUI::maxRows), nullptr);
+    EXPECT_EQ (panel->getNoteText(), "The service offered 20000 products: the first 200 are listed");
+    EXPECT_EQ (panel->getHeight(), 550);
+    probe.pause();
+    saveSnapshot (renderComponent (*window), "updater-list-cut");
+    probe.resume();
+
+    closeOpenWindows();
+    fake.release();
+    pumpMessages (500);
+
+    // The goal is 50 ms for every posted message; a loaded test machine
+    // adds pauses of its own, so a few may take longer, none for long.
+    ASSERT_GT (probe.numRun(), 20);
+    EXPECT_LE (probe.numLate(), probe.numRun() / 20) << probe.numLate() << " of " << probe.numRun() << " waited over 50 ms";
+    EXPECT_LT (probe.longestWaitMs(), 500.0);
+    EXPECT_TRUE (fake.requestsTo ("media/p0.deb").empty()) << "nothing is fetched unasked";
 }
 
 TEST_F (Updater, DownloadsShowTheirProgressAndFailuresTheirReason)

@@ -1,6 +1,7 @@
 #include "core/Shared.h"
 #include "editor/Screen.h"
 #include "editor/SettingsWindow.h"
+#include "editor/StyleSheet.h"
 #include "screens/PresetBrowserLayout.h"
 #include "screens/SearchColsPackItem.h"
 #include "screens/SearchColsPresetItem.h"
@@ -133,6 +134,7 @@ TEST_F (PresetBrowsers, ScrollingToTheEndOfTheResultsAsksTheStoreForTheNextPage)
 
 TEST_F (PresetBrowsers, OfflineItShowsTheLocalResultsUnderTheOfflineNotice)
 {
+    ScopedDefaultSkin skin;
     API_Adaptor::setServiceConfig (AppConfig());
     auto* browser = open();
 
@@ -140,6 +142,16 @@ TEST_F (PresetBrowsers, OfflineItShowsTheLocalResultsUnderTheOfflineNotice)
     pumpMessages (50);
     EXPECT_FALSE (shared->online);
     saveSnapshot (renderComponent (*window), "preset_browser_offline");
+    saveSnapshot (renderComponent (*window, 2.0f), "preset_browser_offline-2x");
+
+    skin->setColourScheme (SkinPalette::defaultSeed().withBrightness (0.9f), 1.0f, 0.0f);
+    skin->applyColourIds();
+    window->sendLookAndFeelChange();
+    saveSnapshot (renderComponent (*window), "preset_browser_offline-light");
+    saveSnapshot (renderComponent (*window, 2.0f), "preset_browser_offline-light-2x");
+
+    window->close(); // before its skin goes
+    pumpMessages (20);
 }
 
 namespace

@@ -39,7 +39,9 @@ TEST_F (PurchaseWorkers, TheOutcomeReachesTheMessageThreadAndADestroyedWorkerCal
     EXPECT_EQ (outcomes, juce::Array<bool> ({ true, false }));
     EXPECT_EQ (getLastMessageWindowText(), "Insufficient Funds");
 
-    // A worker destroyed while the service holds its answer ends at once and reports nothing.
+    // A worker destroyed while the service holds its answer (the window
+    // closed) waits for nothing: the purchase carries on and its outcome
+    // still reaches the user, though no longer the callback.
     auto held = FakeService::Reply::json (R"({"balance": 3})");
     held.held = true;
     fake.script ("presets/purchase_pack/", held);
@@ -48,12 +50,13 @@ TEST_F (PurchaseWorkers, TheOutcomeReachesTheMessageThreadAndADestroyedWorkerCal
     ASSERT_TRUE (worker->start (API_Adaptor::PurchaseKind::pack, 5, record));
     ASSERT_TRUE (waitFor ([&] { return fake.requestsTo ("presets/purchase_pack/").size() == 1; }));
 
-    const auto started = juce::Time::getMillisecondCounter();
     worker.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
-    fake.release();
     pumpMessages (100);
+    EXPECT_NE (getLastMessageWindowText(), "Purchase Complete!");
+    fake.release();
 
+    ASSERT_TRUE (waitFor ([&] { return user().getChildWithName ("Cratewick").hasProperty ("balance"); }));
+    EXPECT_EQ ((double) user().getChildWithName ("Cratewick")["balance"], 3.0);
+    EXPECT_EQ (getLastMessageWindowText(), "Purchase Complete!");
     EXPECT_EQ (outcomes.size(), 2);
-    EXPECT_FALSE (user().getChildWithName ("Cratewick").hasProperty ("balance"));
 }

@@ -201,15 +201,36 @@ TEST_F (PackItems, TheInstallerIsDownloadedOnlyFromAnAllowedAddressAndNeverRun)
     item.getDownloadButton().triggerClick();
     ASSERT_TRUE (waitFor ([&] { return localFileOf (media ("nd-setup.zip")).existsAsFile(); }));
     EXPECT_TRUE (localFileOf (media ("nd-setup.zip")).isAChildOf (downloadsFolder));
+    // The library tries it as a pack (it is none) and says so.
+    ASSERT_TRUE (waitFor ([] { return getLastMessageWindowText() == "Install Failed"; }, 20000));
 
     const auto before = fake.count();
-    for (const auto* link : { "http://example.com/setup.exe", "javascript:alert(1)", "" })
+    for (const auto* link : { "http://example.com/setup.exe", "javascript:alert(1)", "https://cdn.example/setup%FF.zip?x=%FF", "" })
     {
+        SCOPED_TRACE (link);
+        showMessageWindow ("before");
         SearchCols::PackColumn::PackItem refused (storePack ({ { "installer_link_win", link } }));
         refused.getDownloadButton().triggerClick();
+        EXPECT_TRUE (waitFor ([] { return getLastMessageWindowText() != "before"; }));
+        EXPECT_EQ (getLastMessageWindowText(), "Cannot open this link");
     }
     pumpMessages (100);
     EXPECT_EQ (fake.count(), before);
+
+    // A download that fails, or a name that would leave its folder, is told by the library.
+    fake.script ("media/gone.zip", FakeService::Reply::page (404, "<html>gone</html>"));
+    struct Case { const char* name; const char* told; };
+    const Case cases[] = { { "gone.zip", "Download Failed: gone.zip (status 404)" },
+                           { "..%2Fescape.zip", "Download Failed: ../escape.zip (unsafe file name)" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        showMessageWindow ("before");
+        SearchCols::PackColumn::PackItem failing (storePack ({ { "installer_link_win", media (c.name) } }));
+        failing.getDownloadButton().triggerClick();
+        EXPECT_TRUE (waitFor ([] { return getLastMessageWindowText() != "before"; }, 20000));
+        EXPECT_EQ (getLastMessageWindowText(), c.told);
+    }
 }
 
 TEST_F (PackItems, ADevelopersDropUploadsOnlyAPictureThatDecodesAndNeverDeletesTheUsersFile)

@@ -203,6 +203,42 @@ TEST_F (ResultColumns, ARightEdgePressDownloadsAMissingFileAndBuysOneOnDiskWitho
     EXPECT_TRUE (local.existsAsFile()) << "not a preview";
 }
 
+TEST_F (ResultColumns, ARightEdgePressOnAFileThatCannotBeFetchedSaysWhy)
+{
+    fake.script ("media/gone.wav", FakeService::Reply::page (404, "<html>gone</html>"));
+
+    struct Case { const char* link; const char* told; };
+    const Case cases[] = {
+        { "http://example.com/media/clip.wav",  "Cannot open this link" },
+        { "javascript:alert(1)",                 "Cannot open this link" },
+        { "MEDIA/..%2F..%2Fescape.wav",          "Download Failed: ../../escape.wav (unsafe file name)" },
+        { "MEDIA/gone.wav",                      "Download Failed: gone.wav (status 404)" },
+    };
+
+    auto pack = treeOf ("pack", { { "name", "Store" }, { "id", 4 } });
+    auto list = pack.getOrCreateChildWithName ("presets", nullptr);
+    for (const auto& c : cases)
+    {
+        const auto link = juce::String (c.link).replace ("MEDIA/", fake.baseUrl() + "media/");
+        list.appendChild (treeOf ("object", { { "name", link }, { "id", 400 + list.getNumChildren() }, { "pack", "Store" },
+                                              { "download_link", link } }), nullptr);
+    }
+    results.getOrCreateChildWithName ("packs", nullptr).appendChild (pack, nullptr);
+    ASSERT_TRUE (waitFor ([&] { return rows().items.size() == (int) std::size (cases); }));
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        SCOPED_TRACE (cases[i].link);
+        showMessageWindow ("before");
+        input.click (rowPoint (i, rows().items[i]->getWidth() - 5));
+        ASSERT_TRUE (waitFor ([] { return getLastMessageWindowText() != "before"; }, 20000));
+        EXPECT_EQ (getLastMessageWindowText(), cases[i].told);
+    }
+
+    EXPECT_TRUE (fake.requestsTo ("media/clip.wav").empty());
+    EXPECT_TRUE (fake.requestsTo ("presets/purchase/").empty()) << "nothing is bought";
+}
+
 TEST_F (ResultColumns, ABoughtPreviewIsDeletedFromTheDownloadsFolderOnly)
 {
     signIn();

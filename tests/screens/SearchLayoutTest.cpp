@@ -1,10 +1,42 @@
+#include "editor/MessageWindow.h"
+#include "screens/ScreenReplies.h"
 #include "screens/SearchLayout.h"
 #include "screens/SearchColsPresetColumn.h"
+#include "screens/SearchColsPackColumn.h"
+#include "screens/SearchColsPackItem.h"
+#include "screens/SearchColsPresetItem.h"
 #include "screens/SearchScreenFixture.h"
 
 // The search screen against the fake store, driven as a user drives it.
 namespace
 {
+    /** No visible result row or control of the screen lies under the area. */
+    void expectNothingUnder (SearchLayout& screen, juce::Rectangle<int> area)
+    {
+        auto& columns = screen.getColumns();
+        juce::Array<juce::Component*> parts { &screen.getSearchBox() };
+        for (auto* item : columns.getPresetColumn().items)
+            parts.add (item);
+        for (auto* item : columns.getPackColumn().items)
+            parts.add (item);
+        for (auto* child : screen.getChildren())
+            if (child != &columns)
+                parts.add (child);
+
+        int rows = 0;
+        for (auto* part : parts)
+        {
+            if (! part->isShowing() || part->getWidth() == 0)
+                continue;
+            const auto bounds = screen.getLocalArea (part, part->getLocalBounds());
+            const auto clipped = bounds.getIntersection (screen.getLocalArea (&columns, columns.getLocalBounds()));
+            rows += part->getParentComponent() != &screen ? 1 : 0;
+            EXPECT_FALSE (area.intersects (part->getParentComponent() == &screen ? bounds : clipped))
+                << part->getName() << " at " << bounds.toString() << " under the notice at " << area.toString();
+        }
+        EXPECT_GT (rows, 0) << "results shown";
+    }
+
     class SearchLayouts : public SearchScreenTest
     {
     protected:
@@ -271,8 +303,12 @@ TEST_F (SearchLayouts, WithoutTheStoreItListsLocalResultsAndSaysOffline)
     ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));
     EXPECT_EQ (namesIn (screen->getResults(), "All"), juce::StringArray ({ "Deep Bass", "Sub Bass", "Bass Stab" }));
 
+    // The notice shows beside the search row and hides no result and no control.
     const auto image = renderComponent (*screen);
-    EXPECT_GT (countPaintedPixels (image, { screen->getWidth() / 2 - 60, screen->getHeight() / 2 - 20, 120, 40 }, 200), 4000);
+    const auto notice = screen->getOfflineNoticeArea();
+    EXPECT_GE (notice.getWidth(), 50);
+    EXPECT_GT (countPaintedPixels (image, notice, 200), notice.getWidth() * notice.getHeight() * 3 / 4);
+    expectNothingUnder (*screen, notice);
 }
 
 TEST_F (SearchLayouts, SearchesStartedWhileAPassRunsOnTheSearchThreadLeaveOnlyTheLastOnesResults)
@@ -294,4 +330,46 @@ TEST_F (SearchLayouts, SearchesStartedWhileAPassRunsOnTheSearchThreadLeaveOnlyTh
             expected.add (e["name"].toString());
 
     EXPECT_EQ (namesIn (screen->getResults(), "All"), expected);
+}
+
+TEST_F (SearchLayouts, AStoreReplyThatCannotBeReadShowsTheLocalResultsAndSaysSo)
+{
+    struct Case { const char* what; FakeService::Reply reply; bool told; };
+    const Case cases[] = {
+        { "an error page",          FakeService::Reply::hostile ("html"),  true },
+        { "nesting past any depth", FakeService::Reply::hostile ("deep"),  true },
+        { "a list cut short",       FakeService::Reply::json (R"({"presets": [{"name": "Bass)"), true },
+        { "an empty page",          FakeService::Reply::json (R"({"presets": []})"), false },
+    };
+
+    openScreen();
+    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));
+
+    // Each case its own text, so that its reply is the one the screen shows.
+    const char* const texts[] = { "bass", "bas", "ass", "deep" };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        fake.script ("presets/get_presets/", c.reply);
+        showMessageWindow ("before");
+
+        const juce::String text (texts[n++]);
+        screen->getSearchBox().setText (text, juce::sendNotification);
+        ASSERT_TRUE (waitFor ([&]
+        {
+            const auto reply = libraryClient().getResult (API_Adaptor::endpoint ("presets/get_presets/"));
+            return ! screen->isLocalSearchPending() && ScreenReplies::requestField (reply, "search") == text;
+        }));
+        pumpMessages (200);
+
+        EXPECT_EQ (getLastMessageWindowText(), c.told ? "The store's reply could not be read" : "before");
+        EXPECT_TRUE (shared->online) << "the store answered";
+        EXPECT_TRUE (namesIn (screen->getResults(), "All").contains ("Deep Bass")) << "the local results show";
+
+        // Told once, however often the shared client's replies are read again.
+        showMessageWindow ("after");
+        libraryClient().sendSynchronousChangeMessage();
+        EXPECT_EQ (getLastMessageWindowText(), "after");
+    }
 }

@@ -78,6 +78,11 @@ TEST_F (TableCellActions, TheBuyButtonBuysByTheListsSearchTypeAndMarksTheRowOwne
         const auto earlier = c.path != nullptr ? fake.requestsTo (c.path).size() : 0u;
         ASSERT_TRUE (clickBuy (1)) << c.searchType;
 
+        if (c.path != nullptr)
+        {
+            EXPECT_TRUE (waitFor ([&] { return rows.getChild (1).hasProperty ("owned"); })) << c.searchType;
+        }
+
         const auto bought = rows.getChild (1)["owned"];
         if (c.path == nullptr)
         {
@@ -112,7 +117,7 @@ TEST_F (TableCellActions, OnlyABoughtClipIsReportedToTheStoreAndAFailedPurchaseC
     signIn();
     fake.script ("clips/purchase", FakeService::Reply::error ("error_message", "Insufficient balance"));
     ASSERT_TRUE (clickBuy (1));
-    EXPECT_EQ (getLastMessageWindowText(), "Insufficient balance");
+    EXPECT_TRUE (waitFor ([] { return getLastMessageWindowText() == "Insufficient balance"; }));
     EXPECT_FALSE (rows.getChild (1).hasProperty ("owned"));
     EXPECT_TRUE (cellAt (1, 3)->getBuyButton().isVisible());
 
@@ -218,7 +223,8 @@ TEST_F (TableCellActions, TheDeveloperMenuListsTheStoresPacksTheRowsOwnTickedAnd
     RecordingTable shown { rows };
     CellComponent cell (&shown, rows.getChild (1), "name");
 
-    auto built = cell.buildDeveloperMenu();
+    const auto packList = [] { return CellComponent::fetchPackList (CellComponent::packListRequest()); };
+    auto built = cell.buildDeveloperMenu (packList());
     EXPECT_EQ (itemsOf (built.menu), juce::StringArray ({ "Packs", "Delete", "--", "name: Night Sweep", "user_name: ana",
                                                           "pack: Night Drive", "price: 4.5", "id: 12" }));
     ASSERT_NE (packsOf (built.menu), nullptr);
@@ -226,7 +232,7 @@ TEST_F (TableCellActions, TheDeveloperMenuListsTheStoresPacksTheRowsOwnTickedAnd
 
     // A pack with a large id, and the lines of the properties, which do nothing.
     fake.script ("presets/list_packs/", FakeService::Reply::json (R"({"packs": [{"id": 1234, "name": "Big Pack"}, {"id": 7, "name": "Core"}]})"));
-    built = cell.buildDeveloperMenu();
+    built = cell.buildDeveloperMenu (packList());
     juce::Array<int> packItems, otherItems;
     for (juce::PopupMenu::MenuItemIterator it (*packsOf (built.menu)); it.next();)
         packItems.add (it.getItem().itemID);
@@ -238,9 +244,11 @@ TEST_F (TableCellActions, TheDeveloperMenuListsTheStoresPacksTheRowsOwnTickedAnd
     for (const auto item : otherItems)
         CellComponent::menuItemChosen (item, &cell, built.packIds);
     CellComponent::menuItemChosen (0, &cell, built.packIds);
+    pumpMessages (200);
     EXPECT_TRUE (fake.requestsTo ("presets/add_preset_to_pack/").empty());
 
     CellComponent::menuItemChosen (packItems[0], &cell, built.packIds);
+    ASSERT_TRUE (waitFor ([&] { return ! fake.requestsTo ("presets/add_preset_to_pack/").empty(); }));
     const auto added = fake.requestsTo ("presets/add_preset_to_pack/");
     ASSERT_EQ (added.size(), 1u);
     EXPECT_EQ (added[0].field ("pack_id"), "1234");
@@ -248,7 +256,7 @@ TEST_F (TableCellActions, TheDeveloperMenuListsTheStoresPacksTheRowsOwnTickedAnd
 
     // Without an answer the packs are missing; the rest is there.
     fake.script ("presets/list_packs/", FakeService::Reply::page (503, "<html>busy</html>"));
-    built = cell.buildDeveloperMenu();
+    built = cell.buildDeveloperMenu (packList());
     EXPECT_EQ (packsOf (built.menu)->getNumItems(), 0);
     EXPECT_EQ (itemsOf (built.menu)[1], "Delete");
     EXPECT_EQ (itemsOf (built.menu).size(), 8);
@@ -275,6 +283,8 @@ TEST_F (TableCellActions, DeleteClearsTheCellOnlyWhenTheStoreConfirmsAndShowsIts
         showMessageWindow ("-");
 
         CellComponent::menuItemChosen (CellComponent::deleteItemId, &cell, {});
+        ASSERT_TRUE (waitFor ([&] { return ! cell.row.isValid() || getLastMessageWindowText() != "-"; })) << c.what;
+        pumpMessages (50);
 
         EXPECT_EQ (! cell.row.isValid(), c.cleared) << c.what;
         EXPECT_EQ (cell.getCellText(), c.cleared ? "" : "Night Sweep") << c.what;
@@ -287,4 +297,55 @@ TEST_F (TableCellActions, DeleteClearsTheCellOnlyWhenTheStoreConfirmsAndShowsIts
     EXPECT_EQ (seen[0].field ("id"), "12");
     EXPECT_EQ (seen[0].field ("preset_name"), "Night Sweep");
     EXPECT_EQ (seen[0].field ("email"), "ana@example.com");
+}
+
+// The store's answers come on workers: while the store holds them the
+// message thread runs on, and each answer still lands where it belongs.
+TEST_F (TableCellActions, StoreActionsRunOnWorkerThreadsAndTheirAnswersLandLater)
+{
+    if (! takeDisplay())
+        GTEST_SKIP() << "needs the test display";
+
+    signInAsDeveloper();
+    auto rows = storeListing();
+    openTable (rows, { "name", "user_name", "price" });
+
+    const auto held = [] (FakeService::Reply reply) { reply.held = true; return reply; };
+    fake.script ("presets/purchase/", held (FakeService::Reply::json (R"({"balance": 2})")));
+    fake.script ("presets/list_packs/", held (FakeService::Reply::json (R"({"packs": [{"id": 4, "name": "Core"}, {"id": 9, "name": "Night Drive"}]})")));
+    fake.script ("presets/delete/", held (FakeService::Reply::json (R"({"ok": true})")));
+
+    // The deletion is asked from a cell of a table apart: the purchase's
+    // answer marks its row owned, and the shown table then gives each of its
+    // cells its row again, which would undo a cleared cell of its own
+    // whichever answer came first.
+    auto others = storeListing();
+    RecordingTable apart { others };
+    CellComponent deleted (&apart, others.getChild (2), "name");
+
+    ASSERT_TRUE (clickBuy (1));
+    input->click (inCell (1, 1), 3);
+    CellComponent::menuItemChosen (CellComponent::deleteItemId, &deleted, {});
+    ASSERT_TRUE (waitFor ([&] { return fake.requestsTo ("presets/purchase/").size() == 1
+                                       && fake.requestsTo ("presets/list_packs/").size() == 1
+                                       && fake.requestsTo ("presets/delete/").size() == 1; }));
+    pumpMessages (200);
+    EXPECT_FALSE (rows.getChild (1).hasProperty ("owned"));
+    EXPECT_FALSE (menuIsOpen());
+    EXPECT_TRUE (deleted.row.isValid()) << "the row stays until the store confirms";
+
+    fake.release();
+    ASSERT_TRUE (waitFor ([&] { return (bool) rows.getChild (1)["owned"]; }));
+    EXPECT_EQ (getLastMessageWindowText(), "Purchase Complete!");
+    EXPECT_TRUE (waitFor ([&] { return ! deleted.row.isValid(); }));
+    ASSERT_TRUE (waitFor ([] { return menuIsOpen(); }));
+
+    // The menu shows the packs that came.
+    auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    ASSERT_NE (menu, nullptr);
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windows = desktop.getNumComponents();
+    input->moveTo (DesktopInput::centreOf (*menu->getChildComponent (0)));
+    ASSERT_TRUE (waitFor ([&] { return desktop.getNumComponents() > windows; }));
+    EXPECT_EQ (desktop.getComponent (desktop.getNumComponents() - 1)->getNumChildComponents(), 2);
 }

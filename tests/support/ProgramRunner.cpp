@@ -10,14 +10,12 @@
 
 extern char** environ;
 
-ProgramResult runProgram (const juce::StringArray& arguments, int timeoutMs)
+int startProgram (const juce::StringArray& arguments, const juce::File& output)
 {
-    ProgramResult result;
     if (arguments.isEmpty())
-        return result;
+        return 0;
 
-    const juce::TemporaryFile capture;
-    const auto capturePath = capture.getFile().getFullPathName().toStdString();
+    const auto outputPath = output.getFullPathName().toStdString();
 
     std::vector<std::string> storage;
     for (const auto& a : arguments)
@@ -31,14 +29,21 @@ ProgramResult runProgram (const juce::StringArray& arguments, int timeoutMs)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, capturePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
 
     pid_t pid = 0;
     const auto spawned = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
+    return spawned == 0 ? (int) pid : 0;
+}
 
-    if (spawned != 0)
+ProgramResult runProgram (const juce::StringArray& arguments, int timeoutMs)
+{
+    ProgramResult result;
+    const juce::TemporaryFile capture;
+    const auto pid = (pid_t) startProgram (arguments, capture.getFile());
+    if (pid == 0)
         return result;
 
     result.started = true;

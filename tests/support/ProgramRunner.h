@@ -16,3 +16,8 @@ struct ProgramResult
     is read afterwards: no pipe is shared with the test process, whose other
     threads keep their descriptors. */
 ProgramResult runProgram (const juce::StringArray& arguments, int timeoutMs);
+
+/** Starts a program (searched on PATH when the first argument has no slash)
+    with its standard output and error going to the file, and returns its
+    process id at once (0 when it could not start). The caller waits for it. */
+int startProgram (const juce::StringArray& arguments, const juce::File& output);

@@ -5,10 +5,18 @@
 //   fendril-host play <bundle> [blocks]             prepares, plays, reads and sets the state
 //                                                    without an editor, then runs the message
 //                                                    loop for half a second
+//   fendril-host session <bundle> <folder>          opens the editor and writes its window id to
+//                                                    <folder>/window; once <folder>/close appears it
+//                                                    closes the editor, then releases the plug-in on
+//                                                    this thread (no longer the plug-in's message
+//                                                    thread), writes <folder>/released and quits
+//                                                    when <folder>/quit appears
 
 #include "HostedPlugin.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
 
 namespace
 {
@@ -22,6 +30,29 @@ namespace
             setContentOwned (editor, true);
             setTopLeftPosition (0, 0);
             setVisible (true);
+        }
+    };
+
+    /** Runs a step once a file appears in the session folder. */
+    class FileWatch : private juce::Timer
+    {
+    public:
+        FileWatch (juce::File f, std::function<void()> step) : file (std::move (f)), action (std::move (step))
+        {
+            startTimer (pollMs);
+        }
+
+    private:
+        static constexpr int pollMs = 50;
+        juce::File file;
+        std::function<void()> action;
+
+        void timerCallback() override
+        {
+            if (! file.exists())
+                return;
+            stopTimer();
+            action();
         }
     };
 
@@ -93,18 +124,55 @@ namespace
                 return;
             }
 
+            if (args[0] == "session" && args.size() > 2)
+                return runSession (juce::File (args[2]));
+
             fail ("unknown command " + args[0]);
         }
 
         void shutdown() override
         {
+            watch.reset();
             window.reset();
             plugin.reset();
+        }
+
+        void runSession (const juce::File& folder)
+        {
+            auto* editor = plugin->get().createEditorIfNeeded();
+            if (editor == nullptr)
+                return fail ("the plug-in made no editor");
+
+            window = std::make_unique<EditorWindow> (editor);
+            std::cout << "editor " << editor->getWidth() << "x" << editor->getHeight() << std::endl;
+            folder.getChildFile ("window").replaceWithText (juce::String ((juce::int64) (juce::pointer_sized_int) window->getWindowHandle()));
+
+            watch = std::make_unique<FileWatch> (folder.getChildFile ("close"), [this, folder]
+            {
+                window.reset();
+                std::cout << "editor closed" << std::endl;
+
+                // The plug-in's message loop runs on a thread of its own by now.
+                juce::Timer::callAfterDelay (releaseDelayMs, [this, folder]
+                {
+                    plugin.reset();
+                    std::cout << "released" << std::endl;
+                    folder.getChildFile ("released").create();
+
+                    watch = std::make_unique<FileWatch> (folder.getChildFile ("quit"), [this]
+                    {
+                        setApplicationReturnValue (0);
+                        quit();
+                    });
+                });
+            });
         }
 
     private:
         std::unique_ptr<HostedPlugin> plugin;
         std::unique_ptr<EditorWindow> window;
+        std::unique_ptr<FileWatch> watch;
+        static constexpr int releaseDelayMs = 300;
 
         void fail (const juce::String& message)
         {
