@@ -63,6 +63,9 @@ namespace
         int threadsOutsideAProcessor()
         {
             { TestProcessor warmUp; }
+            struct NoTick : juce::Timer { void timerCallback() override {} } timer;
+            timer.startTimer (1000);
+            timer.stopTimer();
             return countThreads();
         }
 
