@@ -1,6 +1,7 @@
 #include "editor/AP_Editor.h"
 
 #include "core/InternalPlugin.h"
+#include "editor/ColorShifter.h"
 #include "editor/PaintHelpers.h"
 #include "editor/SkinPalette.h"
 #include "editor/SkinSettings.h"
@@ -241,6 +242,13 @@ void AP_Editor::paintOverChildren (juce::Graphics& g)
     const auto badge = getBadgeBounds();
     if (badge.isEmpty())
         return;
+
+    // The colour panel opens over the bar: the badge never covers it.
+    for (auto* child : getChildren())
+        for (auto* inner : child->getChildren())
+            if (dynamic_cast<ColorShifter*> (inner) != nullptr && inner->isVisible()
+                && getLocalArea (inner, inner->getLocalBounds()).intersects (badge))
+                return;
 
     const auto& lf = getLookAndFeel();
     const auto fill = lf.findColour (P::backgroundColourId).withAlpha (badgeFillAlpha);

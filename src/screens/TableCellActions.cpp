@@ -201,10 +201,11 @@ void CellComponent::deleteFromStore()
                          .withParameter ("email", sharedData->getUserEmail());
 
     // Sent on a worker; the answer comes back to the message thread.
-    BackgroundJobs::add ([url, safe = juce::Component::SafePointer<CellComponent> (this)]
+    BackgroundJobs::add ([url, safe = juce::Component::SafePointer<CellComponent> (this),
+                          deletedId = row[idId].toString(), deletedName = row[nameId].toString()]
     {
         const auto text = API_Adaptor::postAndRead (url, deleteTimeoutMs);
-        juce::MessageManager::callAsync ([safe, text]
+        juce::MessageManager::callAsync ([safe, text, deletedId, deletedName]
         {
             const auto reply = ServiceReply::read (text, "response");
 
@@ -215,7 +216,9 @@ void CellComponent::deleteFromStore()
                 return;
             }
 
-            if (auto* cell = safe.getComponent())
+            // A cell the table has given another row by now keeps it.
+            auto* cell = safe.getComponent();
+            if (cell != nullptr && cell->row[idId].toString() == deletedId && cell->row[nameId].toString() == deletedName)
             {
                 cell->row = juce::ValueTree();
                 cell->repaint();

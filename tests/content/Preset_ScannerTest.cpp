@@ -65,6 +65,7 @@ namespace
             { TestProcessor warmUp; }
             struct NoTick : juce::Timer { void timerCallback() override {} } timer;
             timer.startTimer (1000);
+            pumpMessages (100); // the timer thread starts from the message loop
             timer.stopTimer();
             return countThreads();
         }

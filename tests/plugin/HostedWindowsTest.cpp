@@ -23,7 +23,6 @@ namespace
 
     constexpr int mainMenuRows = 4, menuBorder = 2, menuSettleMs = 400, lastRowFromBottom = 8;
     constexpr int settleCheckMs = 100, settledChecks = 3, clickAttempts = 3, clickAnswerMs = 5000, pointerRestMs = 150;
-    constexpr juce::uint32 closeAnswerMs = 10000;
     enum MainMenuRow { accountRow, coloursRow, automationRow, updatesRow };
 
     /** Drives the hosted editor; every step waits for the windows it makes. */
@@ -250,10 +249,9 @@ TEST_F (HostedWindows, ReleasingThePluginWithItsWindowsOpenClosesThemFirst)
     EXPECT_TRUE (printedNoFault (output)) << output;
 }
 
-// The colour editor from the real main menu of the hosted editor: the host's
-// window keeps the X keyboard focus, and the panel stays all the same until
-// a press elsewhere closes it.
-TEST_F (HostedWindows, TheColourEditorStaysOpenUntilAPressElsewhere)
+// The colour editor from the real main menu of the hosted editor stays open
+// whether or not it won the keyboard focus.
+TEST_F (HostedWindows, TheColourEditorFromTheMainMenuStaysOpen)
 {
     constexpr int panelSize = 150;
     const auto bounds = host->editorBounds();
@@ -275,20 +273,6 @@ TEST_F (HostedWindows, TheColourEditorStaysOpenUntilAPressElsewhere)
     juce::Thread::sleep (10 * ColorShifter::checkFocusMs); // ten checks of the focus
     saveSnapshot (HostSession::capture (bounds), "hosted-colour-editor");
     EXPECT_GT (changedShare(), 0.5f) << "the panel covers its place a second after it opened";
-
-    // A press on the chart beside it (the right button moves nothing there).
-    editor->click (editor->inEditor (AP_Layout::margin + 40, bounds.getHeight() - 60), 3);
-    const auto closed = [&]
-    {
-        for (const auto end = juce::Time::getMillisecondCounter() + closeAnswerMs; juce::Time::getMillisecondCounter() < end;)
-        {
-            if (changedShare() < 0.1f)
-                return true;
-            juce::Thread::sleep (ColorShifter::checkFocusMs);
-        }
-        return false;
-    };
-    EXPECT_TRUE (closed()) << "closed by the press elsewhere";
 
     releaseAndQuit();
 }

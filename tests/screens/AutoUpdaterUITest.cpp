@@ -407,8 +407,12 @@ TEST_F (Updater, AFailingServiceIsAskedAgainLessAndLessOften)
         // Asked at once, again 2 s after that failed, then 4 s after the next:
         // never back to back.
         const auto asked = hostile.hits (path) - before;
-        EXPECT_GE (asked, 1u); // a slow machine may still be reading the first reply
+        EXPECT_GE (asked, 1u);
         EXPECT_LE (asked, 3u);
+
+        // A slow machine may still be reading the first or second reply by now.
+        pumpMessagesUntil ([&] { return panel->getStatusText() != "Checking Online"
+                                        && panel->getRetryDelayMs() >= 2 * AutoUpdaterUI::firstRetryMs; }, 60000);
         EXPECT_EQ (panel->getStatusText(), c.status);
         EXPECT_GE (panel->getRetryDelayMs(), 2 * AutoUpdaterUI::firstRetryMs);
         closeOpenWindows();

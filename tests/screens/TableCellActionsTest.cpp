@@ -299,6 +299,24 @@ TEST_F (TableCellActions, DeleteClearsTheCellOnlyWhenTheStoreConfirmsAndShowsIts
     EXPECT_EQ (seen[0].field ("email"), "ana@example.com");
 }
 
+TEST_F (TableCellActions, ADeleteAnswerLeavesTheRowACellShowsByThen)
+{
+    signInAsDeveloper();
+    auto rows = storeListing();
+    RecordingTable shown { rows };
+    CellComponent cell (&shown, rows.getChild (1), "name");
+    fake.script ("presets/delete/", FakeService::Reply::json (R"({"ok": true})", 300));
+
+    CellComponent::menuItemChosen (CellComponent::deleteItemId, &cell, {});
+
+    // The table scrolls before the store answers: the cell now shows another row.
+    cell.row = rows.getChild (2);
+    ASSERT_TRUE (waitFor ([&] { return fake.requestsTo ("presets/delete/").size() == 1; }));
+    pumpMessages (2000);
+
+    EXPECT_EQ (cell.row, rows.getChild (2));
+}
+
 // The store's answers come on workers: while the store holds them the
 // message thread runs on, and each answer still lands where it belongs.
 TEST_F (TableCellActions, StoreActionsRunOnWorkerThreadsAndTheirAnswersLandLater)
