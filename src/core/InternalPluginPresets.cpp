@@ -523,13 +523,12 @@ void InternalPlugin::setPresets (juce::ValueTree tree, std::optional<juce::Strin
     presets = tree;
 
     // The list of names follows the disk: a preset whose file was deleted
-    // leaves it, so stepping never lands on it.
+    // leaves it, so stepping never lands on it. A sync's names may predate a
+    // save made while it ran, so the files on disk are always added to them.
     if (! fileNames.has_value())
-    {
         fileNames.emplace();
-        for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
-            fileNames->add (nameOf (f));
-    }
+    for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
+        fileNames->add (nameOf (f));
 
     juce::StringArray names;
     std::unordered_set<std::string> known;
