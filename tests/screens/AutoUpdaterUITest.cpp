@@ -317,9 +317,13 @@ TEST_F (Updater, AReplyAtTheSizeCapListsAFewRowsAndLeavesTheMessageThreadFree)
 
     // The goal is 50 ms for every posted message; a loaded test machine
     // adds pauses of its own, so a few may take longer, none for long.
+    // ThreadSanitizer slows every step many times over: there the test checks
+    // the threads' handing over, not the timing.
     ASSERT_GT (probe.numRun(), 20);
+   #if ! defined (__SANITIZE_THREAD__)
     EXPECT_LE (probe.numLate(), probe.numRun() / 20) << probe.numLate() << " of " << probe.numRun() << " waited over 50 ms";
     EXPECT_LT (probe.longestWaitMs(), 500.0);
+   #endif
     EXPECT_TRUE (fake.requestsTo ("media/p0.deb").empty()) << "nothing is fetched unasked";
 }
 
