@@ -26,10 +26,24 @@ namespace
         return file != juce::File() && file.existsAsFile();
     }
 
-    void drawIcon (juce::Graphics& g, int index, juce::Rectangle<float> box)
+    /** The skin's icon, half faded into the row's colour as the rows show
+        their marks, then moved just far enough from that colour to stand out
+        from it. */
+    void drawIcon (juce::Graphics& g, int index, juce::Rectangle<float> box, juce::Colour surface)
     {
-        if (auto* skin = StyleSheet::getDefault())
-            skin->getIcon (index).drawWithin (g, box, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 0.5f);
+        auto* skin = StyleSheet::getDefault();
+        if (skin == nullptr)
+            return;
+
+        const auto faded = [surface] (juce::Colour c) { return legibleOn (surface.overlaidWith (c.withMultipliedAlpha (0.5f)), surface); };
+
+        auto icon = skin->getIcon (index);
+        if (const auto& fill = icon.getFill(); fill.isColour() && ! fill.colour.isTransparent())
+            icon.setFill (faded (fill.colour));
+        if (const auto& stroke = icon.getStrokeFill(); stroke.isColour() && ! stroke.colour.isTransparent())
+            icon.setStrokeFill (faded (stroke.colour));
+
+        icon.drawWithin (g, box, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
     }
 }
 
@@ -139,18 +153,22 @@ void SearchCols::PresetColumn::PresetItem::paint (juce::Graphics& g)
 
     g.fillAll (background);
 
+    // The tints are translucent: what the row's texts and icons stand on is
+    // the tint over the window's body behind the list.
+    const auto surface = findSkinColour (*this, panelColour).overlaidWith (background);
+
     const auto pointer = getMouseXYRelative();
     const auto inBuyArea = isMouseOver (false) && pointer.x > w - SearchCols::buyAreaWidth;
     const auto iconBox = juce::Rectangle<float> ((float) (w - h), 0.1f * (float) h, 0.8f * (float) h, 0.8f * (float) h);
 
     if (const auto index = stateIcon (filePresent, hasLink, inBuyArea); index >= 0)
-        drawIcon (g, index, iconBox);
+        drawIcon (g, index, iconBox, surface);
 
     const auto preview = showsPreviewMark();
     if (preview)
-        drawIcon (g, SkinIcons::play, juce::Rectangle<int> (4, 4, h - 8, h - 8).toFloat());
+        drawIcon (g, SkinIcons::play, juce::Rectangle<int> (4, 4, h - 8, h - 8).toFloat(), surface);
 
-    g.setColour (findSkinColour (*this, textColour));
+    g.setColour (legibleOn (findSkinColour (*this, textColour), surface));
     const auto textBox = preview ? juce::Rectangle<int> (h, 0, w - 25 - h, h) : juce::Rectangle<int> (2, 0, w - 25, h);
     g.drawText (getDisplayName(), textBox, juce::Justification::centredLeft, true);
 }

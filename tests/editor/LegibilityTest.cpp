@@ -11,6 +11,7 @@
 #include "support/WidgetSheet.h"
 #include "editor/FendrilUI.h"
 #include "editor/EditorScene.h"
+#include "screens/SearchColsPresetItem.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,47 @@ TEST_P (Legibility, TheLfoAndParameterEditors)
     freq.setFine (juce::MidiMessage::controllerEvent (1, 71, 10), true);
     SettingsWindow window ("Freq", new ParameterEditor (&freq));
     expectLegibleText (window, name ("parameter-editor"));
+}
+
+TEST_P (Legibility, TheBrowsersResultRows)
+{
+    const juce::SharedResourcePointer<MySharedData> shared;
+    ScopedDefaultSkin skin;
+    useScheme (*skin);
+
+    // One row in each tint: with a link to download (grey), for sale with no
+    // link (red), the same selected and fading from the pointer, and one with
+    // a preview's play mark.
+    const juce::String link ("https://service.example/media/lead.fx");
+    auto preview = juce::ValueTree ("object").setProperty ("name", "Preview", nullptr).setProperty ("price", 3, nullptr);
+    preview.appendChild (juce::ValueTree ("asset").setProperty ("preview_link", link, nullptr), nullptr);
+
+    juce::ValueTree results ("presets");
+    results.appendChild (juce::ValueTree ("object").setProperty ("name", "Download", nullptr).setProperty ("download_link", link, nullptr), nullptr);
+    for (const auto* rowName : { "For Sale", "Selected", "Fading" })
+        results.appendChild (juce::ValueTree ("object").setProperty ("name", rowName, nullptr).setProperty ("price", 3, nullptr), nullptr);
+    results.appendChild (preview, nullptr);
+
+    auto* column = new SearchCols::PresetColumn();
+    column->setBounds (0, 0, 220, 200);
+    column->setItems (results);
+    column->setSelectedItem (results.getChild (2));
+    column->items[3]->fadeTicks = 0;
+
+    SettingsWindow window ("Results", column);
+    expectLegibleText (window, name ("result-rows"));
+
+    const auto image = renderAtProbeScale (window);
+
+    for (auto* row : column->items)
+    {
+        const auto h = row->getHeight();
+        ASSERT_GE (row->stateIcon (false, row->item.hasProperty ("download_link"), false), 0) << row->getDisplayName() << " shows a state";
+        expectLegibleIcon (image, within (*row, window).removeFromRight (h).reduced (0, h / 10),
+                           name (("state icon of " + row->getDisplayName()).toRawUTF8()));
+        if (row->showsPreviewMark())
+            expectLegibleIcon (image, within (*row, window).removeFromLeft (h).reduced (4), name ("play mark"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Schemes, Legibility, ::testing::ValuesIn (schemes),
