@@ -30,6 +30,7 @@ namespace
     {
         HostSession& host;
         DesktopInput& input;
+        juce::Rectangle<int> lastMenu; ///< where the last menu chosen from showed
 
         /** A click at a person's pace: the host's process handles its events on
             its own time, and a pop-up menu looks at the pointer on a timer. */
@@ -94,6 +95,7 @@ namespace
             const auto menu = clickForNewWindow (opener, button);
             if (menu.isEmpty())
                 return false;
+            lastMenu = menu;
 
             // A menu takes no click in its first moments, and a busy host can
             // miss a row's click: it is clicked again while the menu stays.
@@ -304,11 +306,14 @@ namespace
         bool shown() const { return changedShare() > 0.5f; }
 
         /** Waits until the panel has gone, however slowly the host answers. */
-        bool closes() const
+        bool closes() const { return showsAgain (area, without, closeAnswerMs); }
+
+        /** Waits until a part of the screen shows what it showed before. */
+        static bool showsAgain (juce::Rectangle<int> part, const juce::Image& before, juce::uint32 timeoutMs)
         {
-            for (const auto end = juce::Time::getMillisecondCounter() + closeAnswerMs; juce::Time::getMillisecondCounter() < end;)
+            for (const auto end = juce::Time::getMillisecondCounter() + timeoutMs; juce::Time::getMillisecondCounter() < end;)
             {
-                if (changedShare() < 0.1f)
+                if (differingShare (HostSession::capture (part), before) < 0.1f)
                     return true;
                 juce::Thread::sleep (ColorShifter::checkFocusMs);
             }
@@ -348,6 +353,25 @@ TEST_F (HostedWindows, TheColourEditorFromTheMainMenuStaysOpenUntilAPressElsewhe
     releaseAndQuit();
 }
 
+// The main menu's strip leaves the screen once an item is chosen: the editor
+// shows again where it was, though the pointer stays where it chose.
+TEST_F (HostedWindows, AChosenMainMenuLeavesNothingBehind)
+{
+    constexpr juce::uint32 repaintMs = 2000;
+    const ColourPanelPlace place (*host);
+    const auto editorBefore = HostSession::capture (host->editorBounds());
+
+    editor->openFromMainMenu (coloursRow);
+    const auto strip = editor->lastMenu.getIntersection (host->editorBounds());
+    ASSERT_FALSE (strip.isEmpty());
+    const auto stripBefore = editorBefore.getClippedImage (strip - host->editorBounds().getPosition());
+    const auto gone = ColourPanelPlace::showsAgain (strip, stripBefore, repaintMs);
+    saveSnapshot (HostSession::capture (host->editorBounds()), "hosted-editor-after-a-menu-choice");
+    EXPECT_TRUE (gone) << "the menu's strip is still on the screen";
+
+    releaseAndQuit();
+}
+
 // A user closes and opens the editor again while the plug-in's windows stay
 // open, opens more from the new editor, and then the plug-in is removed:
 // nothing asserts from the first opening to the module's unloading.
@@ -374,3 +398,4 @@ TEST_F (HostedWindows, ReleasingRightAfterTheEditorClosedAssertsNothing)
 {
     releaseAndQuit();
 }
+
