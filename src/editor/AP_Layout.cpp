@@ -294,7 +294,13 @@ void AP_Layout::buttonClicked (juce::Button* b)
                                        [safe = juce::WeakReference<AP_Layout> (this)] (int result)
                                        {
                                            if (auto* bar = safe.get())
+                                           {
+                                               // Without a compositor the menu's pixels stay until the editor
+                                               // repaints there, and in a host the exposure that asks for it can
+                                               // wait unread until the next input: it repaints now.
+                                               bar->getTopLevelComponent()->repaint();
                                                menuItemChosenCallback (result, bar);
+                                           }
                                        });
     }
     else if (b == &saveButton)

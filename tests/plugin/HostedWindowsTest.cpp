@@ -30,6 +30,7 @@ namespace
     {
         HostSession& host;
         DesktopInput& input;
+        juce::Rectangle<int> lastMenu; ///< where the last menu chosen from showed
 
         /** A click at a person's pace: the host's process handles its events on
             its own time, and a pop-up menu looks at the pointer on a timer. */
@@ -94,6 +95,7 @@ namespace
             const auto menu = clickForNewWindow (opener, button);
             if (menu.isEmpty())
                 return false;
+            lastMenu = menu;
 
             // A menu takes no click in its first moments, and a busy host can
             // miss a row's click: it is clicked again while the menu stays.
@@ -163,10 +165,10 @@ namespace
         return { found, rows };
     }
 
-    /** No memory fault at all, and no JUCE assertion from the plug-in's release on. */
+    /** No memory fault and no JUCE assertion, from the start to the module's unloading. */
     bool printedNoFault (const juce::String& output)
     {
-        return ! output.fromFirstOccurrenceOf ("released", false, false).contains ("JUCE Assertion failure")
+        return ! output.contains ("JUCE Assertion failure")
             && output.contains ("released") && ! output.contains ("AddressSanitizer")
             && ! output.contains ("runtime error") && output.contains ("(exit code 0)");
     }
@@ -249,30 +251,142 @@ TEST_F (HostedWindows, ReleasingThePluginWithItsWindowsOpenClosesThemFirst)
     EXPECT_TRUE (printedNoFault (output)) << output;
 }
 
-// The colour editor from the real main menu of the hosted editor stays open
-// whether or not it won the keyboard focus.
-TEST_F (HostedWindows, TheColourEditorFromTheMainMenuStaysOpen)
+namespace
 {
-    constexpr int panelSize = 150;
-    const auto bounds = host->editorBounds();
-    const auto panelArea = juce::Rectangle<int> (bounds.getWidth() / 2 - panelSize / 2, 0, panelSize, panelSize) + bounds.getPosition();
+    constexpr int colourPanelSize = 150, pointerAway = 100;
+    constexpr juce::uint32 closeAnswerMs = 10000;
 
-    // The share of the panel's place that differs from the editor without it.
-    const auto without = HostSession::capture (panelArea);
-    const auto changedShare = [&]
+    /** The colour panel's place at the top of the hosted editor, and whether
+        it shows there: the share of the place that differs from the editor
+        without it. */
+    struct ColourPanelPlace
     {
-        const auto now = HostSession::capture (panelArea);
-        int changed = 0;
-        for (int y = 0; y < now.getHeight(); ++y)
-            for (int x = 0; x < now.getWidth(); ++x)
-                changed += coloursNear (now.getPixelAt (x, y), without.getPixelAt (x, y), 24) ? 0 : 1;
-        return (float) changed / (float) (now.getWidth() * now.getHeight());
+        explicit ColourPanelPlace (HostSession& h)
+            : host (h),
+              area (juce::Rectangle<int> (h.editorBounds().getWidth() / 2 - colourPanelSize / 2, 0, colourPanelSize, colourPanelSize)
+                    + h.editorBounds().getPosition()),
+              without (paintedPlace())
+        {
+        }
+
+        /** The place once the editor has painted it: the window shows black
+            until then, and a busy host paints it late. */
+        juce::Image paintedPlace() const
+        {
+            auto image = HostSession::capture (area);
+            for (const auto end = juce::Time::getMillisecondCounter() + closeAnswerMs; juce::Time::getMillisecondCounter() < end;)
+            {
+                juce::Thread::sleep (ColorShifter::checkFocusMs);
+                const auto next = HostSession::capture (area);
+                if (differingShare (next, image) == 0.0f && differingShare (next, blackPlace()) > 0.1f)
+                    break;
+                image = next;
+            }
+            return image;
+        }
+
+        juce::Image blackPlace() const
+        {
+            juce::Image black (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+            black.clear (black.getBounds(), juce::Colours::black);
+            return black;
+        }
+
+        static float differingShare (const juce::Image& a, const juce::Image& b)
+        {
+            int changed = 0;
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    changed += coloursNear (a.getPixelAt (x, y), b.getPixelAt (x, y), 24) ? 0 : 1;
+            return (float) changed / (float) (a.getWidth() * a.getHeight());
+        }
+
+        float changedShare() const { return differingShare (HostSession::capture (area), without); }
+
+        bool shown() const { return changedShare() > 0.5f; }
+
+        /** Waits until the panel has gone, however slowly the host answers. */
+        bool closes() const { return showsAgain (area, without, closeAnswerMs); }
+
+        /** Waits until a part of the screen shows what it showed before. */
+        static bool showsAgain (juce::Rectangle<int> part, const juce::Image& before, juce::uint32 timeoutMs)
+        {
+            for (const auto end = juce::Time::getMillisecondCounter() + timeoutMs; juce::Time::getMillisecondCounter() < end;)
+            {
+                if (differingShare (HostSession::capture (part), before) < 0.1f)
+                    return true;
+                juce::Thread::sleep (ColorShifter::checkFocusMs);
+            }
+            return false;
+        }
+
+        HostSession& host;
+        const juce::Rectangle<int> area;
+        const juce::Image without;
     };
 
+    /** Opens the colour panel from the main menu: it is still there after ten checks of the focus. */
+    void expectPanelStaysOpen (HostedEditor& editor, const ColourPanelPlace& place, const char* snapshot)
+    {
+        editor.openFromMainMenu (coloursRow);
+        juce::Thread::sleep (10 * ColorShifter::checkFocusMs);
+        saveSnapshot (HostSession::capture (place.host.editorBounds()), snapshot);
+        EXPECT_TRUE (place.shown()) << "the panel covers its place a second after it opened";
+    }
+}
+
+// The colour editor from the real main menu of the hosted editor stays open
+// whether or not it won the keyboard focus, until a press elsewhere closes it.
+TEST_F (HostedWindows, TheColourEditorFromTheMainMenuStaysOpenUntilAPressElsewhere)
+{
+    const ColourPanelPlace place (*host);
+    expectPanelStaysOpen (*editor, place, "hosted-colour-editor");
+
+    // A press on the chart beside it (the right button moves nothing there).
+    // The pointer then leaves the editor: the chart lights up under it.
+    const auto bounds = host->editorBounds();
+    const auto awayFromTheEditor = bounds.getBottomRight() + juce::Point<int> (pointerAway, pointerAway);
+    editor->click (editor->inEditor (AP_Layout::margin + 40, bounds.getHeight() - 60), 3);
+    input.moveTo (awayFromTheEditor);
+    EXPECT_TRUE (place.closes()) << "closed by the press elsewhere";
+
+    releaseAndQuit();
+}
+
+// The main menu's strip leaves the screen once an item is chosen: the editor
+// shows again where it was, though the pointer stays where it chose.
+TEST_F (HostedWindows, AChosenMainMenuLeavesNothingBehind)
+{
+    constexpr juce::uint32 repaintMs = 2000;
+    const ColourPanelPlace place (*host);
+    const auto editorBefore = HostSession::capture (host->editorBounds());
+
     editor->openFromMainMenu (coloursRow);
-    juce::Thread::sleep (10 * ColorShifter::checkFocusMs); // ten checks of the focus
-    saveSnapshot (HostSession::capture (bounds), "hosted-colour-editor");
-    EXPECT_GT (changedShare(), 0.5f) << "the panel covers its place a second after it opened";
+    const auto strip = editor->lastMenu.getIntersection (host->editorBounds());
+    ASSERT_FALSE (strip.isEmpty());
+    const auto stripBefore = editorBefore.getClippedImage (strip - host->editorBounds().getPosition());
+    const auto gone = ColourPanelPlace::showsAgain (strip, stripBefore, repaintMs);
+    saveSnapshot (HostSession::capture (host->editorBounds()), "hosted-editor-after-a-menu-choice");
+    EXPECT_TRUE (gone) << "the menu's strip is still on the screen";
+
+    releaseAndQuit();
+}
+
+// A user closes and opens the editor again while the plug-in's windows stay
+// open, opens more from the new editor, and then the plug-in is removed:
+// nothing asserts from the first opening to the module's unloading.
+TEST_F (HostedWindows, ReopeningTheEditorWithItsWindowsOpenAssertsNothing)
+{
+    const auto automation = editor->openFromMainMenu (automationRow);
+    ASSERT_FALSE (automation.isEmpty()) << host->output();
+
+    for (const auto row : { updatesRow, accountRow })
+    {
+        ASSERT_TRUE (host->reopenEditor()) << host->output();
+        const auto before = host->otherWindows().size();
+        EXPECT_FALSE (editor->openFromMainMenu (row).isEmpty()) << host->output();
+        EXPECT_GT (host->otherWindows().size(), before);
+    }
 
     releaseAndQuit();
 }
@@ -284,3 +398,4 @@ TEST_F (HostedWindows, ReleasingRightAfterTheEditorClosedAssertsNothing)
 {
     releaseAndQuit();
 }
+

@@ -113,24 +113,43 @@ HostSession::HostSession()
 
     pid = startProgram ({ FENDRIL_HOST_TOOL, "session", HostHarness::bundle().getFullPathName(), folder.getFullPathName() },
                         log.getFile());
-    if (pid <= 0)
-        return;
+    if (pid > 0)
+        waitForEditor (startTimeoutMs);
+}
 
+bool HostSession::waitForEditor (int timeoutMs)
+{
+    window = 0;
     const auto windowFile = folder.getChildFile ("window");
     const auto shown = waitUntil ([&]
     {
         finished = finished || waitpid (pid, nullptr, WNOHANG) == pid;
         return finished || windowFile.getSize() > 0;
-    }, startTimeoutMs);
+    }, timeoutMs);
     if (! shown || finished)
-        return;
+        return false;
 
     const auto id = (unsigned long) windowFile.loadFileAsString().trim().getLargeIntValue();
 
     // Shown once the server has mapped it.
     const XQuery x;
-    if (waitUntil ([&] { return x.windowsOf (pid).contains ((::Window) id); }, startTimeoutMs))
+    if (waitUntil ([&] { return x.windowsOf (pid).contains ((::Window) id); }, timeoutMs))
         window = id;
+    return window != 0;
+}
+
+bool HostSession::command (const char* name, const char* done, int timeoutMs)
+{
+    if (pid <= 0 || finished)
+        return false;
+
+    folder.getChildFile (name).create();
+    return waitUntil ([&] { return folder.getChildFile (done).exists(); }, timeoutMs);
+}
+
+bool HostSession::reopenEditor (int timeoutMs)
+{
+    return command ("close", "closed", timeoutMs) && command ("open", "window", timeoutMs) && waitForEditor (timeoutMs);
 }
 
 HostSession::~HostSession()
@@ -189,11 +208,7 @@ juce::Image HostSession::capture (juce::Rectangle<int> area)
 
 bool HostSession::closeEditorAndRelease (int timeoutMs)
 {
-    if (pid <= 0)
-        return false;
-
-    folder.getChildFile ("close").create();
-    return waitUntil ([this] { return folder.getChildFile ("released").exists(); }, timeoutMs);
+    return command ("release", "released", timeoutMs);
 }
 
 juce::String HostSession::quit (int timeoutMs)

@@ -37,6 +37,9 @@ public:
     /** What the screen shows in the area (no compositor: what the server holds). */
     static juce::Image capture (juce::Rectangle<int> screenArea);
 
+    /** Closes the editor and opens it again; false unless it is shown again in time. */
+    bool reopenEditor (int timeoutMs = 60000);
+
     /** Closes the editor, then releases the plug-in; true once it is released. */
     bool closeEditorAndRelease (int timeoutMs = 60000);
 
@@ -53,4 +56,8 @@ private:
     unsigned long window = 0;
     bool finished = false;
     int exitCode = -1;
+
+    /** Waits for the editor's window id and for the server to map it. */
+    bool waitForEditor (int timeoutMs);
+    bool command (const char* name, const char* done, int timeoutMs);
 };

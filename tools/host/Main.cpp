@@ -6,13 +6,19 @@
 //                                                    without an editor, then runs the message
 //                                                    loop for half a second
 //   fendril-host session <bundle> <folder>          opens the editor and writes its window id to
-//                                                    <folder>/window; once <folder>/close appears it
-//                                                    closes the editor, then releases the plug-in on
-//                                                    this thread (no longer the plug-in's message
-//                                                    thread), writes <folder>/released and quits
-//                                                    when <folder>/quit appears
+//                                                    <folder>/window, then follows the files that
+//                                                    appear in <folder>, each taken away once done:
+//                                                      close    closes the editor, writes closed
+//                                                      open     opens it again, writes window
+//                                                      release  closes the editor if open, then
+//                                                               releases the plug-in on this
+//                                                               thread (by then no longer the
+//                                                               plug-in's message thread) and
+//                                                               writes released
+//                                                      quit     quits
 
 #include "HostedPlugin.h"
+#include "PassEndSteps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,27 +39,17 @@ namespace
         }
     };
 
-    /** Runs a step once a file appears in the session folder. */
-    class FileWatch : private juce::Timer
+    /** Polls the session folder for the next command file. */
+    class CommandPoll : private juce::Timer
     {
     public:
-        FileWatch (juce::File f, std::function<void()> step) : file (std::move (f)), action (std::move (step))
-        {
-            startTimer (pollMs);
-        }
+        explicit CommandPoll (std::function<void()> poll) : action (std::move (poll)) { startTimer (pollMs); }
 
     private:
         static constexpr int pollMs = 50;
-        juce::File file;
         std::function<void()> action;
 
-        void timerCallback() override
-        {
-            if (! file.exists())
-                return;
-            stopTimer();
-            action();
-        }
+        void timerCallback() override { action(); }
     };
 
     class HostApplication : public juce::JUCEApplicationBase
@@ -132,46 +128,113 @@ namespace
 
         void shutdown() override
         {
-            watch.reset();
+            poll.reset();
             window.reset();
+            passEnd.reset();
             plugin.reset();
         }
 
-        void runSession (const juce::File& folder)
+        void runSession (const juce::File& sessionFolder)
+        {
+            folder = sessionFolder;
+            passEnd = std::make_unique<PassEndSteps>();
+            if (! openEditor())
+                return;
+
+            poll = std::make_unique<CommandPoll> ([this] { followCommands(); });
+        }
+
+        bool openEditor()
         {
             auto* editor = plugin->get().createEditorIfNeeded();
             if (editor == nullptr)
-                return fail ("the plug-in made no editor");
+            {
+                fail ("the plug-in made no editor");
+                return false;
+            }
 
             window = std::make_unique<EditorWindow> (editor);
             std::cout << "editor " << editor->getWidth() << "x" << editor->getHeight() << std::endl;
+            folder.getChildFile ("closed").deleteFile();
             folder.getChildFile ("window").replaceWithText (juce::String ((juce::int64) (juce::pointer_sized_int) window->getWindowHandle()));
+            return true;
+        }
 
-            watch = std::make_unique<FileWatch> (folder.getChildFile ("close"), [this, folder]
+        /** Closing the editor makes the plug-in take its descriptors off the
+            host's run loop: done where no callback of the pass can follow. */
+        void closeEditor (std::function<void()> then)
+        {
+            busy = true;
+            passEnd->post ([this, then = std::move (then)]
             {
                 window.reset();
+                closedAt = juce::Time::getMillisecondCounter();
                 std::cout << "editor closed" << std::endl;
+                folder.getChildFile ("window").deleteFile();
+                folder.getChildFile ("closed").create();
+                busy = false;
+                then();
+            });
+        }
 
-                // The plug-in's message loop runs on a thread of its own by now.
-                juce::Timer::callAfterDelay (releaseDelayMs, [this, folder]
-                {
-                    plugin.reset();
-                    std::cout << "released" << std::endl;
-                    folder.getChildFile ("released").create();
+        void followCommands()
+        {
+            if (busy)
+                return;
 
-                    watch = std::make_unique<FileWatch> (folder.getChildFile ("quit"), [this]
-                    {
-                        setApplicationReturnValue (0);
-                        quit();
-                    });
-                });
+            const auto take = [this] (const char* name)
+            {
+                const auto file = folder.getChildFile (name);
+                return file.exists() && file.deleteFile();
+            };
+
+            if (window != nullptr && take ("close"))
+                return closeEditor ([] {});
+
+            if (window == nullptr && plugin != nullptr && take ("open"))
+            {
+                openEditor();
+                return;
+            }
+
+            if (plugin != nullptr && take ("release"))
+            {
+                if (window != nullptr)
+                    return closeEditor ([this] { release(); });
+                return release();
+            }
+
+            if (plugin == nullptr && take ("quit"))
+            {
+                poll.reset();
+                setApplicationReturnValue (0);
+                quit();
+            }
+        }
+
+        /** The plug-in's message loop moves to a thread of its own once its
+            editor has closed: the plug-in is released after that. */
+        void release()
+        {
+            busy = true;
+            const auto sinceClosed = (int) (juce::Time::getMillisecondCounter() - closedAt);
+            juce::Timer::callAfterDelay (juce::jmax (1, releaseDelayMs - sinceClosed), [this]
+            {
+                plugin.reset();
+                std::cout << "released" << std::endl;
+                folder.getChildFile ("released").create();
+                busy = false;
             });
         }
 
     private:
         std::unique_ptr<HostedPlugin> plugin;
         std::unique_ptr<EditorWindow> window;
-        std::unique_ptr<FileWatch> watch;
+        std::unique_ptr<CommandPoll> poll;
+        std::unique_ptr<PassEndSteps> passEnd;
+        juce::File folder;
+        juce::uint32 closedAt = 0;
+        bool busy = false;
         static constexpr int releaseDelayMs = 300;
 
         void fail (const juce::String& message)
