@@ -33,10 +33,15 @@ namespace
     juce::String nameOf (const juce::File& f) { return f.getFileNameWithoutExtension(); }
 
     // Every instance walks the same folders: one listing keeps what they read.
-    juce::Array<juce::File> presetFilesBelow (const juce::File& folder)
+    PresetFileListing& presetFiles()
     {
         static PresetFileListing listing;
-        return listing.filesBelow (folder);
+        return listing;
+    }
+
+    juce::Array<juce::File> presetFilesBelow (const juce::File& folder)
+    {
+        return presetFiles().filesBelow (folder);
     }
 }
 
@@ -53,13 +58,7 @@ juce::File InternalPlugin::getPresetFile (const juce::String& name) const
     if (! PresetNames::isSafe (name))
         return {};
 
-    juce::File newest;
-    for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
-        if (nameOf (f).equalsIgnoreCase (name)
-            && (newest == juce::File() || f.getLastModificationTime() > newest.getLastModificationTime()))
-            newest = f;
-
-    return newest;
+    return presetFiles().newestNamed (getPluginPresetFolder(), name);
 }
 
 juce::ValueTree InternalPlugin::readPresetFile (const juce::File& file) const
@@ -246,49 +245,13 @@ void InternalPlugin::nextPreset()
 
 void InternalPlugin::stepPreset (int direction)
 {
-    // One walk of the disk gives the names to step through: a list from a
-    // sync that started before the latest save cannot hide a preset, and a
-    // name whose file is gone, or one that does not load, is passed over.
-    // Names are ordered by the bytes of their upper-case form, which is the
-    // order of JUCE's comparison ignoring case, without its letter-by-letter
-    // work at every comparison.
-    struct Candidate
+    // The names to step through follow the disk: a list from a sync that
+    // started before the latest save cannot hide a preset, and a name whose
+    // file is gone, or one that does not load, is passed over.
+    presetFiles().stepFrom (getPluginPresetFolder(), getCurrentPresetName(), direction, [this] (const juce::String& name, const juce::File& file)
     {
-        std::string key;
-        juce::String name;
-        juce::File file;
-    };
-
-    std::vector<Candidate> list;
-    std::unordered_map<std::string, size_t> byKey;
-    for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
-    {
-        const auto name = nameOf (f);
-        auto key = name.toUpperCase().toStdString();
-        const auto [found, added] = byKey.try_emplace (key, list.size());
-        if (added)
-            list.push_back ({ std::move (key), name, f });
-        else if (auto& newest = list[found->second].file; f.getLastModificationTime() > newest.getLastModificationTime())
-            newest = f;
-    }
-
-    const auto n = (int) list.size();
-    if (n == 0)
-        return;
-
-    std::sort (list.begin(), list.end(), [] (const Candidate& a, const Candidate& b) { return a.key < b.key; });
-
-    const auto currentKey = getCurrentPresetName().toUpperCase().toStdString();
-    const auto at = std::lower_bound (list.begin(), list.end(), currentKey, [] (const Candidate& c, const std::string& k) { return c.key < k; });
-    const auto i = at != list.end() && at->key == currentKey ? (int) (at - list.begin()) : -1;
-    const auto first = direction > 0 ? (i + 1) % n : (n + i - 1) % n;
-
-    for (int k = 0; k < n; ++k)
-    {
-        const auto& candidate = list[(size_t) (((first + direction * k) % n + n) % n)];
-        if (PresetNames::isSafe (candidate.name) && loadPresetFromFile (candidate.name, candidate.file))
-            return;
-    }
+        return PresetNames::isSafe (name) && loadPresetFromFile (name, file);
+    });
 }
 
 void InternalPlugin::loadPresetAtIndex (int index)
