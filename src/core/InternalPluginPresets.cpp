@@ -11,9 +11,7 @@
 #include "editor/MessageWindow.h"
 #include "platform/FileOps.h"
 
-#include <algorithm>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -302,16 +300,25 @@ void InternalPlugin::refreshPresets (bool skipSearcher)
         presetsFolder.deleteFile();
     presetsFolder.createDirectory();
 
-    std::unordered_set<std::string> known;
-    known.reserve ((size_t) presetList.size());
-    for (const auto& name : presetList)
-        known.insert (name.toLowerCase().toStdString());
+    // The list and the names on disk are both in the order of a comparison
+    // ignoring case: they merge in one pass, the list's spelling kept.
+    const auto onDisk = presetFiles().namesBelow (getPluginPresetFolder());
+    juce::StringArray merged;
+    merged.ensureStorageAllocated (presetList.size() + onDisk.size());
+    for (int i = 0, j = 0; i < presetList.size() || j < onDisk.size();)
+    {
+        const auto order = i == presetList.size() ? 1 : j == onDisk.size() ? -1 : presetList[i].compareIgnoreCase (onDisk[j]);
+        if (order <= 0)
+            merged.add (presetList[i++]);
+        else if (onDisk[j].isNotEmpty())
+            merged.add (onDisk[j++]);
+        else
+            ++j;
+        if (order == 0)
+            ++j;
+    }
 
-    for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
-        if (const auto name = nameOf (f); name.isNotEmpty() && known.insert (name.toLowerCase().toStdString()).second)
-            presetList.add (name);
-
-    presetList.sort (true);
+    presetList = std::move (merged);
     sendChangeMessage();
 }
 

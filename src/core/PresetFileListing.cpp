@@ -106,7 +106,10 @@ std::vector<std::string> PresetFileListing::walk (const juce::File& root)
             else
             {
                 for (const auto& file : folder.files)
-                    folder.keys.push_back (keyOf (file.getFileNameWithoutExtension()));
+                {
+                    folder.names.push_back (file.getFileNameWithoutExtension());
+                    folder.keys.push_back (keyOf (folder.names.back()));
+                }
                 unindex (tree.index, record);
                 record = std::move (folder);
                 reindex (tree.index, record);
@@ -155,7 +158,7 @@ void PresetFileListing::reindex (Index& index, Folder& folder)
 {
     for (size_t i = 0; i < folder.files.size(); ++i)
     {
-        index[folder.keys[i]].push_back ({ &folder.files[i] });
+        index[folder.keys[i]].push_back ({ &folder.files[i], &folder.names[i] });
     }
 }
 
@@ -181,6 +184,20 @@ juce::Array<juce::File> PresetFileListing::filesBelow (const juce::File& root)
             for (const auto& file : it->second.files)
                 found.add (file);
     return found;
+}
+
+juce::StringArray PresetFileListing::namesBelow (const juce::File& root)
+{
+    walk (root);
+
+    juce::StringArray names;
+    const std::lock_guard<std::mutex> hold (lock);
+    const auto& index = treeOf (root).index;
+    names.ensureStorageAllocated ((int) index.size());
+    for (const auto& [key, named] : index)
+        if (! named.empty())
+            names.add (*named.front().name);
+    return names;
 }
 
 juce::File PresetFileListing::newestNamed (const juce::File& root, const juce::String& name)
@@ -243,7 +260,7 @@ bool PresetFileListing::stepFrom (const juce::File& root, const juce::String& cu
             for (size_t k = 0; k < batch && offered + candidates.size() < total; ++k)
             {
                 const auto& newest = newestOf (it->second);
-                candidates.emplace_back (newest.file->getFileNameWithoutExtension(), *newest.file);
+                candidates.emplace_back (*newest.name, *newest.file);
                 cursor = it->first;
 
                 if (forward)

@@ -34,6 +34,10 @@ public:
     /** Every file, folder by folder. */
     juce::Array<juce::File> filesBelow (const juce::File& root);
 
+    /** Every name once (letter case aside), in index order, as one of its
+        files spells it. */
+    juce::StringArray namesBelow (const juce::File& root);
+
     /** The most recently modified file whose name (without ".fx") is `name`,
         letter case aside; none when there is no such file. */
     juce::File newestNamed (const juce::File& root, const juce::String& name);
@@ -56,6 +60,7 @@ private:
         std::filesystem::file_time_type modified;
         std::vector<juce::File> files;
         std::vector<std::string> keys; // one per file
+        std::vector<juce::String> names; // one per file
         std::vector<std::filesystem::path> folders;
         bool settled = false; // read long enough after its last change to be trusted
     };
@@ -63,6 +68,7 @@ private:
     struct Named
     {
         const juce::File* file; // owned by the folder's record
+        const juce::String* name;
     };
 
     using Index = std::map<std::string, std::vector<Named>>;
