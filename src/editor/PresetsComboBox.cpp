@@ -41,6 +41,7 @@ struct PresetsComboBox::MenuBuild
     size_t pack = 0;
     int preset = 0;
     bool any = false; ///< a pack folder exists: the menu is not left empty
+    bool built = false; ///< every row is made: the menu is taken at the next slice
     juce::PopupMenu menu, sub;
     Rows rows;
 };
@@ -138,6 +139,10 @@ void PresetsComboBox::buildMenu (const PresetFolderScan::Packs& packs, const juc
 
 bool PresetsComboBox::buildSlice (MenuBuild& b)
 {
+    // Taking the new menu over and letting the old one go has a slice of its own.
+    if (b.built)
+        return true;
+
     const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMs;
     const auto timeIsUp = [end] { return juce::Time::getMillisecondCounterHiRes() > end; };
 
@@ -181,7 +186,7 @@ bool PresetsComboBox::buildSlice (MenuBuild& b)
 
         for (; b.preset < pack.presets.size(); ++b.preset)
         {
-            if ((b.preset & 15) == 0 && timeIsUp())
+            if ((b.preset & 3) == 0 && timeIsUp())
                 return false;
 
             const auto& name = pack.presets[b.preset];
@@ -201,7 +206,8 @@ bool PresetsComboBox::buildSlice (MenuBuild& b)
         b.sub = juce::PopupMenu();
     }
 
-    return true;
+    b.built = true;
+    return false;
 }
 
 void PresetsComboBox::continueBuilding()
