@@ -52,6 +52,13 @@ namespace BenchLibrary
         }
 
         marker.replaceWithText (written);
+
+        // A user's library was written long before it is used: its folders
+        // carry times well in the past, as they would after any earlier day.
+        const auto past = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+        folder.setLastModificationTime (past);
+        for (const auto& f : folder.findChildFiles (juce::File::findDirectories, true))
+            f.setLastModificationTime (past);
     }
 
     /** The library's entry of preset i, as a sync makes it from the file. */

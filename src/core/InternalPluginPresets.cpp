@@ -11,9 +11,7 @@
 #include "editor/MessageWindow.h"
 #include "platform/FileOps.h"
 
-#include <algorithm>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -33,10 +31,15 @@ namespace
     juce::String nameOf (const juce::File& f) { return f.getFileNameWithoutExtension(); }
 
     // Every instance walks the same folders: one listing keeps what they read.
-    juce::Array<juce::File> presetFilesBelow (const juce::File& folder)
+    PresetFileListing& presetFiles()
     {
         static PresetFileListing listing;
-        return listing.filesBelow (folder);
+        return listing;
+    }
+
+    juce::Array<juce::File> presetFilesBelow (const juce::File& folder)
+    {
+        return presetFiles().filesBelow (folder);
     }
 }
 
@@ -53,13 +56,7 @@ juce::File InternalPlugin::getPresetFile (const juce::String& name) const
     if (! PresetNames::isSafe (name))
         return {};
 
-    juce::File newest;
-    for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
-        if (nameOf (f).equalsIgnoreCase (name)
-            && (newest == juce::File() || f.getLastModificationTime() > newest.getLastModificationTime()))
-            newest = f;
-
-    return newest;
+    return presetFiles().newestNamed (getPluginPresetFolder(), name);
 }
 
 juce::ValueTree InternalPlugin::readPresetFile (const juce::File& file) const
@@ -246,49 +243,13 @@ void InternalPlugin::nextPreset()
 
 void InternalPlugin::stepPreset (int direction)
 {
-    // One walk of the disk gives the names to step through: a list from a
-    // sync that started before the latest save cannot hide a preset, and a
-    // name whose file is gone, or one that does not load, is passed over.
-    // Names are ordered by the bytes of their upper-case form, which is the
-    // order of JUCE's comparison ignoring case, without its letter-by-letter
-    // work at every comparison.
-    struct Candidate
+    // The names to step through follow the disk: a list from a sync that
+    // started before the latest save cannot hide a preset, and a name whose
+    // file is gone, or one that does not load, is passed over.
+    presetFiles().stepFrom (getPluginPresetFolder(), getCurrentPresetName(), direction, [this] (const juce::String& name, const juce::File& file)
     {
-        std::string key;
-        juce::String name;
-        juce::File file;
-    };
-
-    std::vector<Candidate> list;
-    std::unordered_map<std::string, size_t> byKey;
-    for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
-    {
-        const auto name = nameOf (f);
-        auto key = name.toUpperCase().toStdString();
-        const auto [found, added] = byKey.try_emplace (key, list.size());
-        if (added)
-            list.push_back ({ std::move (key), name, f });
-        else if (auto& newest = list[found->second].file; f.getLastModificationTime() > newest.getLastModificationTime())
-            newest = f;
-    }
-
-    const auto n = (int) list.size();
-    if (n == 0)
-        return;
-
-    std::sort (list.begin(), list.end(), [] (const Candidate& a, const Candidate& b) { return a.key < b.key; });
-
-    const auto currentKey = getCurrentPresetName().toUpperCase().toStdString();
-    const auto at = std::lower_bound (list.begin(), list.end(), currentKey, [] (const Candidate& c, const std::string& k) { return c.key < k; });
-    const auto i = at != list.end() && at->key == currentKey ? (int) (at - list.begin()) : -1;
-    const auto first = direction > 0 ? (i + 1) % n : (n + i - 1) % n;
-
-    for (int k = 0; k < n; ++k)
-    {
-        const auto& candidate = list[(size_t) (((first + direction * k) % n + n) % n)];
-        if (PresetNames::isSafe (candidate.name) && loadPresetFromFile (candidate.name, candidate.file))
-            return;
-    }
+        return PresetNames::isSafe (name) && loadPresetFromFile (name, file);
+    });
 }
 
 void InternalPlugin::loadPresetAtIndex (int index)
@@ -339,16 +300,25 @@ void InternalPlugin::refreshPresets (bool skipSearcher)
         presetsFolder.deleteFile();
     presetsFolder.createDirectory();
 
-    std::unordered_set<std::string> known;
-    known.reserve ((size_t) presetList.size());
-    for (const auto& name : presetList)
-        known.insert (name.toLowerCase().toStdString());
+    // The list and the names on disk are both in the order of a comparison
+    // ignoring case: they merge in one pass, the list's spelling kept.
+    const auto onDisk = presetFiles().namesBelow (getPluginPresetFolder());
+    juce::StringArray merged;
+    merged.ensureStorageAllocated (presetList.size() + onDisk.size());
+    for (int i = 0, j = 0; i < presetList.size() || j < onDisk.size();)
+    {
+        const auto order = i == presetList.size() ? 1 : j == onDisk.size() ? -1 : presetList[i].compareIgnoreCase (onDisk[j]);
+        if (order <= 0)
+            merged.add (presetList[i++]);
+        else if (onDisk[j].isNotEmpty())
+            merged.add (onDisk[j++]);
+        else
+            ++j;
+        if (order == 0)
+            ++j;
+    }
 
-    for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
-        if (const auto name = nameOf (f); name.isNotEmpty() && known.insert (name.toLowerCase().toStdString()).second)
-            presetList.add (name);
-
-    presetList.sort (true);
+    presetList = std::move (merged);
     sendChangeMessage();
 }
 

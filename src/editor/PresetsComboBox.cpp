@@ -34,14 +34,14 @@ struct PresetsComboBox::MenuBuild
     juce::StringArray names;
     juce::ValueTree entriesTree;
 
-    // Positions in the list and catalogue entries by name, made once per menu.
-    std::unordered_map<juce::String, int> positions;
+    // Catalogue entries by name, made once per menu a slice at a time.
     std::unordered_map<juce::String, juce::ValueTree> entries;
-    bool indexed = false;
+    int entriesIndexed = 0;
 
     size_t pack = 0;
     int preset = 0;
     bool any = false; ///< a pack folder exists: the menu is not left empty
+    bool built = false; ///< every row is made: the menu is taken at the next slice
     juce::PopupMenu menu, sub;
     Rows rows;
 };
@@ -58,6 +58,7 @@ PresetsComboBox::PresetsComboBox (InternalPlugin* p) : plugin (p)
 
 PresetsComboBox::~PresetsComboBox()
 {
+    stopTimer();
     if (plugin != nullptr)
     {
         plugin->removeChangeListener (this);
@@ -138,22 +139,29 @@ void PresetsComboBox::buildMenu (const PresetFolderScan::Packs& packs, const juc
 
 bool PresetsComboBox::buildSlice (MenuBuild& b)
 {
+    // Taking the new menu over and letting the old one go has a slice of its own.
+    if (b.built)
+        return true;
+
     const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMs;
     const auto timeIsUp = [end] { return juce::Time::getMillisecondCounterHiRes() > end; };
 
-    if (! b.indexed)
+    for (; b.entriesIndexed < b.entriesTree.getNumChildren(); ++b.entriesIndexed)
     {
-        b.positions.reserve ((size_t) b.names.size());
-        for (int i = 0; i < b.names.size(); ++i)
-            b.positions.emplace (b.names[i], i);
+        if ((b.entriesIndexed & 63) == 0 && timeIsUp())
+            return false;
 
-        b.entries.reserve ((size_t) b.entriesTree.getNumChildren());
-        for (const auto& child : b.entriesTree)
-            b.entries.emplace (child["name"].toString(), child);
-
-        b.indexed = true;
-        return false;
+        const auto child = b.entriesTree.getChild (b.entriesIndexed);
+        b.entries.emplace (child["name"].toString(), child);
     }
+
+    // The list is sorted ignoring case and holds a name once in any case:
+    // a name's position is found by halving, with no table of its own.
+    const auto positionOf = [&b] (const juce::String& name)
+    {
+        const auto at = std::lower_bound (b.names.begin(), b.names.end(), name, [] (const juce::String& a, const juce::String& n) { return a.compareIgnoreCase (n) < 0; });
+        return at != b.names.end() && *at == name ? (int) (at - b.names.begin()) : -1;
+    };
 
     const auto current = plugin->getCurrentPresetName();
     const auto entryFor = [&] (const juce::String& name)
@@ -178,15 +186,15 @@ bool PresetsComboBox::buildSlice (MenuBuild& b)
 
         for (; b.preset < pack.presets.size(); ++b.preset)
         {
-            if ((b.preset & 15) == 0 && timeIsUp())
+            if ((b.preset & 3) == 0 && timeIsUp())
                 return false;
 
             const auto& name = pack.presets[b.preset];
-            if (const auto j = b.positions.find (name); j != b.positions.end())
+            if (const auto j = positionOf (name); j >= 0)
             {
                 auto row = std::make_unique<PresetMenuItem> (entryFor (name));
                 b.rows.push_back (row.get());
-                b.sub.addCustomItem (j->second + 1, std::move (row), nullptr, name);
+                b.sub.addCustomItem (j + 1, std::move (row), nullptr, name);
             }
         }
 
@@ -198,20 +206,24 @@ bool PresetsComboBox::buildSlice (MenuBuild& b)
         b.sub = juce::PopupMenu();
     }
 
-    return true;
+    b.built = true;
+    return false;
 }
 
 void PresetsComboBox::continueBuilding()
 {
     if (building != nullptr && buildSlice (*building))
     {
-        // The old rows are let go a slice at a time, not with the old menu.
+        // The old menu, its rows and what the build looked names up in are
+        // let go a slice at a time.
         retire (rows);
+        retiredMenus.push_back (std::move (menu));
         menu = std::move (building->menu);
         rows = std::move (building->rows);
         menuNames = building->names;
         menuEntries = building->entriesTree;
         listingRequested = false;
+        retiredEntries.push_back (std::move (building->entries));
         building.reset();
         repaint();
 
@@ -223,12 +235,15 @@ void PresetsComboBox::continueBuilding()
         releaseSlice();
     }
 
-    if (building != nullptr || ! retiredRows.empty())
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PresetsComboBox> (this)]
-        {
-            if (auto* box = safe.getComponent())
-                box->continueBuilding();
-        });
+    if (building != nullptr || hasRetired())
+    {
+        if (! isTimerRunning())
+            startTimer (1);
+    }
+    else
+    {
+        stopTimer();
+    }
 }
 
 void PresetsComboBox::retire (Rows& old)
@@ -237,10 +252,43 @@ void PresetsComboBox::retire (Rows& old)
     old.clear();
 }
 
+bool PresetsComboBox::hasRetired() const noexcept
+{
+    return ! retiredRows.empty() || ! retiredMenus.empty() || ! retiredEntries.empty();
+}
+
 void PresetsComboBox::releaseSlice()
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMs;
-    while (! retiredRows.empty() && juce::Time::getMillisecondCounterHiRes() < end)
+    const auto timeIsUp = [end] { return juce::Time::getMillisecondCounterHiRes() >= end; };
+
+    // A menu goes a pack at a time: each sub-menu holds the rows of one pack.
+    while (! retiredMenus.empty() && ! timeIsUp())
+    {
+        auto packLeft = false;
+        for (juce::PopupMenu::MenuItemIterator it (retiredMenus.back()); it.next();)
+        {
+            if (auto& item = it.getItem(); item.subMenu != nullptr)
+            {
+                item.subMenu.reset();
+                packLeft = true;
+                break;
+            }
+        }
+        if (! packLeft)
+            retiredMenus.pop_back();
+    }
+
+    while (! retiredEntries.empty() && ! timeIsUp())
+    {
+        auto& entries = retiredEntries.back();
+        for (int i = 0; i < 64 && ! entries.empty(); ++i)
+            entries.erase (entries.begin());
+        if (entries.empty())
+            retiredEntries.pop_back();
+    }
+
+    while (! retiredRows.empty() && ! timeIsUp())
         for (int i = 0; i < 16 && ! retiredRows.empty(); ++i)
             retiredRows.pop_back();
 }

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class InternalPlugin;
@@ -22,7 +23,8 @@ class InternalPlugin;
     from a listing of the pack folders made on a worker. */
 class PresetsComboBox : public ColorShiftingComponent,
                         public juce::AudioProcessorListener,
-                        public juce::ChangeListener
+                        public juce::ChangeListener,
+                        private juce::Timer
 {
 public:
     explicit PresetsComboBox (InternalPlugin* processor);
@@ -42,12 +44,13 @@ public:
 
     /** Builds the menu from a listing of the pack folders (message thread),
         for the list of presets the listing was asked for: a slice of at most
-        a few milliseconds at a time, in messages of its own; the menu shown
-        until then stays. */
+        a few milliseconds at a time, one per tick of a timer, so that the
+        message loop turns between slices (posted calls would all run in one
+        turn); the menu shown until then stays. */
     void buildMenu (const PresetFolderScan::Packs& packs, const juce::StringArray& names);
 
-    /** A menu is being built, or old rows are being let go. */
-    bool isBuildingMenu() const noexcept { return building != nullptr || ! retiredRows.empty(); }
+    /** A menu is being built, or an old one is being let go. */
+    bool isBuildingMenu() const noexcept { return building != nullptr || hasRetired(); }
 
     /** What the menu's result does: 0 or less nothing, else loads the name
         the menu listed under that id. */
@@ -71,14 +74,18 @@ private:
     using Rows = std::vector<juce::ReferenceCountedObjectPtr<juce::PopupMenu::CustomComponent>>;
     std::unique_ptr<MenuBuild> building;
     Rows rows, retiredRows; // the menu's rows, and those of menus let go
+    std::vector<juce::PopupMenu> retiredMenus;
+    std::vector<std::unordered_map<juce::String, juce::ValueTree>> retiredEntries;
     static constexpr double sliceMs = 2.0;
 
     PresetFolderScan folderScan;
 
+    void timerCallback() override { continueBuilding(); }
     bool buildSlice (MenuBuild&);
     void continueBuilding();
     void retire (Rows&);
     void releaseSlice();
+    bool hasRetired() const noexcept;
 
     void refreshText();
     bool showsCurrentList (const juce::StringArray& names, const juce::ValueTree& entries) const;

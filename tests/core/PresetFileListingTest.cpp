@@ -129,8 +129,81 @@ TEST_F (PresetFileListings, ReadAFolderAgainOnlyWhenItsTimeMoved)
     EXPECT_EQ (listed(), juce::StringArray ({ "Core/Hidden.fx", "Core/Night.fx", "Core/Second.fx" }));
 }
 
-// Walks on several threads while files come and go in other folders: each
-// sees every file that stayed, and none sees a file that never was (a file
+// Names are found, letter case aside, as the disk has them after each
+// change, and stepping offers them in order from any name, wrapping around,
+// each once with its newest file, whether the folders had long been still or
+// had just changed.
+TEST_F (PresetFileListings, FindAndStepThroughNamesAsTheDiskHasThem)
+{
+    const auto stepped = [this] (const juce::String& from, int direction, int takeAt = -1)
+    {
+        juce::StringArray offered;
+        const auto taken = listing.stepFrom (root, from, direction, [&] (const juce::String& name, const juce::File& file)
+        {
+            EXPECT_EQ (file.getFileNameWithoutExtension(), name);
+            offered.add (file.getRelativePathFrom (root));
+            return offered.size() == takeAt;
+        });
+        EXPECT_EQ (taken, takeAt > 0 && takeAt <= offered.size()) << from;
+        return offered.joinIntoString (" ");
+    };
+
+    for (const auto aged : { false, true })
+    {
+        root.deleteRecursively();
+        root.createDirectory();
+        write ("Core/b.fx");
+        write ("Core/D.fx");
+        write ("User/a.fx");
+        write ("User/C.fx");
+        write ("Deep/Er/e.fx");
+        if (aged)
+            age();
+
+        const auto context = aged ? "folders aged" : "folders fresh";
+        EXPECT_EQ (listing.newestNamed (root, "c"), root.getChildFile ("User/C.fx")) << context;
+        EXPECT_EQ (listing.newestNamed (root, "E"), root.getChildFile ("Deep/Er/e.fx")) << context;
+        EXPECT_EQ (listing.newestNamed (root, "f"), juce::File()) << context;
+
+        struct Case { const char* from; int direction; int takeAt; const char* offered; };
+        const Case cases[] = {
+            { "C", 1, 1, "Core/D.fx" },
+            { "c", 1, 0, "Core/D.fx Deep/Er/e.fx User/a.fx Core/b.fx User/C.fx" },
+            { "e", 1, 2, "User/a.fx Core/b.fx" },
+            { "a", -1, 1, "Deep/Er/e.fx" },
+            { "b", -1, 0, "User/a.fx Deep/Er/e.fx Core/D.fx User/C.fx Core/b.fx" },
+            { "unlisted", 1, 1, "User/a.fx" },
+            { "unlisted", -1, 1, "Core/D.fx" }, // the last but one
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ (stepped (c.from, c.direction, c.takeAt), c.offered) << c.from << " " << c.direction << ", " << context;
+
+        // A name in two packs is offered once, with its newest file; a file
+        // deleted or renamed leaves the index, a new pack's names join it.
+        const auto older = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5);
+        root.getChildFile ("User/C.fx").setLastModificationTime (older);
+        write ("Fresh/c.fx");
+        root.getChildFile ("Core/D.fx").deleteFile();
+        root.getChildFile ("Deep/Er/e.fx").moveFileTo (root.getChildFile ("Deep/Er/g.fx"));
+        if (aged)
+            age();
+
+        EXPECT_EQ (listing.newestNamed (root, "C"), root.getChildFile ("Fresh/c.fx")) << context;
+        EXPECT_EQ (listing.newestNamed (root, "d"), juce::File()) << context;
+        EXPECT_EQ (stepped ("a", 1, 0), "Core/b.fx Fresh/c.fx Deep/Er/g.fx User/a.fx") << context;
+
+        root.getChildFile ("Fresh").deleteRecursively();
+        if (aged)
+            age();
+        EXPECT_EQ (listing.newestNamed (root, "C"), root.getChildFile ("User/C.fx")) << context;
+        EXPECT_EQ (stepped ("g", -1, 0), "User/C.fx Core/b.fx User/a.fx Deep/Er/g.fx") << context;
+    }
+
+    EXPECT_FALSE (listing.stepFrom (root.getChildFile ("Missing"), "a", 1, [] (const auto&, const auto&) { return true; }));
+}
+
+// Walks, look-ups and steps on several threads while files come and go in
+// other folders: each sees every file that stayed, and none sees a file that never was (a file
 // is written as a hidden temporary file renamed over it, which may be seen).
 TEST_F (PresetFileListings, ConcurrentWalksOnSeveralThreadsWhileFilesChange)
 {
@@ -162,6 +235,15 @@ TEST_F (PresetFileListings, ConcurrentWalksOnSeveralThreadsWhileFilesChange)
                 }
                 if (stays != 80)
                     ++wrong;
+                if (listing.newestNamed (root, "STAYS 3") == juce::File())
+                    ++wrong;
+                int offered = 0;
+                listing.stepFrom (root, "Stays 3", 1, [&] (const juce::String& name, const juce::File& file)
+                {
+                    if (file.getFileNameWithoutExtension() != name || ! (name.startsWith ("Stays") || name.trimCharactersAtStart (".").startsWith ("Comes")))
+                        ++wrong;
+                    return ++offered == 20;
+                });
                 ++walks;
             }
         });

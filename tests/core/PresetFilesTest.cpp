@@ -134,6 +134,33 @@ TEST_F (PresetFiles, SteppingWrapsAround)
     empty.nextPreset(); // an empty list does nothing
 }
 
+// A refresh adds the names on disk to the list: each name once whatever its
+// letter case, the list's spelling kept, the whole in the order of a
+// comparison ignoring case.
+TEST_F (PresetFiles, ARefreshAddsTheNamesOnDiskToTheListInOrder)
+{
+    TestProcessor p;
+    const auto folder = p.getPluginPresetFolder();
+    for (const auto* path : { "Core/ALPHA.fx", "Core/beta.fx", "User/Zed.fx", "User/delta.fx", "Deep/In/Mid.fx", "Loose.fx" })
+    {
+        folder.getChildFile (path).getParentDirectory().createDirectory();
+        folder.getChildFile (path).replaceWithText ("x");
+    }
+
+    struct Case { juce::StringArray before, after; };
+    const Case cases[] = {
+        { {}, { "ALPHA", "beta", "delta", "Loose", "Mid", "Zed" } },
+        { { "alpha", "Gamma", "zed" }, { "alpha", "beta", "delta", "Gamma", "Loose", "Mid", "zed" } },
+        { { "Beta", "Omega" }, { "ALPHA", "Beta", "delta", "Loose", "Mid", "Omega", "Zed" } },
+    };
+    for (const auto& c : cases)
+    {
+        p.presetList = c.before;
+        p.refreshPresets (true);
+        EXPECT_EQ (p.presetList, c.after) << c.before.joinIntoString (",");
+    }
+}
+
 TEST_F (PresetFiles, SteppingPassesOverPresetsThatAreGoneOrDoNotLoad)
 {
     struct Case { const char* what; bool deleteFile; bool sync; };

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
 namespace
 {
     void save (TestProcessor& p, const juce::String& name, float mix)
@@ -115,6 +117,46 @@ TEST (PresetsComboBox, OnlyANewListOfPresetsRebuildsTheMenuFromFoldersListedOnAT
     for (juce::PopupMenu::MenuItemIterator it (box.getMenu(), true); it.next();)
         rows += it.getItem().customComponent != nullptr ? 1 : 0;
     EXPECT_EQ (rows, 2);
+}
+
+// A large library's menu is built over many turns of the message loop, each
+// returning after one slice, so that what waits (a paint, a click) comes
+// between them; the menu then lists every preset.
+TEST (PresetsComboBox, ALargeMenuIsBuiltOverManyTurnsOfTheMessageLoop)
+{
+    presetsFolder.deleteRecursively();
+    ScopedDefaultSkin skin;
+    TestProcessor p;
+    constexpr int packs = 40, perPack = 50;
+    for (int pack = 0; pack < packs; ++pack)
+    {
+        const auto folder = p.getPluginPresetFolder().getChildFile ("Pack " + juce::String (pack));
+        folder.createDirectory();
+        for (int i = 0; i < perPack; ++i)
+            folder.getChildFile ("Preset " + juce::String (pack * perPack + i) + ".fx").replaceWithText ("x");
+    }
+    p.presetListFilled = true;
+    p.refreshPresets (true);
+    ASSERT_EQ (p.presetList.size(), packs * perPack);
+
+    PresetsComboBox box (&p);
+    box.setSize (100, 20);
+    auto turnsMidBuild = 0;
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while (box.getMenuNames().isEmpty() && juce::Time::getMillisecondCounter() < end)
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+        else if (box.isBuildingMenu())
+            ++turnsMidBuild;
+    }
+
+    EXPECT_GT (turnsMidBuild, 1) << "the menu was built in one turn";
+    int rows = 0;
+    for (juce::PopupMenu::MenuItemIterator it (box.getMenu(), true); it.next();)
+        rows += it.getItem().customComponent != nullptr ? 1 : 0;
+    EXPECT_EQ (rows, packs * perPack);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! box.isBuildingMenu(); }, 20000));
 }
 
 TEST (PresetsComboBox, WithoutAProcessorItIsDisabledAndShowsThePlaceholder)
