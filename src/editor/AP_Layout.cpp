@@ -5,6 +5,7 @@
 #include "editor/CustomMenuItem.h"
 #include "editor/PaintHelpers.h"
 #include "editor/SettingsWindow.h"
+#include "editor/ShownOnDesktop.h"
 #include "editor/SkinPalette.h"
 #include "editor/StyleSheet.h"
 #include "editor/TopBarScreens.h"
@@ -237,7 +238,7 @@ void AP_Layout::childBoundsChanged (juce::Component* child)
 //==============================================================================
 juce::Point<int> AP_Layout::vectorToScreenCentre() const
 {
-    if (! isShowing())
+    if (! isShownOnDesktop (*this))
         return {};
 
     const auto area = findUserArea (*this);
