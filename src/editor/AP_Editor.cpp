@@ -239,8 +239,10 @@ juce::Rectangle<int> AP_Editor::getBadgeBounds() const
 
 void AP_Editor::paintOverChildren (juce::Graphics& g)
 {
+    // Most repaints are of a widget elsewhere: the badge's text is laid out
+    // only when the badge itself is painted again.
     const auto badge = getBadgeBounds();
-    if (badge.isEmpty())
+    if (badge.isEmpty() || ! g.clipRegionIntersects (badge))
         return;
 
     // The colour panel opens over the bar: the badge never covers it.

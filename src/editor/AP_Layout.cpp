@@ -5,6 +5,7 @@
 #include "editor/CustomMenuItem.h"
 #include "editor/PaintHelpers.h"
 #include "editor/SettingsWindow.h"
+#include "editor/ShownOnDesktop.h"
 #include "editor/SkinPalette.h"
 #include "editor/StyleSheet.h"
 #include "editor/TopBarScreens.h"
@@ -18,10 +19,6 @@ namespace
     constexpr int tooltipDelayMs = 700;
     constexpr juce::uint8 dimmedAlpha = 0xbf, liveDimmedAlpha = 0x59;
 
-    // The highlight darkens the bar toward its corners no further than
-    // highlightVeilAlpha, through which the buttons' icons and the values
-    // there stand out by 3:1.
-    constexpr juce::uint8 highlightEdgeAlpha = highlightVeilAlpha;
     constexpr float adminHueStep = 0.02f;
 
     enum MenuIds { accountId = 1, coloursId = 3, automationId = 4, updatesId = 5,
@@ -237,7 +234,7 @@ void AP_Layout::childBoundsChanged (juce::Component* child)
 //==============================================================================
 juce::Point<int> AP_Layout::vectorToScreenCentre() const
 {
-    if (! isShowing())
+    if (! isShownOnDesktop (*this))
         return {};
 
     const auto area = findUserArea (*this);
@@ -270,14 +267,7 @@ void AP_Layout::paintOverChildren (juce::Graphics& g)
         g.fillRect (getLocalBounds().withTrimmedTop (24));
     }
 
-    const auto v = vectorToScreenCentre().toFloat();
-    const auto barCentre = getLocalBounds().getCentre().toFloat();
-    const auto centre = barCentre + v * 0.5f;
-    juce::ColourGradient highlight (juce::Colours::white.withAlpha ((juce::uint8) 0x1a), centre,
-                                    background.withAlpha (highlightEdgeAlpha), centre + barCentre, true);
-    highlight.addColour (0.3, background.withRotatedHue (0.25f).withAlpha ((juce::uint8) 0));
-    g.setGradientFill (highlight);
-    g.fillAll();
+    highlight.paint (g, getLocalBounds(), vectorToScreenCentre().toFloat(), background);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "core/MySharedData.h"
 #include "editor/BV_Button.h"
+#include "editor/BarHighlight.h"
 #include "editor/CPU_Monitor.h"
 #include "editor/ColorShiftingComponent.h"
 #include "editor/MetronomeWidget.h"
@@ -84,6 +85,8 @@ public:
                          saveButton { "save program", juce::DrawableButton::ImageOnButtonBackground },
                          browseButton { "browse presets", juce::DrawableButton::ImageOnButtonBackground };
     juce::TextButton debugButton { "DEBUG" };
+
+    BarHighlight highlight;
 
 private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;

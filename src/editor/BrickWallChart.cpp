@@ -3,6 +3,7 @@
 #include "dsp/FendrilProcessor.h"
 #include "editor/FFTGraphView.h"
 #include "editor/PaintHelpers.h"
+#include "editor/ShownOnDesktop.h"
 #include "editor/SkinIcons.h"
 #include "editor/SkinPalette.h"
 #include "editor/StyleSheet.h"
@@ -307,7 +308,7 @@ bool BrickWallChart::takeShownState()
 
 void BrickWallChart::timerCallback()
 {
-    if (! isShowing())
+    if (! isShownOnDesktop (*this))
         return;
 
     // The analyser ticks with the chart: it lies over the whole chart, so a

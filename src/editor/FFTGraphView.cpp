@@ -1,6 +1,7 @@
 #include "editor/FFTGraphView.h"
 
 #include "dsp/FFTProcessor.h"
+#include "editor/ShownOnDesktop.h"
 
 #include <cmath>
 
@@ -42,7 +43,7 @@ juce::Point<int> FFTGraphView::driftForSize (int width, int height) noexcept
 //==============================================================================
 void FFTGraphView::timerCallback()
 {
-    if (! isShowing())
+    if (! isShownOnDesktop (*this))
         return;
 
     advanceFade (juce::Time::getMillisecondCounter());

@@ -342,18 +342,17 @@ void PresetsComboBox::paint (juce::Graphics& g)
     const juce::Rectangle<int> textArea (4, 3, juce::jmax (0, w - 8 - h), h - 6);
     if (plugin != nullptr)
     {
+        // Without a preset the placeholder is drawn, while the shown text
+        // stays empty: the next refresh then finds nothing new to paint.
         if (shownText.isEmpty())
-        {
             g.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::italic));
-            shownText = placeholder;
-        }
 
         auto text = findColour (P::textColourId);
         if (shownText.contains ("*"))
             text = text.withRotatedHue (modifiedHueTurn);
 
         g.setColour (text);
-        g.drawText (shownText, textArea, juce::Justification::centredLeft, true);
+        g.drawText (shownText.isEmpty() ? placeholder : shownText, textArea, juce::Justification::centredLeft, true);
     }
     else
     {

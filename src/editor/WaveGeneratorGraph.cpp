@@ -2,6 +2,7 @@
 
 #include "dsp/WaveGenerator.h"
 #include "editor/PaintHelpers.h"
+#include "editor/ShownOnDesktop.h"
 #include "editor/SkinPalette.h"
 #include "params/MidiParam.h"
 
@@ -206,7 +207,7 @@ void WaveGeneratorGraph::resized()
 
 void WaveGeneratorGraph::timerCallback()
 {
-    if (! isShowing())
+    if (! isShownOnDesktop (*this))
         return;
 
     // Painted again only for new values of the wave or a moved handle.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <typeinfo>
+
 // What the open editor paints while nothing moves: nothing. Each widget
 // reads its state on its timer and repaints only when what it shows changed.
 namespace
@@ -25,13 +28,51 @@ namespace
         {
             ++paints;
             area.add (g.getClipBounds());
+
+            // The widgets that lie in the painted region, which may be several
+            // rectangles apart. A paint of the whole window is the window
+            // system's (an expose), not a widget's: it names nobody.
+            if (g.getClipBounds() != getLocalBounds())
+                noteWidgetsIn (g, *this);
         }
 
-        void reset() { paints = 0; area.clear(); }
+        void reset() { paints = 0; area.clear(); painted.clear(); }
+
+        /** The painted widgets among these and their children. */
+        std::vector<const juce::Component*> paintedAmong (std::initializer_list<const juce::Component*> widgets) const
+        {
+            std::vector<const juce::Component*> found;
+            for (const auto* w : widgets)
+                for (const auto* c : painted)
+                    if (c == w || w->isParentOf (c))
+                        found.push_back (c);
+            return found;
+        }
 
         int paints = 0;
         juce::RectangleList<int> area;
+        std::set<const juce::Component*> painted;
+
+    private:
+        void noteWidgetsIn (juce::Graphics& g, const juce::Component& parent)
+        {
+            for (const auto* child : parent.getChildren())
+            {
+                if (! child->isVisible() || ! g.clipRegionIntersects (getLocalArea (child, child->getLocalBounds())))
+                    continue;
+                painted.insert (child);
+                noteWidgetsIn (g, *child);
+            }
+        }
     };
+
+    juce::String namesOf (const std::vector<const juce::Component*>& widgets)
+    {
+        juce::StringArray names;
+        for (const auto* c : widgets)
+            names.add (c->getName().isNotEmpty() ? c->getName() : juce::String (typeid (*c).name()));
+        return names.joinIntoString (", ");
+    }
 
     struct IdleEditor : public ::testing::Test
     {
@@ -109,6 +150,44 @@ TEST_F (IdleEditor, AMovedHandleRepaintsTheChartAndItsSliderOnly)
     auto inPanel = counter->area;
     inPanel.clipTo (areaOf (panel()));
     EXPECT_TRUE (chartAndSlider.contains (inPanel.getBounds())) << inPanel.getBounds().toString() << " outside " << chartAndSlider.toString();
+}
+
+// A moved control repaints the widgets that show it, and nothing in the bar
+// above the panel: no preset is loaded here, so the preset box shows its
+// placeholder all along.
+TEST_F (IdleEditor, AMovedControlRepaintsItsOwnWidgetsAndNothingInTheTopBar)
+{
+    scene.processor.getParam (0)->setValueNormalised (1.0f, true, 0.0);
+    ASSERT_EQ (repaintsOfAStillSecond(), 0);
+
+    auto& ui = panel();
+    auto& bar = scene.bar();
+    std::initializer_list<const juce::Component*> topBar { &bar.presetsComboBox, &bar.enabledButton, &bar.liveButton, &bar.menuButton,
+                                                           &bar.saveButton, &bar.browseButton, &bar.nextButton, &bar.previousButton,
+                                                           &bar.cpuMonitor, &bar.metronome, &bar.favouritesButton };
+
+    struct Case { const char* control; int index; const juce::Component* shows; };
+    for (const auto& c : { Case { "Freq", cutoffIndex, &ui.getChart() },
+                           Case { "Res", 3, &ui.getChart() },
+                           Case { "LFO Freq", 4, &ui.getLfoGraph() },
+                           Case { "Mix", 1, nullptr } })
+    {
+        counter->reset();
+        for (const auto value : { 0.3f, 0.6f })
+        {
+            scene.processor.getParam (c.index)->setValueNormalised (value, true, 0.0);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return counter->paints > 0; }, 5000)) << c.control;
+            pumpMessages (300);
+        }
+
+        EXPECT_EQ (namesOf (counter->paintedAmong (topBar)), juce::String()) << c.control;
+        EXPECT_FALSE (counter->paintedAmong ({ ui.getSlider (c.index) }).empty()) << c.control;
+        if (c.shows != nullptr)
+            EXPECT_FALSE (counter->paintedAmong ({ c.shows }).empty()) << c.control;
+
+        // The moved slider's value label turns back into its name a second later.
+        pumpMessages (1500);
+    }
 }
 
 // The analyser's trails are drawn while audio comes and fade away after it
