@@ -312,7 +312,7 @@ API_Adaptor::Result API_Adaptor::makeResult (const juce::URL& url, const juce::S
 {
     Result result { text, juce::ValueTree ("response"), 0, url };
 
-    const auto converted = JsonToJuceReader::convert (text, result.tree.getType());
+    const auto converted = JsonToJuceReader::convert (text, result.tree.getType(), &result.tooLarge);
     if (converted.isValid())
         result.tree = converted;
 

@@ -61,6 +61,7 @@ public:
         juce::ValueTree tree { "response" };
         juce::uint32 timeMs = 0;
         juce::URL url;
+        bool tooLarge = false; ///< JSON refused for holding more entries than the reader takes in
     };
 
     /** The queued requests, oldest first; guarded by the array's own lock. */

@@ -254,8 +254,9 @@ namespace
                     return false;
                 }
             }
-            catch (const Refused&)
+            catch (const Refused& refused)
             {
+                refusedForSize = refused.forSize;
                 return false;
             }
 
@@ -263,6 +264,10 @@ namespace
         }
 
         bool hasValue() const noexcept { return root >= 0; }
+
+        /** After a false read(): whether the text was refused for holding
+            more entries than the bounds, rather than for not being JSON. */
+        bool wasRefusedForSize() const noexcept { return refusedForSize; }
 
         juce::ValueTree build (const juce::Identifier& rootType)
         {
@@ -273,7 +278,7 @@ namespace
         }
 
     private:
-        struct Refused {};
+        struct Refused { bool forSize = false; };
 
         struct Item
         {
@@ -306,6 +311,7 @@ namespace
         void skipWhitespace() noexcept { while (isWhitespace (*p)) ++p; }
 
         [[noreturn]] static void refuse() { throw Refused(); }
+        [[noreturn]] static void refuseForSize() { throw Refused { true }; }
 
         void expect (const char* word)
         {
@@ -317,7 +323,7 @@ namespace
         int newNode (bool isArray)
         {
             if (nodes.size() >= (size_t) JsonToJuceReader::maxEntries)
-                refuse();
+                refuseForSize();
 
             nodes.emplace_back();
             nodes.back().isArray = isArray;
@@ -328,7 +334,7 @@ namespace
         {
             auto& members = nodes[(size_t) node].members;
             if (members.size() >= (size_t) JsonToJuceReader::maxEntries)
-                refuse();
+                refuseForSize();
 
             countEntry();
 
@@ -390,7 +396,7 @@ namespace
                     refuse();
 
                 if (nodes[(size_t) node].numElements() >= (size_t) JsonToJuceReader::maxEntries)
-                    refuse();
+                    refuseForSize();
 
                 countEntry();
 
@@ -736,7 +742,7 @@ namespace
         void countEntry()
         {
             if (++entries > (size_t) JsonToJuceReader::maxTotalEntries)
-                refuse();
+                refuseForSize();
         }
 
         /** Names for the positions 0 ... count - 1. */
@@ -755,7 +761,7 @@ namespace
                 return found->second;
 
             if (names.size() >= (size_t) JsonToJuceReader::maxEntries)
-                refuse();
+                refuseForSize();
 
             const auto index = (int) names.size();
             names.push_back (name);
@@ -920,6 +926,7 @@ namespace
         const char* p;
         int root = -1;
         bool sawZero = false;
+        bool refusedForSize = false;
 
         std::vector<Node> nodes;
         std::vector<std::string> names;
@@ -938,10 +945,15 @@ JsonToJuceReader::JsonToJuceReader() : juce::Thread ("json reader thread") {}
 
 JsonToJuceReader::~JsonToJuceReader() = default;
 
-juce::ValueTree JsonToJuceReader::convert (const juce::String& text, const juce::Identifier& rootType)
+juce::ValueTree JsonToJuceReader::convert (const juce::String& text, const juce::Identifier& rootType, bool* tooLarge)
 {
     Converter converter (text);
-    if (! converter.read())
+    const auto read = converter.read();
+
+    if (tooLarge != nullptr)
+        *tooLarge = ! read && converter.wasRefusedForSize();
+
+    if (! read)
         return {};
 
     return converter.hasValue() ? converter.build (rootType) : juce::ValueTree (rootType);

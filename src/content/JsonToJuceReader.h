@@ -47,8 +47,11 @@ public:
     bool parse (const juce::String& text, juce::ValueTree tree);
 
     /** A new tree of rootType converted from the text; an invalid tree when
-        the text is not JSON (an empty text gives an empty tree). */
-    static juce::ValueTree convert (const juce::String& text, const juce::Identifier& rootType);
+        the text is not JSON (an empty text gives an empty tree). When given,
+        tooLarge tells whether an invalid tree came from the entry bounds
+        (JSON, or so far as it was read, that holds more than is taken in)
+        rather than from text that is not JSON. */
+    static juce::ValueTree convert (const juce::String& text, const juce::Identifier& rootType, bool* tooLarge = nullptr);
 
     // The rules applied to an already parsed juce::var.
     bool convertObject (const juce::var& value, juce::ValueTree tree, int depth);

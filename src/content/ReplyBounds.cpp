@@ -53,4 +53,9 @@ namespace ReplyBounds
     {
         return "The service sent " + juce::String (sent) + " " + what + ": the first " + juce::String (shown) + " are shown.";
     }
+
+    juce::String refusedNotice (const juce::String& what)
+    {
+        return "The service sent more " + what + " than can be read: none are shown.";
+    }
 }

@@ -43,4 +43,8 @@ namespace ReplyBounds
 
     /** What the user is told of a cut list: "The service sent 150000 results: the first 500 are shown." */
     juce::String cutNotice (const juce::String& what, int shown, int sent);
+
+    /** What the user is told of a reply refused whole for holding more than
+        the JSON reader takes in: "The service sent more results than can be read: none are shown." */
+    juce::String refusedNotice (const juce::String& what);
 }

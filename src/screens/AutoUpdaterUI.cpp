@@ -1,5 +1,6 @@
 #include "screens/AutoUpdaterUI.h"
 
+#include "content/ReplyReleaser.h"
 #include "core/MySharedData.h"
 #include "core/Shared.h"
 #include "editor/LauncherLink.h"
@@ -199,8 +200,8 @@ void AutoUpdaterUI::takeVersionList (API_Adaptor::Result reply)
 
     if (status == Status::shown || readingList)
     {
-        // Nothing more is read of it; it goes on a worker like any other.
-        BackgroundJobs::add ([held = std::make_shared<API_Adaptor::Result> (std::move (reply))] { *held = {}; });
+        // Nothing more is read of it; it is let go of off this thread like any other.
+        ReplyReleaser::getInstance()->release (std::move (reply.tree));
         return;
     }
 
@@ -210,14 +211,14 @@ void AutoUpdaterUI::takeVersionList (API_Adaptor::Result reply)
         status = answered ? Status::noList : Status::offline;
         nextRequestMs = juce::Time::getMillisecondCounter() + (juce::uint32) retryDelayMs;
         retryDelayMs = juce::jmin (retryDelayMs * 2, maxRetryMs);
-        BackgroundJobs::add ([held = std::make_shared<API_Adaptor::Result> (std::move (reply))] { *held = {}; });
+        ReplyReleaser::getInstance()->release (std::move (reply.tree));
         return;
     }
 
     // The rows are read on a worker (a few of them, with the three texts
     // of each and the file its installer would be), which then lets go of
-    // the whole reply: up to the reply cap, tens of thousands of nodes that
-    // the message thread would spend a second on. They come back here.
+    // the whole reply there: up to the reply cap, tens of thousands of nodes
+    // that the message thread would spend a second on. They come back here.
     readingList = true;
     BackgroundJobs::add ([held = std::make_shared<API_Adaptor::Result> (std::move (reply)), safe = juce::Component::SafePointer<AutoUpdaterUI> (this)]
     {
@@ -345,7 +346,10 @@ void AutoUpdaterUI::timerCallback()
     if (productLinks.size() < (int) rows.size())
         createRowWidgets (productLinks.size() + rowsPerSlice);
 
-    if ((juce::int32) (now - nextStateCheckMs) >= 0)
+    // A round starts again only once the last one has reached every row:
+    // with late ticks a round takes longer, and the last rows must not be
+    // left out of every round.
+    if (nextRowToCheck >= productLinks.size() && (juce::int32) (now - nextStateCheckMs) >= 0)
     {
         nextStateCheckMs = now + (juce::uint32) stateCheckMs;
         nextRowToCheck = 0;

@@ -104,7 +104,7 @@ public:
     static constexpr int maxRows = 200;          ///< products one reply may list
     static constexpr int rowsPerSlice = 20;      ///< rows given widgets per timer tick, at most
     static constexpr double sliceBudgetMs = 4.0; ///< time after which a tick makes no more widgets
-    static constexpr int stateCheckMs = 1000;    ///< every row's state is looked at this often
+    static constexpr int stateCheckMs = 1000;    ///< a round over every row's state starts this often, once the last one ended
     static constexpr int maxNameLength = 100;    ///< characters of a product name kept
     static constexpr int firstRetryMs = 2000, maxRetryMs = 60000;
 

@@ -13,7 +13,8 @@ namespace
     /** Tells the user, once per reply (the screens share the client and its
         replies), that the store answered with something that is no reply: a
         body that is not JSON (the client keeps an empty tree for it), or
-        JSON that holds nothing at all. */
+        JSON that holds nothing at all; or with JSON that holds more than the
+        client reads, which was refused whole. */
     void tellOfAnUnreadableReply (const API_Adaptor::Result& reply)
     {
         static juce::uint32 toldOf = 0; // the reply last told of; message thread
@@ -24,7 +25,7 @@ namespace
         if (unreadable && reply.timeMs != toldOf)
         {
             toldOf = reply.timeMs;
-            showMessageWindow ("The store's reply could not be read");
+            showMessageWindow (reply.tooLarge ? ReplyBounds::refusedNotice ("results") : juce::String ("The store's reply could not be read"));
         }
     }
 

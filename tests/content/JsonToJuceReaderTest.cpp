@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
     /** A compact picture of a tree: type{prop=value:kind,...}[children...],
@@ -177,6 +179,46 @@ TEST (JsonToJuceReader, WideRepliesConvertInOneGoAndHugeOnesAreRefused)
     juce::ValueTree untouched ("response");
     EXPECT_FALSE (JsonToJuceReader().parse (tooMany, untouched));
     EXPECT_EQ (untouched.getNumProperties(), 0);
+}
+
+TEST (JsonToJuceReader, ARefusedTextSaysWhetherItHeldTooMuchOrWasNoJson)
+{
+    const auto repeated = [] (const std::string& entry, int count, const std::string& last)
+    {
+        std::string text;
+        text.reserve (entry.size() * (size_t) count + last.size());
+        for (int i = 0; i < count; ++i)
+            text += entry;
+        return text + last;
+    };
+    const auto over = JsonToJuceReader::maxEntries;
+    std::string names ("{");
+    for (int i = 0; i <= over; ++i)
+        names += "\"k" + std::to_string (i) + "\":1,";
+    names += "\"end\":1}";
+    const auto wideArray = "[" + repeated ("0,", 120000, "0]");
+
+    struct Case { const char* what; std::string text; bool valid; bool tooLarge; };
+    const Case cases[] = {
+        { "a page",                        R"({"presets": [{"name": "A"}], "n": 1})",           true,  false },
+        { "a plain list past the bound",   "[" + repeated ("0,", over, "0]"),                   false, true },
+        { "objects past the bound",        R"({"presets": [)" + repeated ("{},", over, "{}]}"), false, true },
+        { "members past the bound",        names,                                               false, true },
+        { "entries past the bound in all", "[" + repeated (wideArray + ",", 9, "0]"),           false, true },
+        { "a cut list past the bound",     "[" + repeated ("0,", over, "0"),                    false, true },
+        { "an error page",                 "<html>Service Unavailable</html>",                  false, false },
+        { "a list cut short",              R"({"presets": [{"name": "Bass)",                    false, false },
+        { "nesting past any depth",        repeated ("[", 100000, ""),                          false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bool tooLarge = ! c.tooLarge;
+        const auto text = juce::String::fromUTF8 (c.text.data(), (int) c.text.size());
+        EXPECT_EQ (JsonToJuceReader::convert (text, "response", &tooLarge).isValid(), c.valid);
+        EXPECT_EQ (tooLarge, c.tooLarge);
+    }
 }
 
 TEST (JsonToJuceReader, ArraysOfPlainElementsReadAsArraysWithNestedOnes)

@@ -309,6 +309,38 @@ TEST_F (Updater, AReplyAtTheSizeCapListsAFewRowsAndLeavesTheMessageThreadFree)
     EXPECT_EQ (panel->getHeight(), 550);
     probe.pause();
     saveSnapshot (renderComponent (*window), "updater-list-cut");
+
+    // The rows' states are looked at a few per tick, never all in one: with
+    // an installer on disk for every row, each tick turns only a few
+    // buttons, and within a few rounds all of them, even when every tick
+    // comes late, as on a loaded machine. (The test drives the ticks itself,
+    // and the probe does not count those waits.)
+    panel->stopTimer();
+    ASSERT_TRUE (updatesFolder.createDirectory());
+    for (int i = 0; i < AutoUpdaterUI::maxRows; ++i)
+        updatesFolder.getChildFile ("p" + juce::String (i) + ".deb").replaceWithText ("installer");
+
+    const auto installs = [panel]
+    {
+        int n = 0;
+        for (int i = 0; i < AutoUpdaterUI::maxRows; ++i)
+            n += panel->getRowButton (i)->getButtonText() == "Install" ? 1 : 0;
+        return n;
+    };
+    int turned = installs(), mostInOneTick = 0;
+    EXPECT_EQ (turned, 0);
+    const auto end = juce::Time::getMillisecondCounter() + 5 * (juce::uint32) AutoUpdaterUI::stateCheckMs;
+    while (turned < AutoUpdaterUI::maxRows && juce::Time::getMillisecondCounter() < end)
+    {
+        panel->timerCallback();
+        const auto now = installs();
+        mostInOneTick = juce::jmax (mostInOneTick, now - turned);
+        turned = now;
+        juce::Thread::sleep (2 * AutoUpdaterUI::timerPeriodMs);
+    }
+    EXPECT_EQ (turned, AutoUpdaterUI::maxRows);
+    EXPECT_LE (mostInOneTick, AutoUpdaterUI::maxRows / 4);
+    panel->startTimer (AutoUpdaterUI::timerPeriodMs);
     probe.resume();
 
     closeOpenWindows();

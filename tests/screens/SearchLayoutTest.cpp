@@ -1,3 +1,5 @@
+#include "content/ReplyBounds.h"
+#include "core/Shared.h"
 #include "editor/MessageWindow.h"
 #include "screens/ScreenReplies.h"
 #include "screens/SearchLayout.h"
@@ -6,6 +8,8 @@
 #include "screens/SearchColsPackItem.h"
 #include "screens/SearchColsPresetItem.h"
 #include "screens/SearchScreenFixture.h"
+#include "support/LargeReplies.h"
+#include "support/PostedMessageProbe.h"
 
 // The search screen against the fake store, driven as a user drives it.
 namespace
@@ -372,4 +376,53 @@ TEST_F (SearchLayouts, AStoreReplyThatCannotBeReadShowsTheLocalResultsAndSaysSo)
         libraryClient().sendSynchronousChangeMessage();
         EXPECT_EQ (getLastMessageWindowText(), "after");
     }
+}
+
+TEST_F (SearchLayouts, AStorePageAtTheReplyCapIsCutOrRefusedWithANoticeAndTheMessageThreadKeepsAnswering)
+{
+    // Valid JSON just under the reply cap: more presets than a page, and more
+    // than the reader takes in at all.
+    // Each shape its own search text, so that its reply is the one the screen shows.
+    struct Shape { int sent; const char* text; int shown; juce::String told; };
+    const Shape shapes[] = {
+        {  20000, "bass", ReplyBounds::entriesPerList, ReplyBounds::cutNotice ("results", ReplyBounds::entriesPerList, 20000) },
+        { 150000, "deep", 0,                           ReplyBounds::refusedNotice ("results") },
+    };
+
+    openScreen();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto before = filesOutside (home, userSupportFolder);
+
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE (shape.sent);
+        screen->getSearchBox().setText (shape.text, juce::sendNotification);
+        ASSERT_TRUE (searchDone (shape.text));
+        const auto url = libraryClient().getResult (API_Adaptor::endpoint ("presets/get_presets/")).url;
+        ASSERT_EQ (ScreenReplies::requestField (libraryClient().getResult (url), "search"), shape.text);
+
+        const auto json = jsonAtTheCap (R"({"presets": [)", shape.sent, [] (int i)
+        {
+            return R"({"id": )" + std::to_string (100000 + i) + R"(, "name": "Store )" + std::to_string (i) + R"(", "pack": "Far")";
+        }, R"(], "pagination": {"page": 1, "pages": 1}})");
+        ASSERT_LT (json.size(), (size_t) API_Adaptor::maxReplyBytes);
+
+        showMessageWindow ("before");
+        const auto idle = PostedMessageProbe::longestWaitWhileIdleMs();
+        PostedMessageProbe probe;
+        ASSERT_TRUE (storeAsTheWorkerDoes (libraryClient(), url, json));
+        ASSERT_TRUE (waitFor ([&] { return getLastMessageWindowText() != "before"; }, 20000)) << "the user is told nothing";
+        pumpMessages (300);
+
+        EXPECT_EQ (getLastMessageWindowText(), shape.told);
+        EXPECT_EQ (namesIn (screen->getResults(), "Far").size(), shape.shown);
+        EXPECT_TRUE (namesIn (screen->getResults(), "All").contains ("Deep Bass")) << "the local results show";
+        // ThreadSanitizer slows every step many times over: there the test
+        // checks the threads' handing over, not the timing.
+       #if ! defined (__SANITIZE_THREAD__)
+        EXPECT_LT (probe.longestWaitMs(), PostedMessageProbe::answerBoundMs + idle) << "idle: " << idle;
+       #endif
+    }
+
+    EXPECT_EQ (filesOutside (home, userSupportFolder), before);
 }
