@@ -34,9 +34,11 @@ struct PresetsComboBox::MenuBuild
     juce::StringArray names;
     juce::ValueTree entriesTree;
 
-    // Positions in the list and catalogue entries by name, made once per menu.
+    // Positions in the list and catalogue entries by name, made once per
+    // menu, a slice at a time: a list may hold ten thousand names.
     std::unordered_map<juce::String, int> positions;
     std::unordered_map<juce::String, juce::ValueTree> entries;
+    int namesIndexed = 0, entriesIndexed = 0;
     bool indexed = false;
 
     size_t pack = 0;
@@ -143,13 +145,25 @@ bool PresetsComboBox::buildSlice (MenuBuild& b)
 
     if (! b.indexed)
     {
-        b.positions.reserve ((size_t) b.names.size());
-        for (int i = 0; i < b.names.size(); ++i)
-            b.positions.emplace (b.names[i], i);
+        if (b.namesIndexed == 0)
+            b.positions.reserve ((size_t) b.names.size());
+        for (; b.namesIndexed < b.names.size(); ++b.namesIndexed)
+        {
+            if ((b.namesIndexed & 255) == 255 && timeIsUp())
+                return false;
+            b.positions.emplace (b.names[b.namesIndexed], b.namesIndexed);
+        }
 
-        b.entries.reserve ((size_t) b.entriesTree.getNumChildren());
-        for (const auto& child : b.entriesTree)
+        const auto count = b.entriesTree.getNumChildren();
+        if (b.entriesIndexed == 0)
+            b.entries.reserve ((size_t) count);
+        for (; b.entriesIndexed < count; ++b.entriesIndexed)
+        {
+            if ((b.entriesIndexed & 255) == 255 && timeIsUp())
+                return false;
+            const auto child = b.entriesTree.getChild (b.entriesIndexed);
             b.entries.emplace (child["name"].toString(), child);
+        }
 
         b.indexed = true;
         return false;
@@ -178,7 +192,8 @@ bool PresetsComboBox::buildSlice (MenuBuild& b)
 
         for (; b.preset < pack.presets.size(); ++b.preset)
         {
-            if ((b.preset & 15) == 0 && timeIsUp())
+            // A name without its entry takes the long way: time is looked at every row.
+            if (timeIsUp())
                 return false;
 
             const auto& name = pack.presets[b.preset];

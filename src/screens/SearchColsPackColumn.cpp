@@ -17,14 +17,26 @@ SearchCols::PackColumn::~PackColumn() = default;
 
 void SearchCols::PackColumn::setPacks (const juce::ValueTree& packs)
 {
+    const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMs;
+    pendingPacks = {};
+    int made = 0;
+
     for (const auto& pack : packs)
     {
         const auto name = pack[nameId].toString();
         const auto shown = std::any_of (items.begin(), items.end(),
                                         [&name] (const PackItem* item) { return item->pack[nameId].toString() == name; });
 
-        if (! shown)
-            addAndMakeVisible (items.add (cardFor (pack)));
+        if (shown)
+            continue;
+
+        if (made++ > 0 && juce::Time::getMillisecondCounterHiRes() > end)
+        {
+            pendingPacks = packs;
+            break;
+        }
+
+        addAndMakeVisible (items.add (cardFor (pack)));
     }
 
     if (! selectedPack.isValid() && ! items.isEmpty())
@@ -32,6 +44,13 @@ void SearchCols::PackColumn::setPacks (const juce::ValueTree& packs)
 
     resized();
     repaint();
+
+    if (pendingPacks.isValid())
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PackColumn> (this), packs]
+        {
+            if (auto* column = safe.getComponent(); column != nullptr && column->pendingPacks == packs)
+                column->setPacks (packs);
+        });
 }
 
 void SearchCols::PackColumn::setSelectedPack (const juce::ValueTree& pack)
@@ -83,6 +102,7 @@ SearchCols::PackColumn::PackItem* SearchCols::PackColumn::cardFor (const juce::V
 
 void SearchCols::PackColumn::clear()
 {
+    pendingPacks = {};
     removeAllChildren();
 
     while (! items.isEmpty())

@@ -18,8 +18,13 @@ public:
 
     /** Appends a card for every child of the "packs" node whose name no card
         shows yet (cards are never removed or reordered here), selects the
-        first card when none is selected, and lays the column out. */
+        first card when none is selected, and lays the column out. A card
+        costs a moment to make: what a few milliseconds do not make is made
+        in messages that follow, while the message thread stays free. */
     void setPacks (const juce::ValueTree& packs);
+
+    /** Cards are still to be made for the last packs given. */
+    bool isAddingCards() const noexcept { return pendingPacks.isValid(); }
 
     /** Selects the card that shows this very pack entry (none for an invalid tree). */
     void setSelectedPack (const juce::ValueTree& pack);
@@ -50,6 +55,8 @@ public:
 
 private:
     std::map<juce::String, std::unique_ptr<PackItem>> spareCards; // by pack name
+    juce::ValueTree pendingPacks; // the packs whose cards are not all made yet
+    static constexpr double sliceMs = 2.0;
 
     PackItem* cardFor (const juce::ValueTree& pack);
 

@@ -69,6 +69,12 @@ int SearchCols::PresetColumn::indexOfRow (const juce::Component* component) cons
     return -1;
 }
 
+void SearchCols::PresetColumn::forgetLocalFiles()
+{
+    for (auto* row : items)
+        row->forgetLocalFile();
+}
+
 SearchCols::PresetColumn::PresetItem* SearchCols::PresetColumn::componentForRow (int row) const
 {
     return items[row - firstRow];
