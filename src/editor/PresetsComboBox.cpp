@@ -238,11 +238,11 @@ void PresetsComboBox::continueBuilding()
         releaseSlice();
     }
 
-    if (building != nullptr || ! retiredRows.empty())
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PresetsComboBox> (this)]
+    if ((building != nullptr || ! retiredRows.empty()) && ! slices.isRunning())
+        slices.start ([this]
         {
-            if (auto* box = safe.getComponent())
-                box->continueBuilding();
+            continueBuilding();
+            return building == nullptr && retiredRows.empty();
         });
 }
 

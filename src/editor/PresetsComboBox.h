@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MySharedData.h"
+#include "core/SlicedWork.h"
 #include "editor/ColorShiftingComponent.h"
 #include "editor/PresetFolderScan.h"
 
@@ -42,7 +43,7 @@ public:
 
     /** Builds the menu from a listing of the pack folders (message thread),
         for the list of presets the listing was asked for: a slice of at most
-        a few milliseconds at a time, in messages of its own; the menu shown
+        a few milliseconds at a time, one per tick of a timer; the menu shown
         until then stays. */
     void buildMenu (const PresetFolderScan::Packs& packs, const juce::StringArray& names);
 
@@ -71,6 +72,7 @@ private:
     using Rows = std::vector<juce::ReferenceCountedObjectPtr<juce::PopupMenu::CustomComponent>>;
     std::unique_ptr<MenuBuild> building;
     Rows rows, retiredRows; // the menu's rows, and those of menus let go
+    SlicedWork slices; // building and letting go, a slice per tick
     static constexpr double sliceMs = 2.0;
 
     PresetFolderScan folderScan;

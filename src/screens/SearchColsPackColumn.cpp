@@ -17,7 +17,17 @@ SearchCols::PackColumn::~PackColumn() = default;
 
 void SearchCols::PackColumn::setPacks (const juce::ValueTree& packs)
 {
+    pendingPacks = packs;
+    if (addCards())
+        cardSlices.stop();
+    else
+        cardSlices.start ([this] { return addCards(); });
+}
+
+bool SearchCols::PackColumn::addCards()
+{
     const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMs;
+    const auto packs = pendingPacks;
     pendingPacks = {};
     int made = 0;
 
@@ -36,7 +46,13 @@ void SearchCols::PackColumn::setPacks (const juce::ValueTree& packs)
             break;
         }
 
-        addAndMakeVisible (items.add (cardFor (pack)));
+        // A card is laid out before it joins the column: a component that is
+        // moved on screen asks the display whether its window is minimised.
+        auto* card = cardFor (pack);
+        const auto w = getWidth();
+        const auto selectsFirst = items.isEmpty() && ! selectedPack.isValid();
+        card->setBounds (0, items.isEmpty() ? 0 : items.getLast()->getBottom() + gap, w, selectsFirst ? w : w / 2);
+        addAndMakeVisible (items.add (card));
     }
 
     if (! selectedPack.isValid() && ! items.isEmpty())
@@ -44,13 +60,7 @@ void SearchCols::PackColumn::setPacks (const juce::ValueTree& packs)
 
     resized();
     repaint();
-
-    if (pendingPacks.isValid())
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PackColumn> (this), packs]
-        {
-            if (auto* column = safe.getComponent(); column != nullptr && column->pendingPacks == packs)
-                column->setPacks (packs);
-        });
+    return ! pendingPacks.isValid();
 }
 
 void SearchCols::PackColumn::setSelectedPack (const juce::ValueTree& pack)
@@ -103,6 +113,7 @@ SearchCols::PackColumn::PackItem* SearchCols::PackColumn::cardFor (const juce::V
 void SearchCols::PackColumn::clear()
 {
     pendingPacks = {};
+    cardSlices.stop();
     removeAllChildren();
 
     while (! items.isEmpty())

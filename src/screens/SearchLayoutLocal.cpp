@@ -59,24 +59,22 @@ void SearchLayout::startLocalSearch()
     // A new generation also tells the worker to drop the pass under way.
     const auto passGeneration = ++generation;
     pendingGeneration = passGeneration;
-    continueLocalSearch (passGeneration, client->searchQuery.text);
+
+    const auto text = client->searchQuery.text;
+    if (handOverLocalJob (passGeneration, text))
+        snapshotSlices.stop();
+    else
+        snapshotSlices.start ([this, passGeneration, text] { return handOverLocalJob (passGeneration, text); });
 }
 
-void SearchLayout::continueLocalSearch (int passGeneration, const juce::String& text)
+bool SearchLayout::handOverLocalJob (int passGeneration, const juce::String& text)
 {
     if (passGeneration != generation.load())
-        return;
+        return true;
 
     auto& mirror = currentMirror();
     if (! mirror.copySlice (snapshotSliceMs))
-    {
-        juce::MessageManager::callAsync ([safe = self, passGeneration, text]
-        {
-            if (auto* screen = safe.getComponent())
-                screen->continueLocalSearch (passGeneration, text);
-        });
-        return;
-    }
+        return false;
 
     auto next = std::make_shared<LocalJob>();
     next->generation = passGeneration;
@@ -92,6 +90,8 @@ void SearchLayout::continueLocalSearch (int passGeneration, const juce::String& 
 
     if (! searchThread.isThreadRunning())
         searchThread.startThread();
+
+    return true;
 }
 
 void SearchLayout::runLocalPass()

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
 // One pack card of the result columns, against the fake store.
 namespace
 {
@@ -299,7 +301,18 @@ TEST_F (PackItems, AColumnOfManyPacksMakesItsCardsOverSeveralMessagesInOrder)
     EXPECT_TRUE (column.isAddingCards());
     EXPECT_TRUE (column.items[0]->selected);
 
-    ASSERT_TRUE (waitFor ([&] { return ! column.isAddingCards(); }, 30000));
+    // The message loop gets its turns meanwhile (input, paints): no turn makes
+    // the rest of the cards at once.
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (column.isAddingCards() && juce::Time::getMillisecondCounter() < end)
+    {
+        const auto before = column.items.size();
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+        EXPECT_LT (column.items.size() - before, count / 2) << "one turn of the loop";
+    }
+
+    ASSERT_FALSE (column.isAddingCards());
     ASSERT_EQ (column.items.size(), count);
     for (int i = 0; i < count; ++i)
     {
