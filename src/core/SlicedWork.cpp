@@ -20,7 +20,13 @@ void SlicedWork::timerCallback()
     const auto before = started;
     const auto slice = work;
     if (slice != nullptr && ! slice())
+    {
+        // JUCE calls a timer again in the same message while it is due, for
+        // up to 100 ms: the next tick is counted from the slice's end.
+        if (started == before)
+            startTimer (tickMs);
         return;
+    }
 
     if (started == before)
         stop();

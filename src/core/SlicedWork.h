@@ -25,7 +25,9 @@ public:
 
     bool isRunning() const noexcept { return work != nullptr; }
 
-    static constexpr int tickMs = 1;
+    /** Ticks are counted from the end of a slice; slices are meant to be
+        shorter than this. */
+    static constexpr int tickMs = 5;
 
 private:
     std::function<bool()> work;

@@ -6,12 +6,18 @@
 namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
 
 // Work done a slice per tick: the message loop gets its turn between two
-// slices, so no turn of the loop runs more than one of them.
+// slices, so no turn of the loop runs more than one of them, even when a
+// slice takes longer than a tick.
 TEST (SlicedWork, EachTurnOfTheMessageLoopRunsAtMostOneSliceUntilTheWorkIsDone)
 {
     SlicedWork work;
     int slices = 0;
-    work.start ([&] { return ++slices == 6; });
+    work.start ([&]
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 2 * SlicedWork::tickMs;
+        while (juce::Time::getMillisecondCounterHiRes() < end) {}
+        return ++slices == 6;
+    });
     EXPECT_TRUE (work.isRunning());
     EXPECT_EQ (slices, 0) << "the first slice waits for a tick";
 
