@@ -1,3 +1,4 @@
+#include "BenchDisplay.h"
 #include "dsp/FendrilProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -7,8 +8,6 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
-
-#include <dlfcn.h>
 
 namespace juce
 {
@@ -37,18 +36,6 @@ namespace
     }
 
     double processSeconds() { return cpuSeconds (CLOCK_PROCESS_CPUTIME_ID); }
-
-    /** This program is no JUCE application, so JUCE installs no X error
-        handler: without a window manager some window properties are refused,
-        which would end the process. */
-    void makeXErrorsNonFatal()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-            if (auto* set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-    }
 
     /** Runs the message loop for that long, sleeping while nothing is posted. */
     void runMessageLoop (int ms)
@@ -173,7 +160,7 @@ namespace
             return;
         }
 
-        makeXErrorsNonFatal();
+        BenchDisplay::makeXErrorsNonFatal();
         OpenEditor open (useGL, playing);
         runMessageLoop (settleMs);
 

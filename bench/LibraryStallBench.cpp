@@ -1,19 +1,27 @@
+#include "BenchDisplay.h"
 #include "BenchLibrary.h"
 #include "MessageThreadStall.h"
 #include "content/LibraryManager.h"
 #include "content/PackInstaller.h"
 #include "core/Shared.h"
 #include "dsp/FendrilProcessor.h"
+#include "editor/AP_Editor.h"
 #include "editor/MessageWindow.h"
 #include "editor/PresetsComboBox.h"
+#include "editor/SettingsWindow.h"
+#include "screens/PresetBrowserLayout.h"
 #include "screens/SearchLayout.h"
+
+#include <functional>
 
 // The message thread's longest stall while a user works with a library of
 // 10,000 presets in 100 packs (and 1,000, for the scaling): turning a control
 // with the preset box in the top bar, saving a preset (a new list for the
 // menu), loading a preset and stepping through them, typing into the
-// browser's search after each kind of library change, and installing a pack. Each case's time is its longest stall per action
-// (see MessageThreadStall.h); "openingMs" is the browser's first opening.
+// browser's search after each kind of library change, opening the browser
+// from the editor, and installing a pack. Each case's time is its longest
+// stall per action (see MessageThreadStall.h); "openingMs" is a screen's first
+// opening, reported apart.
 namespace
 {
     constexpr int packCount = 100;
@@ -132,13 +140,22 @@ namespace
 
     /** Keystrokes into the browser's search, each after a change of the
         library: the loaded preset modified, another preset loaded, an entry
-        dropped, an entry's record changed. The time is the longest stall of a
-        keystroke and the landing of its pass; "openingMs" the first opening. */
+        dropped, an entry's record changed, with the preset box of the top bar
+        listening. The time is the longest stall of a keystroke and the landing
+        of its pass; "openingMs" the first opening of the search screen; each
+        kind of change has its own counter ("dirtyMs", "loadMs", "dropMs",
+        "recordMs"). */
     void StallsKeystrokeAfterALibraryChange (benchmark::State& state)
     {
         Library library ((int) state.range (0));
+        PresetsComboBox box (&library.processor);
+        box.setSize (100, 20);
         auto& stall = library.stall;
         auto& p = library.processor;
+        stall.pumpUntil ([&] { return box.getMenu().getNumItems() > 0; }, 30000.0, 100.0);
+
+        // The editor that holds the box has connected to the display long before.
+        juce::Desktop::getInstance();
         stall.reset();
 
         std::unique_ptr<SearchLayout> screen;
@@ -148,19 +165,21 @@ namespace
         stall.reset();
         stall.endIteration (state);
 
-        // The changes' own stalls are counted apart ("changeMs").
-        MessageThreadStall change;
+        // The changes' own stalls are counted apart, one counter per kind.
+        struct Change { const char* counter; std::function<void (int)> make; MessageThreadStall stall; };
+        Change changes[] {
+            { "dirtyMs",  [&] (int) { p.setDirty (! p.isDirty()); }, {} },
+            { "loadMs",   [&] (int n) { p.loadPresetByName (BenchLibrary::presetName (n)); }, {} },
+            { "dropMs",   [&] (int n) { const juce::ScopedLock sl (p.getSharedData().getLibraryManager()->getLock()); p.presets.removeChild (n, nullptr); }, {} },
+            { "recordMs", [&] (int n) { p.presets.getChild (n).setProperty ("owned", true, nullptr); }, {} },
+        };
+
         int n = 0;
         for (auto _ : state)
         {
-            switch (n % 4)
-            {
-                case 0:  change.act ([&] { p.setDirty (! p.isDirty()); }); break;
-                case 1:  change.act ([&] { p.loadPresetByName (BenchLibrary::presetName (n)); }); break;
-                case 2:  change.act ([&] { const juce::ScopedLock sl (p.getSharedData().getLibraryManager()->getLock()); p.presets.removeChild (n, nullptr); }); break;
-                default: change.act ([&] { p.presets.getChild (n).setProperty ("owned", true, nullptr); }); break;
-            }
-            change.pumpUntil ([&] { return ! p.isBusy(); }, 20000.0, 5.0);
+            auto& change = changes[n % (int) std::size (changes)];
+            change.stall.act ([&] { change.make (n); });
+            change.stall.pumpUntil ([&] { return ! p.isBusy(); }, 20000.0, 20.0);
 
             stall.act ([&] { screen->getSearchBox().setText (n % 2 == 0 ? "preset 1" : "preset", juce::sendNotification); });
             stall.pumpUntil ([&] { return ! screen->isLocalSearchPending(); }, 30000.0, 40.0);
@@ -169,7 +188,73 @@ namespace
         }
 
         stall.report (state);
-        change.report (state, "changeMs");
+        for (const auto& change : changes)
+            change.stall.report (state, change.counter);
+    }
+
+    /** The browser opened as a user opens it: the browse button of the
+        editor's top bar, with the editor in a window on the display, until the
+        window shows its results and what follows has settled; then closed
+        again. The time is the longest stall of each opening; "openingMs" that
+        of the first, which may set up what later ones reuse. */
+    void StallsOpenTheBrowser (benchmark::State& state)
+    {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            state.SkipWithError ("needs a display (run under Xvfb)");
+            return;
+        }
+
+        BenchDisplay::makeXErrorsNonFatal();
+        Library library ((int) state.range (0));
+        auto& stall = library.stall;
+        auto& p = library.processor;
+        p.getSharedData().getProductTree().setProperty ("useGL", false, nullptr);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        auto& bar = dynamic_cast<AP_Editor&> (*editor).getLayout();
+        stall.pumpUntil ([&] { return bar.presetsComboBox.getMenu().getNumItems() > 0; }, 30000.0, 1000.0);
+
+        const auto openBrowser = [] () -> PresetBrowserLayout*
+        {
+            for (auto* window : SettingsWindow::getOpenWindows())
+                if (auto* browser = dynamic_cast<PresetBrowserLayout*> (window->getContent()))
+                    return browser;
+            return nullptr;
+        };
+
+        MessageThreadStall closing;
+        stall.reset();
+        bool first = true;
+        for (auto _ : state)
+        {
+            stall.act ([&] { bar.browseButton.triggerClick(); });
+            const auto shown = stall.pumpUntil ([&]
+            {
+                auto* browser = openBrowser();
+                return browser != nullptr && browser->isShowing() && ! browser->getSearchLayout().isLocalSearchPending()
+                    && browser->getSearchLayout().getResults().getNumChildren() > 0;
+            }, 60000.0, 1500.0);
+
+            if (! shown)
+            {
+                state.SkipWithError ("the browser did not show its results");
+                break;
+            }
+
+            if (std::exchange (first, false))
+                state.counters["openingMs"] = stall.iterationLongestMs();
+            stall.endIteration (state);
+
+            closing.act ([&] { if (auto* browser = openBrowser()) browser->findParentComponentOfClass<SettingsWindow>()->close(); });
+            closing.pumpFor (300.0);
+        }
+
+        stall.report (state);
+        closing.report (state, "closingMs");
     }
 
     /** A pack of 100 presets and 32 MiB of samples, downloaded and installed
@@ -225,6 +310,7 @@ namespace
 BENCHMARK (StallsTurnAControl)->Name ("Stalls/turnAControl")->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (60);
 BENCHMARK (StallsSaveANewPreset)->Name ("Stalls/saveANewPreset")->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (8);
 BENCHMARK (StallsKeystrokeAfterALibraryChange)->Name ("Stalls/keystrokeAfterALibraryChange")->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (24);
+BENCHMARK (StallsOpenTheBrowser)->Name ("Stalls/openTheBrowser")->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (4);
 BENCHMARK (StallsLoadAPreset)->Name ("Stalls/loadAPreset")->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (12);
 BENCHMARK (StallsStepThroughPresets)->Name ("Stalls/stepThroughPresets")->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (12);
 BENCHMARK (StallsInstallAPack)->Name ("Stalls/installAPack")->Arg (10000)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);

@@ -58,7 +58,7 @@ PresetsComboBox::PresetsComboBox (InternalPlugin* p) : plugin (p)
 
 PresetsComboBox::~PresetsComboBox()
 {
-    stopTimer();
+    slices.stop();
     if (plugin != nullptr)
     {
         plugin->removeChangeListener (this);
@@ -235,15 +235,12 @@ void PresetsComboBox::continueBuilding()
         releaseSlice();
     }
 
-    if (building != nullptr || hasRetired())
-    {
-        if (! isTimerRunning())
-            startTimer (1);
-    }
-    else
-    {
-        stopTimer();
-    }
+    if ((building != nullptr || hasRetired()) && ! slices.isRunning())
+        slices.start ([this]
+        {
+            continueBuilding();
+            return building == nullptr && ! hasRetired();
+        });
 }
 
 void PresetsComboBox::retire (Rows& old)

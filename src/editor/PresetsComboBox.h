@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MySharedData.h"
+#include "core/SlicedWork.h"
 #include "editor/ColorShiftingComponent.h"
 #include "editor/PresetFolderScan.h"
 
@@ -23,8 +24,7 @@ class InternalPlugin;
     from a listing of the pack folders made on a worker. */
 class PresetsComboBox : public ColorShiftingComponent,
                         public juce::AudioProcessorListener,
-                        public juce::ChangeListener,
-                        private juce::Timer
+                        public juce::ChangeListener
 {
 public:
     explicit PresetsComboBox (InternalPlugin* processor);
@@ -76,11 +76,11 @@ private:
     Rows rows, retiredRows; // the menu's rows, and those of menus let go
     std::vector<juce::PopupMenu> retiredMenus;
     std::vector<std::unordered_map<juce::String, juce::ValueTree>> retiredEntries;
+    SlicedWork slices; // building and letting go, a slice per tick
     static constexpr double sliceMs = 2.0;
 
     PresetFolderScan folderScan;
 
-    void timerCallback() override { continueBuilding(); }
     bool buildSlice (MenuBuild&);
     void continueBuilding();
     void retire (Rows&);

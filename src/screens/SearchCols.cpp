@@ -167,7 +167,10 @@ void SearchCols::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
 
     // A shown result changed (bought, say): its row shows it at once.
     if (tree.getParent() == presetColumn->columnTree && presetColumn->columnTree.isValid())
+    {
+        presetColumn->forgetLocalFiles();
         presetColumn->repaint();
+    }
 }
 
 void SearchCols::valueTreeRedirected (juce::ValueTree& tree)
@@ -186,6 +189,7 @@ void SearchCols::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // A download may have finished: the cards and rows show what is on disk.
     packColumn->repaint();
+    presetColumn->forgetLocalFiles();
     presetColumn->repaint();
 }
 

@@ -17,14 +17,42 @@ SearchCols::PackColumn::~PackColumn() = default;
 
 void SearchCols::PackColumn::setPacks (const juce::ValueTree& packs)
 {
+    pendingPacks = packs;
+    if (addCards())
+        cardSlices.stop();
+    else
+        cardSlices.start ([this] { return addCards(); });
+}
+
+bool SearchCols::PackColumn::addCards()
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMs;
+    const auto packs = pendingPacks;
+    pendingPacks = {};
+    int made = 0;
+
     for (const auto& pack : packs)
     {
         const auto name = pack[nameId].toString();
         const auto shown = std::any_of (items.begin(), items.end(),
                                         [&name] (const PackItem* item) { return item->pack[nameId].toString() == name; });
 
-        if (! shown)
-            addAndMakeVisible (items.add (cardFor (pack)));
+        if (shown)
+            continue;
+
+        if (made++ > 0 && juce::Time::getMillisecondCounterHiRes() > end)
+        {
+            pendingPacks = packs;
+            break;
+        }
+
+        // A card is laid out before it joins the column: a component that is
+        // moved on screen asks the display whether its window is minimised.
+        auto* card = cardFor (pack);
+        const auto w = getWidth();
+        const auto selectsFirst = items.isEmpty() && ! selectedPack.isValid();
+        card->setBounds (0, items.isEmpty() ? 0 : items.getLast()->getBottom() + gap, w, selectsFirst ? w : w / 2);
+        addAndMakeVisible (items.add (card));
     }
 
     if (! selectedPack.isValid() && ! items.isEmpty())
@@ -32,6 +60,7 @@ void SearchCols::PackColumn::setPacks (const juce::ValueTree& packs)
 
     resized();
     repaint();
+    return ! pendingPacks.isValid();
 }
 
 void SearchCols::PackColumn::setSelectedPack (const juce::ValueTree& pack)
@@ -83,6 +112,8 @@ SearchCols::PackColumn::PackItem* SearchCols::PackColumn::cardFor (const juce::V
 
 void SearchCols::PackColumn::clear()
 {
+    pendingPacks = {};
+    cardSlices.stop();
     removeAllChildren();
 
     while (! items.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SlicedWork.h"
 #include "screens/SearchCols.h"
 
 #include <map>
@@ -18,8 +19,13 @@ public:
 
     /** Appends a card for every child of the "packs" node whose name no card
         shows yet (cards are never removed or reordered here), selects the
-        first card when none is selected, and lays the column out. */
+        first card when none is selected, and lays the column out. A card
+        costs a moment to make: what a few milliseconds do not make is made
+        a few milliseconds at a time on the ticks that follow. */
     void setPacks (const juce::ValueTree& packs);
+
+    /** Cards are still to be made for the last packs given. */
+    bool isAddingCards() const noexcept { return pendingPacks.isValid(); }
 
     /** Selects the card that shows this very pack entry (none for an invalid tree). */
     void setSelectedPack (const juce::ValueTree& pack);
@@ -50,6 +56,12 @@ public:
 
 private:
     std::map<juce::String, std::unique_ptr<PackItem>> spareCards; // by pack name
+    juce::ValueTree pendingPacks; // the packs whose cards are not all made yet
+    SlicedWork cardSlices;
+    static constexpr double sliceMs = 2.0;
+
+    /** Makes cards for the pending packs for about sliceMs; true when done. */
+    bool addCards();
 
     PackItem* cardFor (const juce::ValueTree& pack);
 

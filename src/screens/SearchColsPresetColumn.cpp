@@ -69,6 +69,12 @@ int SearchCols::PresetColumn::indexOfRow (const juce::Component* component) cons
     return -1;
 }
 
+void SearchCols::PresetColumn::forgetLocalFiles()
+{
+    for (auto* row : items)
+        row->forgetLocalFile();
+}
+
 SearchCols::PresetColumn::PresetItem* SearchCols::PresetColumn::componentForRow (int row) const
 {
     return items[row - firstRow];
@@ -132,7 +138,10 @@ void SearchCols::PresetColumn::placeRows()
 
         if (k == items.size())
         {
-            addAndMakeVisible (items.add (new PresetItem (child)));
+            // Placed before it joins the column, where a move asks the display.
+            auto* component = new PresetItem (child);
+            component->setBounds (0, rowPitch * row, w, rowHeight);
+            addAndMakeVisible (items.add (component));
         }
         else if (auto* component = items.getUnchecked (k); component->item != child)
         {

@@ -30,6 +30,9 @@ public:
     /** Marks the row of the child (the same node) and unmarks every other. */
     void setSelectedItem (const juce::ValueTree& child);
 
+    /** Every row looks at the disk again when it is next painted. */
+    void forgetLocalFiles();
+
     /** Removes every child component (the "more" button too) and every row. */
     void clear();
 

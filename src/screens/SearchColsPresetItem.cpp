@@ -129,8 +129,15 @@ void SearchCols::PresetColumn::PresetItem::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
 
-    bool hasLink = false;
-    const auto filePresent = findLocalFile (hasLink) != juce::File();
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (fileCheckedFor != item || fileCheckedAt < 0.0 || now - fileCheckedAt > fileCheckMs)
+    {
+        fileFound = findLocalFile (fileHasLink) != juce::File();
+        fileCheckedFor = item;
+        fileCheckedAt = now;
+    }
+
+    const auto hasLink = fileHasLink, filePresent = fileFound;
 
     auto background = brighter (findSkinColour (*this, panelColour), 0.75f);
     if (! filePresent)
@@ -157,8 +164,9 @@ void SearchCols::PresetColumn::PresetItem::paint (juce::Graphics& g)
     // the tint over the window's body behind the list.
     const auto surface = findSkinColour (*this, panelColour).overlaidWith (background);
 
-    const auto pointer = getMouseXYRelative();
-    const auto inBuyArea = isMouseOver (false) && pointer.x > w - SearchCols::buyAreaWidth;
+    // The pointer's place is asked of the display only under the pointer:
+    // the question waits for the display's answer.
+    const auto inBuyArea = isMouseOver (false) && getMouseXYRelative().x > w - SearchCols::buyAreaWidth;
     const auto iconBox = juce::Rectangle<float> ((float) (w - h), 0.1f * (float) h, 0.8f * (float) h, 0.8f * (float) h);
 
     if (const auto index = stateIcon (filePresent, hasLink, inBuyArea); index >= 0)

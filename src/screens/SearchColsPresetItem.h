@@ -10,7 +10,10 @@
     that fades over 500 ms after the pointer leaves. Dragging it 10 px starts
     a drag inside the application described by the result's path or link.
 
-    Every paint looks at the disk anew, so the row follows downloads. */
+    A paint looks at the disk when the row has come to show another result,
+    when it has been told that a download may have finished or the result
+    changed (forgetLocalFile), and otherwise at most once a second: a hover's
+    fade repaints the row a hundred times. */
 class SearchCols::PresetColumn::PresetItem : public ColorShiftingComponent,
                                              public juce::Timer,
                                              public juce::DragAndDropContainer
@@ -22,6 +25,9 @@ public:
     /** The file of the result on this machine when it exists, else an empty
         juce::File; also reports whether the result has a download link. */
     juce::File findLocalFile (bool& hasLink) const;
+
+    /** The next paint looks at the disk again. */
+    void forgetLocalFile() noexcept { fileCheckedAt = -1.0; }
 
     /** "title" when the entry has that key (even empty), else "name". */
     juce::String getDisplayName() const;
@@ -43,6 +49,7 @@ public:
     void timerCallback() override;
 
     static constexpr int fadeLength = 50, fadeTickMs = 10, dragThreshold = 10;
+    static constexpr double fileCheckMs = 1000.0;
 
     juce::ValueTree item;
     int fadeTicks = 100;
@@ -50,5 +57,10 @@ public:
     bool selected = false;
 
 private:
+    // What the last look at the disk found, for which result, and when.
+    juce::ValueTree fileCheckedFor;
+    bool fileFound = false, fileHasLink = false;
+    double fileCheckedAt = -1.0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetItem)
 };

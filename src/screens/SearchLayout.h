@@ -2,6 +2,7 @@
 
 #include "core/MySharedData.h"
 #include "core/RetiredTrees.h"
+#include "core/SlicedWork.h"
 #include "editor/ColorShiftingComponent.h"
 #include "screens/LocalLibrarySearch.h"
 #include "screens/SearchBox.h"
@@ -27,7 +28,7 @@ class InternalPlugin;
     client, whose query all search screens of the process share; its replies
     are added to the results on the message thread. The local half runs on the
     screen's worker "Preset Search" over a snapshot of the library taken on the
-    message thread; the worker builds a tree of its own, which is handed over
+    message thread (its copies made a slice per tick); the worker builds a tree of its own, which is handed over
     to the message thread and swapped in. The message thread never waits for a
     pass: a new search only tells the worker, which drops the pass under way.
     Results trees are changed on the message thread only. */
@@ -148,14 +149,19 @@ private:
     std::shared_ptr<LocalJob> job;
     std::atomic<int> generation { 0 }, pendingGeneration { 0 };
 
-    // Message thread: the searched tree, mirrored for cheap snapshots.
+    // Message thread: the searched tree, mirrored for cheap snapshots. The
+    // copies a snapshot needs are made a slice per tick before the job goes
+    // to the worker.
     std::unique_ptr<SourceMirror> sourceMirror;
+    SlicedWork snapshotSlices;
+    static constexpr double snapshotSliceMs = 2.0;
 
     juce::Component::SafePointer<SearchLayout> self { this };
 
     juce::ValueTree getSourceTree() const;
-    std::shared_ptr<const LocalLibrarySearch::Snapshot> currentSnapshot();
+    SourceMirror& currentMirror();
     void startLocalSearch();
+    bool handOverLocalJob (int passGeneration, const juce::String& text);
     void runLocalPass();
     void adoptLocalPass (int passGeneration, LocalLibrarySearch::Outcome outcome);
 

@@ -41,7 +41,7 @@ juce::ValueTree SearchLayout::getSourceTree() const
     return processor != nullptr ? processor->presets : juce::ValueTree();
 }
 
-std::shared_ptr<const LocalLibrarySearch::Snapshot> SearchLayout::currentSnapshot()
+SourceMirror& SearchLayout::currentMirror()
 {
     const auto source = getSourceTree();
 
@@ -51,17 +51,36 @@ std::shared_ptr<const LocalLibrarySearch::Snapshot> SearchLayout::currentSnapsho
         sourceMirror = std::make_unique<SourceMirror> (source, sharedData->getLibraryManager()->getLock());
     }
 
-    return sourceMirror->snapshot();
+    return *sourceMirror;
 }
 
 void SearchLayout::startLocalSearch()
 {
+    // A new generation also tells the worker to drop the pass under way.
+    const auto passGeneration = ++generation;
+    pendingGeneration = passGeneration;
+
+    const auto text = client->searchQuery.text;
+    if (handOverLocalJob (passGeneration, text))
+        snapshotSlices.stop();
+    else
+        snapshotSlices.start ([this, passGeneration, text] { return handOverLocalJob (passGeneration, text); });
+}
+
+bool SearchLayout::handOverLocalJob (int passGeneration, const juce::String& text)
+{
+    if (passGeneration != generation.load())
+        return true;
+
+    auto& mirror = currentMirror();
+    if (! mirror.copySlice (snapshotSliceMs))
+        return false;
+
     auto next = std::make_shared<LocalJob>();
-    next->generation = ++generation;
-    next->snapshot = currentSnapshot();
-    next->text = client->searchQuery.text;
+    next->generation = passGeneration;
+    next->snapshot = mirror.snapshot();
+    next->text = text;
     next->downloads = downloadsFolder;
-    pendingGeneration = next->generation;
 
     {
         const std::lock_guard<std::mutex> guard (jobMutex);
@@ -71,6 +90,8 @@ void SearchLayout::startLocalSearch()
 
     if (! searchThread.isThreadRunning())
         searchThread.startThread();
+
+    return true;
 }
 
 void SearchLayout::runLocalPass()

@@ -33,6 +33,35 @@ std::shared_ptr<const LocalLibrarySearch::Snapshot> SourceMirror::snapshot()
     return last;
 }
 
+bool SourceMirror::copySlice (double ms)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+    const juce::ScopedLock sl (libraryLock);
+    const std::lock_guard<std::mutex> guard (stateLock);
+
+    for (int made = 0;; ++made)
+    {
+        while (copied < entries.size() && entries[copied].copy.isValid())
+            ++copied;
+
+        if (copied >= entries.size())
+        {
+            // Entries before the place may have changed since they were copied.
+            copied = 0;
+            while (copied < entries.size() && entries[copied].copy.isValid())
+                ++copied;
+
+            if (copied == entries.size())
+                return true;
+        }
+
+        if (made > 0 && (made & 15) == 0 && juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        entries[copied].copy = entries[copied].original.createCopy();
+    }
+}
+
 void SourceMirror::restart()
 {
     entries.clear();

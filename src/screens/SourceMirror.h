@@ -27,6 +27,12 @@ public:
         of the entries that have not changed. */
     std::shared_ptr<const LocalLibrarySearch::Snapshot> snapshot();
 
+    /** Makes copies of the entries that have none for about that long
+        (message thread, at least one copy); true when none is missing, so
+        that snapshot() copies nothing. A new mirror of a large library
+        makes its copies in such slices rather than in one long stall. */
+    bool copySlice (double ms);
+
 private:
     juce::ValueTree source;
     juce::CriticalSection& libraryLock;
@@ -35,6 +41,7 @@ private:
     std::vector<LocalLibrarySearch::Entry> entries; ///< in the source's order; no copy: to be made
     bool changed = true;
     size_t hint = 0; ///< where the last changed entry was
+    size_t copied = 0; ///< copySlice's place: the entries before it had copies
     std::shared_ptr<const LocalLibrarySearch::Snapshot> last;
 
     void restart();

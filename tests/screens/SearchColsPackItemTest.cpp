@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
 // One pack card of the result columns, against the fake store.
 namespace
 {
@@ -278,4 +280,52 @@ TEST_F (PackItems, ADevelopersDropUploadsOnlyAPictureThatDecodesAndNeverDeletesT
     for (const auto& f : { png, jpeg, fake_png, text })
         EXPECT_TRUE (f.existsAsFile()) << f.getFileName();
     folder.deleteRecursively();
+}
+
+// A search over a library of many packs: the column makes its cards a few at
+// a time, the first selected at once, the rest in order in the messages that
+// follow; packs cleared meanwhile get no more cards.
+TEST_F (PackItems, AColumnOfManyPacksMakesItsCardsOverSeveralMessagesInOrder)
+{
+    constexpr int count = 400;
+    juce::ValueTree packs ("packs");
+    for (int i = 0; i < count; ++i)
+        packs.appendChild (treeOf ("pack", { { "name", "Pack " + juce::String (i) } }), nullptr);
+
+    SearchCols::PackColumn column;
+    column.setBounds (0, 0, 200, 600);
+    column.setPacks (packs);
+
+    ASSERT_FALSE (column.items.isEmpty());
+    EXPECT_LT (column.items.size(), count) << "the first message makes a few cards, not all";
+    EXPECT_TRUE (column.isAddingCards());
+    EXPECT_TRUE (column.items[0]->selected);
+
+    // The message loop gets its turns meanwhile (input, paints): no turn makes
+    // the rest of the cards at once.
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (column.isAddingCards() && juce::Time::getMillisecondCounter() < end)
+    {
+        const auto before = column.items.size();
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+        EXPECT_LT (column.items.size() - before, count / 2) << "one turn of the loop";
+    }
+
+    ASSERT_FALSE (column.isAddingCards());
+    ASSERT_EQ (column.items.size(), count);
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ (column.items[i]->pack, packs.getChild (i)) << i;
+        EXPECT_EQ (column.items[i]->selected, i == 0) << i;
+    }
+    const auto w = column.getWidth();
+    EXPECT_EQ (column.getHeight(), w + 2 + (count - 1) * (w / 2 + 2) + 16);
+
+    column.clear();
+    column.setPacks (packs);
+    column.clear();
+    pumpMessages (200);
+    EXPECT_TRUE (column.items.isEmpty());
+    EXPECT_FALSE (column.isAddingCards());
 }

@@ -227,3 +227,29 @@ TEST_F (PresetRows, APreviewMarkShowsForClipsWithAPreviewAndTheDisplayNamePrefer
         EXPECT_EQ (row.getDisplayName(), c.name);
     }
 }
+
+// A hover's fade repaints a row a hundred times: the row looks at the disk
+// when it comes to show a result, when told (a download may have finished,
+// the result changed) or once a second, not at every paint.
+TEST_F (PresetRows, RepaintsReuseTheLastLookAtTheDiskUntilTheRowIsToldOrShowsAnotherResult)
+{
+    const auto file = juce::File::createTempFile (".fx");
+    const auto tinted = [] (SearchCols::PresetColumn::PresetItem& row)
+    {
+        return coloursNear (pixelAt (renderComponent (row), 100, 10), juce::Colour (0x40ff0000u), 2);
+    };
+
+    SearchCols::PresetColumn::PresetItem row (treeOf ("object", { { "name", "G" }, { "path", file.getFullPathName() } }));
+    row.setSize (200, 20);
+    EXPECT_TRUE (tinted (row)) << "no file yet";
+
+    writeFile (file, "<Preset/>");
+    EXPECT_TRUE (tinted (row)) << "a repaint within the second shows the last look";
+
+    row.forgetLocalFile();
+    EXPECT_FALSE (tinted (row)) << "told: the file is seen";
+
+    file.deleteFile();
+    row.item = treeOf ("object", { { "name", "G" }, { "path", file.getFullPathName() } });
+    EXPECT_TRUE (tinted (row)) << "another result is looked for at once";
+}

@@ -336,6 +336,39 @@ TEST_F (SearchLayouts, SearchesStartedWhileAPassRunsOnTheSearchThreadLeaveOnlyTh
     EXPECT_EQ (namesIn (screen->getResults(), "All"), expected);
 }
 
+// A large library is copied for the search thread over several ticks: entries
+// changed, added or dropped meanwhile, before or after the copy's place, are
+// searched as they are after the change.
+TEST_F (SearchLayouts, ALibraryChangedWhileItIsCopiedForTheSearchThreadIsSearchedAsItIsNow)
+{
+    API_Adaptor::setServiceConfig (AppConfig()); // the local half alone
+    for (int i = 0; i < 4000; ++i)
+        addPreset ("Preset " + juce::String (i), "Pack " + juce::String (i % 50), 1000 + i);
+
+    openScreen();
+    ASSERT_TRUE (screen->isLocalSearchPending());
+    screen->getSearchBox().setText ("set 39", juce::sendNotification);
+    pumpMessages (5);
+
+    auto& presets = processor.presets;
+    presets.getChild (2).setProperty ("name", "Renamed set 39 early", nullptr);
+    presets.getChild (3990).setProperty ("name", "Renamed set 39 late", nullptr);
+    presets.getChild (390).setProperty ("name", "No longer matching", nullptr);
+    presets.appendChild (juce::ValueTree ("Preset", { { "name", "Added set 39" }, { "pack", "Pack 1" }, { "id", 9000 } }), nullptr);
+    presets.removeChild (3939, nullptr);
+    screen->getSearchBox().setText ("set 3", juce::sendNotification);
+    screen->getSearchBox().setText ("set 39", juce::sendNotification);
+
+    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }, 20000));
+    juce::StringArray expected;
+    for (const auto& e : presets)
+        if (e["name"].toString().contains ("set 39"))
+            expected.add (e["name"].toString());
+
+    EXPECT_TRUE (expected.contains ("Renamed set 39 early") && expected.contains ("Added set 39"));
+    EXPECT_EQ (namesIn (screen->getResults(), "All"), expected);
+}
+
 TEST_F (SearchLayouts, AStoreReplyThatCannotBeReadShowsTheLocalResultsAndSaysSo)
 {
     struct Case { const char* what; FakeService::Reply reply; bool told; };

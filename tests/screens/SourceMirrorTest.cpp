@@ -108,3 +108,35 @@ TEST (SourceMirror, ChangesMadeOnAnotherThreadUnderTheLibraryLockAreMirrored)
     const juce::ScopedLock sl (lock);
     expectMirrors (*mirror.snapshot(), source, "after the scan");
 }
+
+// A new mirror of a large library makes its copies a slice at a time; entries
+// that change between slices, before or after the slices' place, are copied
+// again, and the snapshot afterwards copies nothing more.
+TEST (SourceMirror, CopiesAreMadeInSlicesThatFollowChangesBetweenThem)
+{
+    juce::CriticalSection lock;
+    auto source = makeSource (3000);
+    SourceMirror mirror (source, lock);
+
+    int slices = 0;
+    while (! mirror.copySlice (0.0))
+    {
+        ++slices;
+        ASSERT_LT (slices, 3000) << "every slice copies something";
+
+        // Changes land between slices: one behind the slices' place, one ahead, one new.
+        if (slices == 5)
+        {
+            source.getChild (1).setProperty ("owned", true, nullptr);
+            source.getChild (2900).setProperty ("owned", true, nullptr);
+            source.addChild (juce::ValueTree ("Preset", { { "name", "Early" } }), 0, nullptr);
+        }
+    }
+
+    EXPECT_GT (slices, 10) << "a slice of no time makes a few copies, not all";
+    EXPECT_TRUE (mirror.copySlice (0.0)) << "nothing left to copy";
+
+    const auto snapshot = mirror.snapshot();
+    expectMirrors (*snapshot, source, "after the slices");
+    EXPECT_TRUE (snapshot->entries[2].copy.hasProperty ("owned")) << "changed behind the slices' place";
+}

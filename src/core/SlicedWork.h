@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+/** Long message-thread work done a short slice at a time, one slice per tick
+    of a timer. Messages posted one after another would not do: JUCE's Linux
+    message loop runs every message waiting in its queue, those posted
+    meanwhile too, before it looks at input or paints again, so a chain of
+    posted slices holds the thread as long as the work done at once. Between
+    two ticks the loop gets its turn. Message thread only. */
+class SlicedWork : private juce::Timer
+{
+public:
+    SlicedWork() = default;
+    ~SlicedWork() override { stopTimer(); }
+
+    /** Runs the slice at each tick until it returns true (done). Work under
+        way is dropped for it. */
+    void start (std::function<bool()> slice);
+
+    /** Drops the work under way. */
+    void stop();
+
+    bool isRunning() const noexcept { return work != nullptr; }
+
+    /** Ticks are counted from the end of a slice; slices are meant to be
+        shorter than this. */
+    static constexpr int tickMs = 5;
+
+private:
+    std::function<bool()> work;
+    int started = 0;
+
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE (SlicedWork)
+};

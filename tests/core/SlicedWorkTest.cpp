@@ -1,0 +1,64 @@
+#include "core/SlicedWork.h"
+#include "support/HostHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
+// Work done a slice per tick: the message loop gets its turn between two
+// slices, so no turn of the loop runs more than one of them, even when a
+// slice takes longer than a tick.
+TEST (SlicedWork, EachTurnOfTheMessageLoopRunsAtMostOneSliceUntilTheWorkIsDone)
+{
+    SlicedWork work;
+    int slices = 0;
+    work.start ([&]
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 2 * SlicedWork::tickMs;
+        while (juce::Time::getMillisecondCounterHiRes() < end) {}
+        return ++slices == 6;
+    });
+    EXPECT_TRUE (work.isRunning());
+    EXPECT_EQ (slices, 0) << "the first slice waits for a tick";
+
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (work.isRunning() && juce::Time::getMillisecondCounter() < end)
+    {
+        const auto before = slices;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+        EXPECT_LE (slices - before, 1) << "one turn of the loop";
+    }
+
+    EXPECT_EQ (slices, 6);
+    EXPECT_FALSE (work.isRunning());
+    pumpMessages (30);
+    EXPECT_EQ (slices, 6) << "done work runs no more";
+}
+
+// New work replaces the work under way, also when a slice starts it, and
+// stopped work runs no more.
+TEST (SlicedWork, NewWorkReplacesTheWorkUnderWayAndStoppedWorkEnds)
+{
+    SlicedWork work;
+    int first = 0, second = 0;
+    work.start ([&]
+    {
+        ++first;
+        work.start ([&] { return ++second == 3; });
+        return true;
+    });
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! work.isRunning(); }, 10000));
+    EXPECT_EQ (first, 1);
+    EXPECT_EQ (second, 3) << "the work a slice started goes on after that slice said it was done";
+
+    int third = 0;
+    work.start ([&] { ++third; return false; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return third > 0; }, 10000));
+    work.stop();
+    const auto seen = third;
+    pumpMessages (30);
+    EXPECT_EQ (third, seen);
+    EXPECT_FALSE (work.isRunning());
+}
