@@ -140,6 +140,12 @@ AP_Layout::~AP_Layout()
     plugin.removeListener (this);
     tooltipWindow.reset();
 
+    // The colour panel deletes itself when it closes; one still open goes
+    // with the bar, on the thread that closes the editor, not at shutdown.
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (auto* panel = dynamic_cast<ColorShifter*> (getChildComponent (i)))
+            delete panel;
+
     for (auto* b : std::initializer_list<juce::Button*> { &nextButton, &previousButton, &saveButton, &browseButton, &menuButton, &debugButton })
         b->removeListener (this);
 }
