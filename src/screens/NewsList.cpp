@@ -165,9 +165,10 @@ void NewsList::showPicture (NewsItem& item)
     const auto url = UrlPolicy::isAllowedServiceAddress (text) ? UrlPolicy::toUrl (text) : juce::URL();
     const auto cached = url.isEmpty() ? juce::File() : API_Adaptor::getLocalFileFor (url);
 
+    // Entries that share a picture ask for it once: the arrival shows it in each.
     if (cached == juce::File() || cached.existsAsFile())
         item.getPicture().setImageUrl (text);
-    else
+    else if (picturesAsked.insert (cached.getFullPathName()).second)
         client.downloadFile (url);
 }
 
@@ -178,6 +179,7 @@ void NewsList::pictureArrived (const API_Adaptor::Result& download)
         return;
 
     const juce::File file (download.text);
+    picturesAsked.erase (file.getFullPathName());
 
     for (auto& item : entries)
     {

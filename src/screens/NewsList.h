@@ -7,6 +7,7 @@
 #include "screens/ImageBox.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 /** The "NEWS" page of the account window: a column of the news that the
@@ -78,6 +79,7 @@ private:
     std::vector<juce::ValueTree> news;   // the entries, in the reply's order
     std::vector<std::unique_ptr<NewsItem>> entries; // one per entry; null until made
     juce::uint32 handledReplyTime = 0;
+    std::set<juce::String> picturesAsked; // the cache files of pictures asked for, not yet arrived
 
     void rebuild (const juce::ValueTree& reply);
     juce::Rectangle<int> entryBounds (int index) const;

@@ -15,6 +15,7 @@
 
 #include <poll.h>
 
+#include <iostream>
 #include <optional>
 
 namespace juce
@@ -47,8 +48,13 @@ struct DesktopInput::Impl
         if (! hasDisplay())
             return;
 
-        // Another test process may drive the pointer: wait for it.
-        lock.emplace();
+        // Another test process may drive the pointer: wait for it. Each one
+        // holds the lock for its whole test, and under a parallel run several
+        // can be queued: the wait stays under a test's time-out (300 s).
+        lock.emplace (lockWaitMs);
+        if (! lock->isHeld())
+            std::cerr << "DesktopInput: another process kept the pointer for " << lockWaitMs / 1000
+                      << " s; the input of this test may mix with its input" << std::endl;
         display = XOpenDisplay (nullptr);
 
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -67,6 +73,7 @@ struct DesktopInput::Impl
 
     void flush() { XSync (display, False); }
 
+    static constexpr int lockWaitMs = 240000;
     std::optional<DesktopLock> lock;
     Display* display = nullptr;
 };

@@ -19,6 +19,9 @@ public:
     explicit DesktopLock (int timeoutMs = 60000);
     ~DesktopLock();
 
+    /** False when the wait ran out and the holder carries on without it. */
+    bool isHeld() const noexcept { return held; }
+
     DesktopLock (const DesktopLock&) = delete;
     DesktopLock& operator= (const DesktopLock&) = delete;
 
