@@ -48,13 +48,11 @@ struct DesktopInput::Impl
         if (! hasDisplay())
             return;
 
-        // Another test process may drive the pointer: wait for it. Each one
-        // holds the lock for its whole test, and under a parallel run several
-        // can be queued: the wait stays under a test's time-out (300 s).
-        lock.emplace (lockWaitMs);
+        // Another test process may drive the pointer: wait for it.
+        lock.emplace();
         if (! lock->isHeld())
-            std::cerr << "DesktopInput: another process kept the pointer for " << lockWaitMs / 1000
-                      << " s; the input of this test may mix with its input" << std::endl;
+            std::cerr << "DesktopInput: another process kept the pointer past the wait;"
+                         " the input of this test may mix with its input" << std::endl;
         display = XOpenDisplay (nullptr);
 
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -73,7 +71,6 @@ struct DesktopInput::Impl
 
     void flush() { XSync (display, False); }
 
-    static constexpr int lockWaitMs = 240000;
     std::optional<DesktopLock> lock;
     Display* display = nullptr;
 };

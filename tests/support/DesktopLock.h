@@ -15,8 +15,10 @@ class DesktopLock
 {
 public:
     /** Waits up to timeoutMs for other processes to let go; carries on
-        without the lock when that runs out. */
-    explicit DesktopLock (int timeoutMs = 60000);
+        without the lock when that runs out. A test that drives the pointer
+        holds the lock for its whole run, and under a parallel run several
+        can be queued: the wait stays just under a test's time-out (300 s). */
+    explicit DesktopLock (int timeoutMs = 240000);
     ~DesktopLock();
 
     /** False when the wait ran out and the holder carries on without it. */
