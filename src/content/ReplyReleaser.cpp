@@ -49,12 +49,20 @@ bool ReplyReleaser::isHeldOnlyThrough (const juce::ValueTree& root)
 
 void ReplyReleaser::release (juce::ValueTree tree)
 {
-    if (! tree.isValid())
+    std::vector<juce::ValueTree> trees;
+    trees.push_back (std::move (tree));
+    release (std::move (trees));
+}
+
+void ReplyReleaser::release (std::vector<juce::ValueTree> trees)
+{
+    trees.erase (std::remove_if (trees.begin(), trees.end(), [] (const auto& t) { return ! t.isValid(); }), trees.end());
+    if (trees.empty())
         return;
 
     {
         const juce::ScopedLock sl (lock);
-        pending.push_back (std::move (tree));
+        pending.push_back (std::move (trees));
     }
 
     if (! isThreadRunning())
@@ -68,34 +76,38 @@ void ReplyReleaser::run()
     // A tree still held elsewhere is looked at again a little later (a
     // screen reading the client's list lets go soon); one held for longer
     // goes back to the message thread.
-    std::vector<std::pair<juce::ValueTree, int>> held;
+    std::vector<std::pair<std::vector<juce::ValueTree>, int>> held;
+    const auto isFree = [] (const std::vector<juce::ValueTree>& trees)
+    {
+        return std::all_of (trees.begin(), trees.end(), [] (const auto& t) { return isHeldOnlyThrough (t); });
+    };
 
     while (! threadShouldExit())
     {
         {
             const juce::ScopedLock sl (lock);
-            for (auto& tree : pending)
-                held.emplace_back (std::move (tree), 0);
+            for (auto& trees : pending)
+                held.emplace_back (std::move (trees), 0);
             pending.clear();
         }
 
-        for (auto& [tree, looks] : held)
+        for (auto& [trees, looks] : held)
         {
-            if (isHeldOnlyThrough (tree))
+            if (isFree (trees))
             {
-                tree = {};
+                trees.clear();
             }
             else if (++looks >= heldLooks)
             {
-                // The posted call's copy is the one let go, on the message thread.
+                // The posted call's copies are the ones let go, on the message thread.
                 if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
-                    mm->callAsync ([shared = std::move (tree)] {});
+                    mm->callAsync ([shared = std::move (trees)] {});
 
-                tree = {};
+                trees.clear();
             }
         }
 
-        held.erase (std::remove_if (held.begin(), held.end(), [] (const auto& h) { return ! h.first.isValid(); }), held.end());
+        held.erase (std::remove_if (held.begin(), held.end(), [] (const auto& h) { return h.first.empty(); }), held.end());
         wait (held.empty() ? -1 : heldLookIntervalMs);
     }
 }

@@ -29,12 +29,19 @@ public:
     /** Takes the tree over; the caller keeps no handle to it. */
     void release (juce::ValueTree tree);
 
+    /** Takes the trees over as one: they are freed together once nothing but
+        these handles holds any of them, or any node of theirs, and go back
+        to the message thread together if that takes too long. Handles the
+        caller is about to drop (a closing screen's parts) may still be held
+        when this is called. */
+    void release (std::vector<juce::ValueTree> trees);
+
     /** True when nothing but the one handle holds the tree or any node of it. */
     static bool isHeldOnlyThrough (const juce::ValueTree& root);
 
 private:
     juce::CriticalSection lock;
-    std::vector<juce::ValueTree> pending; // under lock
+    std::vector<std::vector<juce::ValueTree>> pending; // under lock
 
     void run() override;
 

@@ -3,6 +3,7 @@
 #include "screens/SearchLayout.h"
 
 #include "content/LibraryManager.h"
+#include "content/ReplyReleaser.h"
 #include "core/InternalPlugin.h"
 #include "editor/PaintHelpers.h"
 #include "editor/StyleSheet.h"
@@ -98,6 +99,17 @@ SearchLayout::~SearchLayout()
     resultTable.removeChangeListener (this);
     focusedTree.removeListener (this);
     stopSearchThread();
+
+    // The results and the copies of the library that the search read are
+    // tens of thousands of nodes in a large library: they are freed on the
+    // reply releaser's thread, once the parts of the screen that still show
+    // some of them have gone with it.
+    std::vector<juce::ValueTree> trees;
+    if (sourceMirror != nullptr)
+        trees = sourceMirror->takeCopies();
+
+    trees.push_back (resultsTree);
+    ReplyReleaser::getInstance()->release (std::move (trees));
 }
 
 //==============================================================================

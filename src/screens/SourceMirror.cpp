@@ -62,6 +62,22 @@ bool SourceMirror::copySlice (double ms)
     }
 }
 
+std::vector<juce::ValueTree> SourceMirror::takeCopies()
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    std::vector<juce::ValueTree> copies;
+    copies.reserve (entries.size());
+
+    for (auto& entry : entries)
+        if (entry.copy.isValid())
+            copies.push_back (std::move (entry.copy));
+
+    entries.clear();
+    last.reset();
+    changed = true;
+    return copies;
+}
+
 void SourceMirror::restart()
 {
     entries.clear();

@@ -33,6 +33,10 @@ public:
         makes its copies in such slices rather than in one long stall. */
     bool copySlice (double ms);
 
+    /** Hands over the copies it holds (message thread), leaving none: for a
+        mirror about to go, whose copies are to be freed elsewhere. */
+    std::vector<juce::ValueTree> takeCopies();
+
 private:
     juce::ValueTree source;
     juce::CriticalSection& libraryLock;

@@ -11,6 +11,9 @@
 #include "support/LargeReplies.h"
 #include "support/PostedMessageProbe.h"
 
+#include <atomic>
+#include <thread>
+
 // The search screen against the fake store, driven as a user drives it.
 namespace
 {
@@ -367,6 +370,45 @@ TEST_F (SearchLayouts, ALibraryChangedWhileItIsCopiedForTheSearchThreadIsSearche
 
     EXPECT_TRUE (expected.contains ("Renamed set 39 early") && expected.contains ("Added set 39"));
     EXPECT_EQ (namesIn (screen->getResults(), "All"), expected);
+}
+
+// A large library's results and the screen's copies of the library are tens
+// of thousands of nodes: closing the screen leaves them to another thread,
+// which frees them once the screen's parts that showed them have gone.
+TEST_F (SearchLayouts, ClosingTheScreenFreesItsResultsAndCopiesOffTheMessageThread)
+{
+    /** Notes the thread it is freed on. */
+    struct FreedOn : juce::ReferenceCountedObject
+    {
+        explicit FreedOn (std::atomic<std::thread::id>& where) : thread (where) {}
+        ~FreedOn() override { thread = std::this_thread::get_id(); }
+        std::atomic<std::thread::id>& thread;
+    };
+
+    API_Adaptor::setServiceConfig (AppConfig()); // the local half alone
+    for (int i = 0; i < 2000; ++i)
+        addPreset ("Preset " + juce::String (i), "Pack " + juce::String (i % 20), 1000 + i);
+
+    // Held by the library's entry, its copy for the search and the results' copies of it.
+    struct Carried : juce::ReferenceCountedObject {};
+    const juce::ReferenceCountedObjectPtr<Carried> carried (new Carried());
+    processor.presets.getChild (7).setProperty ("carried", carried.get(), nullptr);
+    const auto heldBefore = carried->getReferenceCount();
+
+    openScreen();
+    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending() && screen->getColumns().getPresetColumn().items.size() > 0; }, 20000));
+    ASSERT_GT (carried->getReferenceCount(), heldBefore + 1);
+
+    // A mark that only a shown result holds.
+    std::atomic<std::thread::id> freedOn {};
+    screen->getResults().getChildWithName ("packs").getChildWithProperty ("name", "All").getChildWithName ("presets")
+        .getChild (0).setProperty ("marker", new FreedOn (freedOn), nullptr);
+
+    window.reset();
+    screen.reset();
+    ASSERT_TRUE (waitFor ([&] { return freedOn.load() != std::thread::id(); }, 10000));
+    EXPECT_NE (freedOn.load(), std::this_thread::get_id());
+    EXPECT_TRUE (waitFor ([&] { return carried->getReferenceCount() == heldBefore; }, 10000)) << carried->getReferenceCount();
 }
 
 TEST_F (SearchLayouts, AStoreReplyThatCannotBeReadShowsTheLocalResultsAndSaysSo)
