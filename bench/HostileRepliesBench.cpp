@@ -20,10 +20,32 @@
 // two presets on the search screen the same way. Each case's time is the
 // longest a message was held from the reply's arrival until its screen has
 // shown it and settled, and "maxStallMs" the longest of all iterations (see
-// MessageThreadStall.h); the goal is 50 ms.
+// MessageThreadStall.h); the goal is 50 ms. The first landing of each case
+// is reported apart as well ("firstMs"): it pays whatever the process does
+// once (the first screen's components, pictures and texts).
 namespace
 {
     constexpr int iterations = 3;
+
+    /** The stall of each case's first landing, kept beside the longest. */
+    struct Landings
+    {
+        MessageThreadStall& stall;
+        double first = -1.0;
+
+        void endIteration (benchmark::State& state)
+        {
+            if (first < 0.0)
+                first = stall.iterationLongestMs();
+            stall.endIteration (state);
+        }
+
+        void report (benchmark::State& state) const
+        {
+            stall.report (state);
+            state.counters["firstMs"] = juce::jmax (0.0, first);
+        }
+    };
 
     /** The notices are kept as texts: a toast on a display without a window
         manager fails in the X server. */
@@ -85,15 +107,16 @@ namespace
         void run (benchmark::State& state, const std::string& json)
         {
             stall.reset();
+            Landings landings { stall };
             for (auto _ : state)
             {
                 showMessageWindow ("before");
                 MessageThreadStall().pumpFor (50.0); // what came before, not counted
                 land (state, stall, client(), url(), json, [this] { return getLastMessageWindowText() != "before"; });
-                stall.endIteration (state);
+                landings.endIteration (state);
             }
 
-            stall.report (state);
+            landings.report (state);
         }
 
         NoticesKept notices;
@@ -108,14 +131,15 @@ namespace
         const std::string json (R"({"presets": [{"id": 11, "name": "Warm Pad", "pack": "Core"}, {"id": 12, "name": "Night Sweep", "pack": "Core"}]})");
 
         search.stall.reset();
+        Landings landings { search.stall };
         for (auto _ : state)
         {
             MessageThreadStall().pumpFor (50.0);
             land (state, search.stall, search.client(), search.url(), json, [] { return true; });
-            search.stall.endIteration (state);
+            landings.endIteration (state);
         }
 
-        search.stall.report (state);
+        landings.report (state);
     }
 
     void StorePageOf150000Presets (benchmark::State& state)
@@ -138,15 +162,16 @@ namespace
         const auto url = API_Adaptor::endpoint ("presets/list_packs/").withParameter ("product", "Fendril");
 
         stall.reset();
+        Landings landings { stall };
         for (auto _ : state)
         {
             showMessageWindow ("before");
             MessageThreadStall().pumpFor (50.0);
             land (state, stall, library.webClient, url, json, [] { return getLastMessageWindowText() != "before"; });
-            stall.endIteration (state);
+            landings.endIteration (state);
         }
 
-        stall.report (state);
+        landings.report (state);
     }
 
     void NewsOf3000Entries (benchmark::State& state)
@@ -166,6 +191,7 @@ namespace
             return R"({"headline": "News )" + std::to_string (i) + R"(", "body": "B")";
         }, "]");
 
+        Landings landings { stall };
         for (auto _ : state)
         {
             // As the account window shows it: in a viewport of the page's width.
@@ -182,10 +208,10 @@ namespace
             // Scrolled to the end, as a user would.
             stall.act ([&] { viewport.setViewPosition (0, page.getHeight()); });
             stall.pumpFor (200.0);
-            stall.endIteration (state);
+            landings.endIteration (state);
         }
 
-        stall.report (state);
+        landings.report (state);
         API_Adaptor::setServiceConfig (AppConfig());
     }
 
@@ -200,6 +226,7 @@ namespace
                    + std::to_string (i) + R"(.deb")";
         }, "]");
 
+        Landings landings { stall };
         for (auto _ : state)
         {
             AutoUpdaterUI panel (nullptr, juce::ValueTree ("userData"));
@@ -207,10 +234,10 @@ namespace
 
             land (state, stall, panel.getWebClient(), API_Adaptor::endpoint ("updates/get_all_current_versions/"), json,
                   [&] { return panel.getRowButton (AutoUpdaterUI::maxRows - 1) != nullptr; });
-            stall.endIteration (state);
+            landings.endIteration (state);
         }
 
-        stall.report (state);
+        landings.report (state);
     }
 }
 

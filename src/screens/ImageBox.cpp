@@ -11,6 +11,12 @@ namespace
     constexpr int purgeFromReplies = 10;
 }
 
+const juce::Image& ImageBox::blankPicture()
+{
+    static const juce::Image blank (juce::Image::ARGB, 400, 80, true, juce::NativeImageType());
+    return blank;
+}
+
 ImageBox::ImageBox()
 {
     setInterceptsMouseClicks (false, false);
@@ -99,7 +105,10 @@ void ImageBox::resized()
 {
     const auto w = getWidth(), h = getHeight();
 
-    if (image.isValid() && w > 0 && h > 0)
+    // Rescaling runs on the message thread, for every box a page makes:
+    // the blank picture, which would come out as transparent as it went in,
+    // is left alone.
+    if (image.isValid() && ! showsBlank() && w > 0 && h > 0)
     {
         const auto scale = (double) juce::jmin (w, h) / (double) juce::jmin (image.getWidth(), image.getHeight());
         displayImage = image.rescaled (juce::jmax (1, (int) (image.getWidth() * scale)),

@@ -34,7 +34,7 @@ public:
 private:
     juce::SharedResourcePointer<MySharedData> sharedData;
     API_Adaptor adaptor;
-    juce::Image image { juce::Image::ARGB, 400, 80, true, juce::NativeImageType() };
+    juce::Image image { blankPicture() };
     juce::Image displayImage;
     juce::String imageUrl;
 
@@ -42,6 +42,11 @@ private:
     // download may set the picture, so a late one for an earlier address
     // never replaces the picture asked for since.
     juce::File awaitedDownload;
+
+    /** The picture of a box that was given none: transparent, shared by
+        every box and never drawn or rescaled (it would show nothing). */
+    static const juce::Image& blankPicture();
+    bool showsBlank() const noexcept { return image == blankPicture(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageBox)
 };

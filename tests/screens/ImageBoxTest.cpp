@@ -33,6 +33,30 @@ TEST_F (ImageBoxes, ANewBoxPaintsItsPanelOnlyAndNoDots)
     EXPECT_EQ (fake.count(), 0u);
 }
 
+TEST_F (ImageBoxes, BoxesWithoutAPictureShareOneBlankAndRescaleNothingAtAnySize)
+{
+    // A page makes many boxes at once on the message thread: one that has
+    // no picture yet costs no pixels of its own, whatever its size.
+    ImageBox first, second;
+    for (const auto& size : { juce::Point<int> (134, 134), juce::Point<int> (1, 1), juce::Point<int> (366, 150), juce::Point<int> (2000, 900) })
+    {
+        SCOPED_TRACE (size.toString());
+        first.setSize (size.x, size.y);
+        second.setSize (size.y, size.x);
+
+        EXPECT_FALSE (first.getDisplayImage().isValid());
+        EXPECT_FALSE (second.getDisplayImage().isValid());
+        ASSERT_TRUE (first.getImage().isValid());
+        EXPECT_EQ (first.getImage().getBounds(), juce::Rectangle<int> (400, 80));
+        EXPECT_TRUE (first.getImage() == second.getImage()) << "one blank picture for every box";
+    }
+
+    // It draws nothing: the panel shows, as before.
+    first.setSize (120, 60);
+    const auto picture = renderComponent (first);
+    EXPECT_TRUE (coloursNear (pixelAt (picture, 60, 50), findSkinColour (first, 10001), 12)) << hex (pixelAt (picture, 60, 50));
+}
+
 TEST_F (ImageBoxes, ACachedPictureShowsAtOnceWithoutADownload)
 {
     const auto url = media ("cached.png");
