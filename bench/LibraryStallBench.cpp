@@ -3,6 +3,7 @@
 #include "MessageThreadStall.h"
 #include "content/LibraryManager.h"
 #include "content/PackInstaller.h"
+#include "content/PresetSearcher.h"
 #include "core/Shared.h"
 #include "dsp/FendrilProcessor.h"
 #include "editor/AP_Editor.h"
@@ -10,6 +11,7 @@
 #include "editor/PresetsComboBox.h"
 #include "editor/SettingsWindow.h"
 #include "screens/PresetBrowserLayout.h"
+#include "screens/PresetSavePanel.h"
 #include "screens/SearchLayout.h"
 
 #include <functional>
@@ -77,25 +79,36 @@ namespace
         stall.pumpUntil ([&] { return box.getMenu().getNumItems() > 0; }, 30000.0, 100.0);
         stall.reset();
 
-        // The save itself (writing the file, listing the files anew) is
-        // counted apart ("saveMs"); the time is the new menu's longest stall.
-        MessageThreadStall save;
+        // The save itself, as the user makes it: the save panel's button,
+        // and what follows until the panel has closed once the file is written
+        // and registered, is counted apart ("saveMs"), and so is the landing
+        // of the library sync that the save starts ("syncMs"); the time is
+        // the new menu's longest stall.
+        MessageThreadStall save, sync, setUp;
         static int saved = 0;
         for (auto _ : state)
         {
             const auto name = "Saved " + juce::String (saved++);
-            save.act ([&]
+            PresetSavePanel panel (&p);
+            panel.setVisible (true);
+            panel.getNameEditor().setText (name, false);
+            setUp.pumpFor (20.0);
+
+            save.act ([&] { panel.buttonClicked (&panel.getSaveButton()); });
+            if (! save.pumpUntil ([&] { return ! panel.isVisible(); }, 30000.0))
             {
-                p.getMeta().setProperty ("name", name, nullptr);
-                p.savePresetFile();
-                p.refreshPresets (true);
-            });
+                state.SkipWithError ("the save panel did not close after the save");
+                break;
+            }
+
             stall.pumpUntil ([&] { return box.getMenuNames().contains (name); }, 30000.0, 20.0);
             stall.endIteration (state);
+            sync.pumpUntil ([&] { return ! p.getPresetSearcher().isSyncRequested(); }, 60000.0);
         }
 
         stall.report (state);
         save.report (state, "saveMs");
+        sync.report (state, "syncMs");
     }
 
     /** Loading presets by name, as the menu and the browser do, and stepping
@@ -261,6 +274,8 @@ namespace
         through the library. */
     void StallsInstallAPack (benchmark::State& state)
     {
+        // The outcome's message window goes onto the display.
+        BenchDisplay::makeXErrorsNonFatal();
         Library library ((int) state.range (0));
         auto* manager = library.processor.getSharedData().getLibraryManager();
         auto& stall = library.stall;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 class Preset_Scanner;
@@ -208,6 +209,23 @@ public:
     /** Where writePresetRecord puts a record; an empty juce::File for names
         that cannot be files of ours. */
     juce::File getPresetTarget (const juce::ValueTree& record) const;
+
+    /** A preset written by savePresetFileInBackground, as the message thread
+        receives it. */
+    struct WrittenPreset
+    {
+        juce::File file;               ///< empty when nothing could be written
+        juce::ValueTree tree;          ///< the file as it reads back
+        juce::StringArray namesOnDisk; ///< the preset names below the plug-in preset folder afterwards
+    };
+
+    /** Message thread: savePresetFile without waiting for the disk. The
+        record is taken at the call; the file is written, read back and the
+        preset folders listed on a worker, and `done` then runs on the message
+        thread, right after the processor's change message. A processor gone
+        by then drops the outcome: `done` never runs. False, with nothing
+        started, when there is nothing to save now. */
+    bool savePresetFileInBackground (std::function<void (const WrittenPreset&)> done);
     juce::ValueTree readPresetFile (const juce::File& file) const;
     void requestPresetDownload (const juce::String& name);
 
@@ -219,7 +237,10 @@ public:
     void loadPresetAtIndex (int index);
     juce::StringArray getPackNames() const;
     juce::StringArray getPresetNames (const juce::String& pack) const;
-    void refreshPresets (bool skipSearcher);
+    /** namesOnDisk: the preset names below the plug-in preset folder, when
+        they were listed beforehand (off the message thread); read here when
+        not given. */
+    void refreshPresets (bool skipSearcher, std::optional<juce::StringArray> namesOnDisk = {});
     juce::StringArray getPresetList();
     void importPresetFile (const juce::String& name);
     juce::String getLastRequestedPreset() const;
@@ -232,6 +253,10 @@ public:
     juce::ValueTree getMeta() { return meta; }
     void copyPresetMetadata (juce::ValueTree record);
     void registerPresetFile (const juce::File& file);
+
+    /** registerPresetFile for a file savePresetFileInBackground wrote: it was
+        read back, and the names on disk listed, on the worker. */
+    void registerPresetFile (const WrittenPreset& written);
     /** The presets tree and the list of preset names (those of the files
         given, or of the files on disk when none are given) are replaced. */
     void setPresets (juce::ValueTree tree, std::optional<juce::StringArray> fileNames = {});
@@ -389,6 +414,8 @@ private:
 
     /** Loads the next (+1) or previous (-1) preset of the list that has a file and loads. */
     void stepPreset (int direction);
+
+    void registerPresetTree (const juce::File& file, const juce::ValueTree& tree, std::optional<juce::StringArray> namesOnDisk);
 
     // The web client's replies, one at a time (message thread).
     void applyReply (const API_Adaptor::Result& reply);

@@ -9,6 +9,7 @@
 #include "core/PresetNames.h"
 #include "core/Shared.h"
 #include "editor/MessageWindow.h"
+#include "platform/BackgroundJobs.h"
 #include "platform/FileOps.h"
 
 #include <string>
@@ -121,6 +122,47 @@ bool InternalPlugin::writePresetRecord (const juce::ValueTree& record)
 
     target.setLastModificationTime (juce::Time::getCurrentTime());
     sendChangeMessage();
+    return true;
+}
+
+bool InternalPlugin::savePresetFileInBackground (std::function<void (const WrittenPreset&)> done)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto record = buildPresetRecord();
+    const auto target = record.isValid() ? getPresetTarget (record) : juce::File();
+    if (target == juce::File())
+        return false;
+
+    // The worker has a tree of its own and touches nothing of the processor,
+    // which may be gone before the file is written.
+    auto preset = record.createCopy();
+    preset.removeProperty (targetPackId, nullptr);
+
+    BackgroundJobs::add ([preset, target, root = getPluginPresetFolder(), self = juce::WeakReference<InternalPlugin> (this),
+                          done = std::move (done)]() mutable
+    {
+        WrittenPreset written;
+        if (PresetFile::write (target, preset))
+        {
+            target.setLastModificationTime (juce::Time::getCurrentTime());
+            written.file = target;
+            written.tree = PresetFile::read (target);
+            written.namesOnDisk = presetFiles().namesBelow (root);
+        }
+        preset = {};
+
+        juce::MessageManager::callAsync ([self, written = std::move (written), done = std::move (done)]
+        {
+            if (auto* p = self.get())
+            {
+                if (written.file != juce::File())
+                    p->sendChangeMessage();
+                done (written);
+            }
+        });
+    });
+
     return true;
 }
 
@@ -289,7 +331,7 @@ juce::StringArray InternalPlugin::getPresetNames (const juce::String& pack) cons
     return names;
 }
 
-void InternalPlugin::refreshPresets (bool skipSearcher)
+void InternalPlugin::refreshPresets (bool skipSearcher, std::optional<juce::StringArray> namesOnDisk)
 {
     if (! skipSearcher)
         presetSearcher->startLibrarySync();
@@ -302,7 +344,7 @@ void InternalPlugin::refreshPresets (bool skipSearcher)
 
     // The list and the names on disk are both in the order of a comparison
     // ignoring case: they merge in one pass, the list's spelling kept.
-    const auto onDisk = presetFiles().namesBelow (getPluginPresetFolder());
+    const auto onDisk = namesOnDisk.has_value() ? std::move (*namesOnDisk) : presetFiles().namesBelow (getPluginPresetFolder());
     juce::StringArray merged;
     merged.ensureStorageAllocated (presetList.size() + onDisk.size());
     for (int i = 0, j = 0; i < presetList.size() || j < onDisk.size();)
@@ -445,8 +487,16 @@ void InternalPlugin::copyPresetMetadata (juce::ValueTree record)
 
 void InternalPlugin::registerPresetFile (const juce::File& file)
 {
-    const auto tree = readPresetFile (file);
+    registerPresetTree (file, readPresetFile (file), std::nullopt);
+}
 
+void InternalPlugin::registerPresetFile (const WrittenPreset& written)
+{
+    registerPresetTree (written.file, written.tree, written.namesOnDisk);
+}
+
+void InternalPlugin::registerPresetTree (const juce::File& file, const juce::ValueTree& tree, std::optional<juce::StringArray> namesOnDisk)
+{
     if (! tree.isValid())
     {
         for (auto child : presets)
@@ -473,7 +523,7 @@ void InternalPlugin::registerPresetFile (const juce::File& file)
             FileOps::moveFile (file, packFolder.getChildFile (file.getFileName()));
     }
 
-    refreshPresets (false);
+    refreshPresets (false, std::move (namesOnDisk));
 }
 
 void InternalPlugin::setPresets (juce::ValueTree tree, std::optional<juce::StringArray> fileNames)

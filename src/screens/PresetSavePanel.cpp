@@ -13,6 +13,7 @@ namespace
     constexpr int maxNameLength = 128;
     const juce::String userPack ("User");
     const juce::String namePlaceholder ("name");
+    const juce::String couldNotSave ("The preset could not be saved");
 }
 
 PresetSavePanel::PresetSavePanel (InternalPlugin* p)
@@ -168,7 +169,7 @@ void PresetSavePanel::save()
         return;
     }
 
-    if (plugin->isLoading() || plugin->isSaving())
+    if (saving || plugin->isLoading() || plugin->isSaving())
         return;
 
     const auto developer = sharedData->isDeveloperAccount();
@@ -203,20 +204,31 @@ void PresetSavePanel::save()
 
     plugin->copyPresetMetadata (meta);
 
-    // The file just written is the one registered and shared, never another
-    // pack's file of the same name. Nothing written: nothing is sent, and
-    // the panel stays open with its texts.
-    const auto file = plugin->savePresetFile();
-    if (file == juce::File())
+    // The file is written on a worker, and what needs it follows here on the
+    // message thread. The file just written is the one registered and shared,
+    // never another pack's file of the same name. Nothing written: nothing is
+    // sent, and the panel stays open with its texts. A panel closed meanwhile
+    // leaves the rest of the save to the plug-in.
+    saving = plugin->savePresetFileInBackground ([p = plugin, developer, meta, panel = SafePointer<PresetSavePanel> (this)] (const InternalPlugin::WrittenPreset& written)
     {
-        showMessageWindow ("The preset could not be saved");
-        return;
-    }
+        if (panel != nullptr)
+            panel->saving = false;
 
-    plugin->presetSaved (developer);
-    plugin->webClient.uploadPreset (meta, file.getFullPathName());
-    plugin->registerPresetFile (file);
-    plugin->refreshPresets (false);
+        if (written.file == juce::File())
+        {
+            showMessageWindow (couldNotSave);
+            return;
+        }
 
-    setVisible (false);
+        p->presetSaved (developer);
+        p->webClient.uploadPreset (meta, written.file.getFullPathName());
+        p->registerPresetFile (written);
+        p->setDirty (false);
+
+        if (panel != nullptr)
+            panel->setVisible (false);
+    });
+
+    if (! saving)
+        showMessageWindow (couldNotSave);
 }

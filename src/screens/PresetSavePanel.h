@@ -11,8 +11,9 @@ class SettingsWindow;
 /** The panel in which the user names and describes the current sound and
     saves it as a preset: the file goes into the plug-in's preset folder, is
     registered in its preset list and shared on the web service under the
-    signed-in account. The author's card sits at the bottom. The panel closes
-    itself after a save. Message thread only. */
+    signed-in account. The author's card sits at the bottom. The file is
+    written on a worker; the panel closes itself once it has been saved.
+    Message thread only. */
 class PresetSavePanel : public ColorShiftingComponent,
                         public juce::Button::Listener,
                         public juce::TextEditor::Listener,
@@ -53,6 +54,7 @@ private:
     juce::TextEditor nameEditor { "name" }, tagsEditor { "tags" }, commentsEditor { "comments" };
     juce::TextButton saveButton { "save" };
     std::unique_ptr<UserInfoBox> presetByBox;
+    bool saving = false; // a save of this panel is being written
 
     void fillPackBox (const juce::ValueTree& meta);
     void save();

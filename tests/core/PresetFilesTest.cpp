@@ -2,12 +2,14 @@
 #include "core/PresetNames.h"
 #include "core/Shared.h"
 #include "dsp/FendrilProcessor.h"
+#include "platform/BackgroundJobs.h"
 #include "support/HostHarness.h"
 #include "support/HostValueTable.h"
 #include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 namespace
@@ -388,4 +390,41 @@ TEST_F (PresetFiles, PresetsHandedOverFromAnotherThreadArriveOnTheMessageThread)
     EXPECT_EQ (p.presets, before) << "taken over only on the message thread";
     ASSERT_TRUE (pumpMessagesUntil ([&] { return p.presets == handed; }, 2000));
     EXPECT_EQ (p.getPresetEntry ("From the searcher").getParent(), handed);
+}
+
+TEST_F (PresetFiles, ThreadWritingAPresetInTheBackgroundHandsTheOutcomeToTheMessageThread)
+{
+    TestProcessor p;
+    p.meta.setProperty ("name", "Background", nullptr);
+
+    std::optional<InternalPlugin::WrittenPreset> outcome;
+    auto onMessageThread = false;
+    ASSERT_TRUE (p.savePresetFileInBackground ([&] (const InternalPlugin::WrittenPreset& written)
+    {
+        outcome = written;
+        onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    }));
+    EXPECT_FALSE (outcome.has_value()) << "the caller does not wait for the disk";
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.has_value(); }, 5000));
+    EXPECT_TRUE (onMessageThread);
+    EXPECT_EQ (outcome->file, p.getPresetFile ("Background"));
+    EXPECT_EQ (outcome->file.getParentDirectory().getFileName(), "User");
+    EXPECT_TRUE (outcome->tree.isEquivalentTo (PresetFile::read (outcome->file)));
+    EXPECT_TRUE (outcome->namesOnDisk.contains ("Background"));
+
+    // Nothing to save: nothing starts.
+    p.meta.setProperty ("name", "..", nullptr);
+    EXPECT_FALSE (p.savePresetFileInBackground ([] (const InternalPlugin::WrittenPreset&) { FAIL(); }));
+
+    // A processor gone before its outcome arrives never hears of it.
+    auto called = false;
+    {
+        TestProcessor leaving;
+        leaving.meta.setProperty ("name", "Leaving", nullptr);
+        ASSERT_TRUE (leaving.savePresetFileInBackground ([&] (const InternalPlugin::WrittenPreset&) { called = true; }));
+    }
+    ASSERT_TRUE (pumpMessagesUntil ([] { return BackgroundJobs::getNumPending() == 0; }, 5000));
+    pumpMessages (50);
+    EXPECT_FALSE (called);
 }

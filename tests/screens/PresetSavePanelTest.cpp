@@ -1,7 +1,9 @@
+#include "core/PresetFile.h"
 #include "editor/DisplayWindow.h"
 #include "editor/MessageWindow.h"
 #include "editor/Screen.h"
 #include "editor/SettingsWindow.h"
+#include "platform/BackgroundJobs.h"
 #include "screens/PresetSavePanel.h"
 #include "screens/ScreenFixture.h"
 #include "support/DesktopInput.h"
@@ -247,6 +249,7 @@ TEST_F (PresetSavePanels, ThePackBoxIsFixedToUserUnlessTheAccountIsADevelopers)
     panel.getPackBox().setText ("Leads", juce::dontSendNotification);
     panel.buttonClicked (&panel.getSaveButton());
 
+    ASSERT_TRUE (waitFor ([&] { return ! processor->savedHooks.isEmpty(); }));
     EXPECT_TRUE (folder().getChildFile ("Leads").getChildFile ("Lead One.fx").existsAsFile());
     EXPECT_EQ (processor->getMeta()["pack"].toString(), "Leads");
     EXPECT_EQ (processor->savedHooks, juce::Array<bool> ({ true }));
@@ -267,6 +270,58 @@ TEST_F (PresetSavePanels, NothingIsSentWhenTheFileCannotBeWritten)
     EXPECT_EQ (getLastMessageWindowText(), "The preset could not be saved");
     EXPECT_TRUE (panel.isVisible());
     EXPECT_TRUE (uploads().empty());
+}
+
+TEST_F (PresetSavePanels, TheClickHandsTheFileToAWorkerAndThePanelClosesOnceItIsSaved)
+{
+    signIn();
+    auto& panel = openPanel();
+    juce::Component::SafePointer<PresetSavePanel> alive (&panel);
+    panel.getNameEditor().setText ("Later", false);
+    processor->setDirty (true);
+
+    panel.buttonClicked (&panel.getSaveButton());
+
+    // The click did not wait for the disk: what needs the file comes later.
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_TRUE (processor->savedHooks.isEmpty());
+    EXPECT_FALSE (processor->presetList.contains ("Later"));
+
+    // A second click while the first save is under way saves nothing more.
+    panel.buttonClicked (&panel.getSaveButton());
+
+    ASSERT_TRUE (waitFor ([&] { return alive == nullptr; })) << "the window closes after the save";
+    EXPECT_TRUE (folder().getChildFile ("User").getChildFile ("Later.fx").existsAsFile());
+    EXPECT_EQ (processor->getCurrentPresetName(), "Later");
+    EXPECT_FALSE (processor->isDirty());
+    EXPECT_TRUE (processor->presetList.contains ("Later"));
+    EXPECT_EQ (processor->getPresetEntry ("Later")["preset_name"].toString(), "Later") << "the catalogue has the file's record";
+    EXPECT_EQ (processor->savedHooks.size(), 1);
+
+    ASSERT_TRUE (waitFor ([&] { return ! uploads().empty(); }));
+    pumpMessages (100);
+    EXPECT_EQ (uploads().size(), 1u);
+}
+
+TEST_F (PresetSavePanels, ThreadWritingASaveMayOutliveThePluginAndItsPanel)
+{
+    signIn();
+    auto& panel = openPanel();
+    juce::Component::SafePointer<PresetSavePanel> alive (&panel);
+    panel.getNameEditor().setText ("Parting", false);
+
+    panel.buttonClicked (&panel.getSaveButton());
+    processor.reset();
+
+    // The plug-in took its windows with it; the write ends on its own and
+    // its outcome finds nobody to hand it to.
+    ASSERT_TRUE (waitFor ([&] { return alive == nullptr && BackgroundJobs::getNumPending() == 0; }));
+    pumpMessages (100);
+
+    const auto file = folder().getChildFile ("User").getChildFile ("Parting.fx");
+    if (file.exists())
+        EXPECT_TRUE (PresetFile::read (file).isValid()) << "a file written is whole";
+    EXPECT_TRUE (uploads().empty()) << "nothing is sent for a plug-in that has gone";
 }
 
 TEST_F (PresetSavePanels, WhileThePluginLoadsSavingDoesNothing)
