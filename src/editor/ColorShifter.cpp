@@ -68,6 +68,9 @@ ColorShifter::ColorShifter (juce::Colour seed)
 
 ColorShifter::~ColorShifter()
 {
+    if (keysFrom != nullptr)
+        keysFrom->removeKeyListener (&escapeKey);
+
     juce::Desktop::getInstance().removeGlobalMouseListener (&outsidePresses);
     removeMouseListener (this);
 }
@@ -86,6 +89,42 @@ bool ColorShifter::keyPressed (const juce::KeyPress& key)
 
     closing = true; // closed on the next check
     return true;
+}
+
+bool ColorShifter::EscapeKey::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    return panel.keyPressed (key);
+}
+
+void ColorShifter::parentHierarchyChanged()
+{
+    // In a host the keys reach the editor's window while the focus stays on
+    // the host's: Escape is heard at the top of the panel's window.
+    auto* top = getTopLevelComponent();
+    if (top == this)
+        top = nullptr;
+    if (top == keysFrom.getComponent())
+        return;
+
+    if (keysFrom != nullptr)
+        keysFrom->removeKeyListener (&escapeKey);
+    keysFrom = top;
+    if (keysFrom != nullptr)
+        keysFrom->addKeyListener (&escapeKey);
+}
+
+void ColorShifter::focusLost (FocusChangeType)                    { closeIfFocusTakenElsewhere(); }
+void ColorShifter::focusOfChildComponentChanged (FocusChangeType) { closeIfFocusTakenElsewhere(); }
+
+void ColorShifter::closeIfFocusTakenElsewhere()
+{
+    // Only another component taking the focus counts. No focused component
+    // means the window lost the focus: a host takes it back to its own window
+    // whenever it likes. And a window that gets the focus back hands it to
+    // the component that had it before, with no word to the panel.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && focused != this && ! isParentOf (focused))
+        closing = true; // closed on the next check
 }
 
 void ColorShifter::applyColours()
@@ -146,12 +185,7 @@ void ColorShifter::paint (juce::Graphics& g)
 
 void ColorShifter::timerCallback()
 {
-    // The focus counts once it has been inside: a host may never hand it over.
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    const auto focusInside = focused == this || isParentOf (focused);
-    hadFocus = hadFocus || focusInside;
-
-    if (! closing && (focusInside || ! hadFocus))
+    if (! closing)
         return;
 
     stopTimer();

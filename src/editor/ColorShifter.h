@@ -6,11 +6,11 @@
     saturation and the brightness of the skin's seed colour. Every change
     re-derives the skin at once and re-skins every open window of the process.
     The panel stays open until the user presses the mouse anywhere else in the
-    process's windows, moves the keyboard focus elsewhere after it has been on
-    the panel, or presses Escape; then it closes itself (it is removed and
+    process's windows, another component takes the keyboard focus from it, or
+    Escape is pressed in its window; then it closes itself (it is removed and
     deleted). Its opener gives it the keyboard focus, but in a host the panel
-    may never win it: its staying open does not depend on it. Message thread
-    only. */
+    may never win it, and the host's window may take the focus back at any
+    moment: its staying open depends on neither. Message thread only. */
 class ColorShifter : public ColorShiftingComponent,
                      public juce::Button::Listener,
                      public juce::Slider::Listener,
@@ -35,6 +35,9 @@ public:
     void sliderValueChanged (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
     bool keyPressed (const juce::KeyPress&) override;
+    void focusLost (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
+    void parentHierarchyChanged() override;
 
     juce::Slider hueSlider, contrastSlider, saturationSlider, brightnessSlider;
 
@@ -49,9 +52,20 @@ private:
         ColorShifter& panel;
     };
 
-    OutsidePresses outsidePresses { *this };
-    bool hadFocus = false, closing = false;
+    /** Escape pressed anywhere in the panel's window, wherever the focus is. */
+    struct EscapeKey : juce::KeyListener
+    {
+        explicit EscapeKey (ColorShifter& p) : panel (p) {}
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+        ColorShifter& panel;
+    };
 
+    OutsidePresses outsidePresses { *this };
+    EscapeKey escapeKey { *this };
+    juce::Component::SafePointer<juce::Component> keysFrom;
+    bool closing = false;
+
+    void closeIfFocusTakenElsewhere();
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ColorShifter)

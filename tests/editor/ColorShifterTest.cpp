@@ -155,3 +155,70 @@ TEST (ColourEditorOnOwnDisplay, StaysOpenWhileTheFocusIsInsideAndClosesWhenItLea
     EXPECT_TRUE (pumpMessagesUntil ([&] { return editor == nullptr; }, 2 * ColorShifter::checkFocusMs + 500));
     EXPECT_EQ (layout.getNumChildComponents(), 0);
 }
+
+// JUCE moves the keyboard focus behind the panel's back: a window that loses
+// the X focus (a host takes it back to its own window at any moment) forgets
+// its focused component, and one that gets it back hands it to the component
+// that had it before, telling the panel nothing. Neither closes the panel;
+// Escape in its window still does, wherever the focus is in it. Another
+// component taking the focus from the panel closes it.
+TEST (ColourEditorOnOwnDisplay, ClosesWhenAnotherComponentTakesTheFocusNotWhenItsWindowLosesOrRegainsIt)
+{
+    if (! hasOwnDisplay())
+        GTEST_SKIP() << "runs on a display of its own (ctest FocusTestsOnOwnDisplay)";
+
+    DesktopInput keys;
+    ASSERT_TRUE (hasDisplay() && keys.isAvailable());
+    ScopedDefaultSkin skin;
+
+    using Step = std::function<void (juce::ComponentPeer&, juce::Component& other)>;
+    const Step nothing = [] (juce::ComponentPeer&, juce::Component&) {};
+    struct Case { const char* what; Step beforeOpening, afterFocus; bool staysOpen; };
+    const Case cases[] = {
+        { "the window loses the focus", nothing,
+          [] (juce::ComponentPeer& peer, juce::Component&) { peer.handleFocusLoss(); }, true },
+        { "the window gets it back for the component before",
+          [] (juce::ComponentPeer& peer, juce::Component& other) { other.grabKeyboardFocus(); peer.handleFocusLoss(); },
+          [] (juce::ComponentPeer& peer, juce::Component&) { peer.handleFocusGain(); }, true },
+        { "another component takes it", nothing,
+          [] (juce::ComponentPeer&, juce::Component& other) { other.grabKeyboardFocus(); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FocusWindow layout ({ 100, 100, 500, 300 }, false);
+        juce::Component other;
+        other.setWantsKeyboardFocus (true);
+        other.setBounds (0, 0, 50, 50);
+        layout.addAndMakeVisible (other);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return layout.isShowing() && layout.getPeer() != nullptr; }, 20000));
+        keys.moveTo (layout.getScreenBounds().getCentre());
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+        {
+            if (! layout.getPeer()->isFocused())
+                layout.getPeer()->grabFocus();
+            return layout.getPeer()->isFocused();
+        }, 20000));
+        pumpMessages (300); // the server's focus events for the window arrive first
+        auto& peer = *layout.getPeer();
+        c.beforeOpening (peer, other);
+
+        juce::Component::SafePointer<ColorShifter> panel (new ColorShifter (skin->getPalette()[P::themeColourId]));
+        layout.addAndMakeVisible (panel.getComponent());
+        panel->setBounds (500 / 2 - 75, 0, 150, 150);
+        panel->grabKeyboardFocus();
+        ASSERT_TRUE (panel->hasKeyboardFocus (true));
+        pumpMessages (2 * ColorShifter::checkFocusMs);
+
+        c.afterFocus (peer, other);
+        pumpMessages (3 * ColorShifter::checkFocusMs);
+        ASSERT_EQ (panel != nullptr, c.staysOpen);
+        if (! c.staysOpen)
+            continue;
+
+        keys.type ("\x1b");
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return panel == nullptr; }, 2 * ColorShifter::checkFocusMs + 500))
+            << "Escape closes it";
+    }
+}

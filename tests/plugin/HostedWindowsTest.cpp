@@ -303,6 +303,36 @@ namespace
 
         float changedShare() const { return differingShare (HostSession::capture (area), without); }
 
+        /** Whether the panel's hue strip shows under its hue slider: most
+            points along it have the hue of their place in the spectrum, whatever
+            the skin's colours are. */
+        bool showsSpectrum() const
+        {
+            constexpr int stripY = 39, firstX = 20, lastX = 130, step = 10;
+            const auto image = HostSession::capture (area);
+            int points = 0, matching = 0;
+            for (int x = firstX; x <= lastX; x += step, ++points)
+            {
+                const auto c = image.getPixelAt (x, stripY);
+                const auto expected = (float) x / (float) colourPanelSize;
+                const auto apart = std::abs (c.getHue() - expected);
+                matching += c.getSaturation() > 0.5f && juce::jmin (apart, 1.0f - apart) < 0.08f ? 1 : 0;
+            }
+            return matching * 3 > points * 2;
+        }
+
+        /** Waits until the hue strip shows (true) or has gone (false). */
+        bool waitForSpectrum (bool shows) const
+        {
+            for (const auto end = juce::Time::getMillisecondCounter() + closeAnswerMs; juce::Time::getMillisecondCounter() < end;)
+            {
+                if (showsSpectrum() == shows)
+                    return true;
+                juce::Thread::sleep (ColorShifter::checkFocusMs);
+            }
+            return false;
+        }
+
         bool shown() const { return changedShare() > 0.5f; }
 
         /** Waits until the panel has gone, however slowly the host answers. */
@@ -349,6 +379,47 @@ TEST_F (HostedWindows, TheColourEditorFromTheMainMenuStaysOpenUntilAPressElsewhe
     editor->click (editor->inEditor (AP_Layout::margin + 40, bounds.getHeight() - 60), 3);
     input.moveTo (awayFromTheEditor);
     EXPECT_TRUE (place.closes()) << "closed by the press elsewhere";
+
+    releaseAndQuit();
+}
+
+// The colour panel stays open while the user moves over it and drags its
+// sliders: the focus events a move or a press in the editor's window brings
+// do not close it. Escape closes it.
+TEST_F (HostedWindows, TheColourEditorStaysOpenUnderThePointerAndItsSlidersAndEscapeClosesIt)
+{
+    constexpr int saturationRowY = 74, dragSteps = 6, dragStep = 8;
+    const ColourPanelPlace place (*host);
+    editor->openFromMainMenu (coloursRow);
+    const auto opened = place.waitForSpectrum (true);
+    saveSnapshot (HostSession::capture (host->editorBounds()), "hosted-colour-editor-opened");
+    ASSERT_TRUE (opened) << host->output();
+
+    const auto panel = place.area;
+    for (const auto& p : { panel.getCentre(), panel.getTopLeft() + juce::Point<int> (20, 20), panel.getBottomRight() - juce::Point<int> (20, 20) })
+    {
+        input.moveTo (p);
+        juce::Thread::sleep (2 * ColorShifter::checkFocusMs);
+    }
+    EXPECT_TRUE (place.showsSpectrum()) << "open while the pointer moves over it";
+
+    // A press into the saturation slider and a drag along it, at a person's pace.
+    const auto from = panel.getPosition() + juce::Point<int> (panel.getWidth() / 2, saturationRowY);
+    input.moveTo (from);
+    juce::Thread::sleep (pointerRestMs);
+    input.press();
+    for (int i = 1; i <= dragSteps; ++i)
+    {
+        juce::Thread::sleep (pointerRestMs);
+        input.moveTo (from + juce::Point<int> (i * dragStep, 0));
+    }
+    input.release();
+    juce::Thread::sleep (3 * ColorShifter::checkFocusMs);
+    saveSnapshot (HostSession::capture (host->editorBounds()), "hosted-colour-editor-dragged");
+    EXPECT_TRUE (place.showsSpectrum()) << "open after a press into it and a drag";
+
+    input.type ("\x1b");
+    EXPECT_TRUE (place.waitForSpectrum (false)) << "Escape closes it";
 
     releaseAndQuit();
 }
