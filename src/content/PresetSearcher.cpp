@@ -162,13 +162,20 @@ bool InternalPlugin::PresetSearcher::applySlice()
     if (p == nullptr)
         return true;
 
+    if (applying.next < applying.entries.size() || (! applying.removed && ! applying.entries.empty()))
     {
         const juce::ScopedLock sl (sharedData->getLibraryManager()->getLock());
-        if (! applySome (appliedSection, applying, sliceMs))
-            return false;
+        applySome (appliedSection, applying, sliceMs);
+        return false;
     }
 
-    applying = {};
+    // What the applying kept is let go of, and the processor takes the result, at ticks of their own.
+    if (applying.removed)
+    {
+        applying = {};
+        return false;
+    }
+
     syncRequested = false;
     p->setPresets (std::exchange (appliedSection, {}), std::exchange (foundNames, {}));
     return true;
@@ -327,7 +334,7 @@ void InternalPlugin::PresetSearcher::applyTo (juce::ValueTree& section, const st
 bool InternalPlugin::PresetSearcher::applySome (juce::ValueTree& section, Applying& applying, double ms)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    const auto& entries = applying.entries;
+    auto& entries = applying.entries;
     size_t done = 0;
     const auto sliceIsOver = [&] { return ++done % 16 == 0 && juce::Time::getMillisecondCounterHiRes() > end; };
 
@@ -379,17 +386,15 @@ bool InternalPlugin::PresetSearcher::applySome (juce::ValueTree& section, Applyi
         if (sliceIsOver())
             return false;
 
-        const auto& e = entries[applying.next];
+        // Each entry is let go of once applied, so that the end of the pass has none left to free.
+        auto e = std::exchange (entries[applying.next], {});
         if (e.removed)
             continue;
 
         if (e.original.isValid())
         {
             if (e.original.getParent() == section)
-            {
-                auto entry = e.original;
-                applyEntry (entry, e.work);
-            }
+                applyEntry (e.original, e.work);
             continue;
         }
 
