@@ -2,10 +2,13 @@
 
 #include "content/LibraryManager.h"
 #include "core/BoundedXml.h"
+#include "core/PresetNames.h"
 #include "core/Shared.h"
 
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace
 {
@@ -95,6 +98,7 @@ void InternalPlugin::PresetSearcher::beginPass()
     product = p->getName();
     folder = presetsFolder.getChildFile (product);
     entries.clear();
+    copied = 0;
 
     auto* library = sharedData->getLibraryManager();
     {
@@ -102,30 +106,79 @@ void InternalPlugin::PresetSearcher::beginPass()
         const auto section = library->getSection (product);
         entries.reserve ((size_t) section.getNumChildren());
         for (const auto& entry : section)
-            entries.push_back ({ entry, entry.createCopy() });
+            entries.push_back ({ entry, {} });
+    }
+
+    // The copies are made a slice at a time; an entry changed after its copy
+    // was made is one changed while the pass runs, which the applying allows for.
+    if (! copySlice())
+        slices.start ([this] { return copySlice(); });
+}
+
+bool InternalPlugin::PresetSearcher::copySlice()
+{
+    if (processor.get() == nullptr)
+        return true;
+
+    const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMs;
+    {
+        const juce::ScopedLock sl (sharedData->getLibraryManager()->getLock());
+        for (size_t made = 0; copied < entries.size(); ++made, ++copied)
+        {
+            if (made > 0 && (made & 15) == 0 && juce::Time::getMillisecondCounterHiRes() > end)
+                return false;
+
+            entries[copied].work = entries[copied].original.createCopy();
+        }
     }
 
     mode = librarySyncMode;
     if (! startThread (juce::Thread::Priority::background))
         syncRequested = false;
+    return true;
 }
 
-void InternalPlugin::PresetSearcher::finishPass (std::vector<Entry> result)
+void InternalPlugin::PresetSearcher::finishPass (std::vector<Entry> result, juce::StringArray names)
+{
+    if (processor.get() == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (sharedData->getLibraryManager()->getLock());
+        appliedSection = sharedData->getLibraryManager()->getSection (product);
+    }
+
+    applying = {};
+    applying.entries = std::move (result);
+    foundNames = std::move (names);
+
+    if (! applySlice())
+        slices.start ([this] { return applySlice(); });
+}
+
+bool InternalPlugin::PresetSearcher::applySlice()
 {
     auto* p = processor.get();
     if (p == nullptr)
-        return;
+        return true;
 
-    auto* library = sharedData->getLibraryManager();
-    juce::ValueTree section;
+    if (applying.next < applying.entries.size() || (! applying.removed && ! applying.entries.empty()))
     {
-        const juce::ScopedLock sl (library->getLock());
-        section = library->getSection (product);
-        applyTo (section, result);
+        const juce::ScopedLock sl (sharedData->getLibraryManager()->getLock());
+        applySome (appliedSection, applying, sliceMs);
+        return false;
+    }
+
+    // What the applying kept is let go of, and the processor takes the result, at ticks of their own.
+    if (applying.removed)
+    {
+        applying = {};
+        return false;
     }
 
     syncRequested = false;
-    p->setPresets (section, namesWithFiles (result));
+    p->setPresets (std::exchange (appliedSection, {}), std::exchange (foundNames, {}));
+    return true;
 }
 
 void InternalPlugin::PresetSearcher::run()
@@ -153,10 +206,11 @@ void InternalPlugin::PresetSearcher::syncLibrary()
         return;
     }
 
-    juce::MessageManager::callAsync ([target = processor, result = std::move (entries)]() mutable
+    auto names = namesWithFiles (entries);
+    juce::MessageManager::callAsync ([target = processor, result = std::move (entries), names = std::move (names)]() mutable
     {
         if (auto* p = target.get(); p != nullptr && p->presetSearcher != nullptr)
-            p->presetSearcher->finishPass (std::move (result));
+            p->presetSearcher->finishPass (std::move (result), std::move (names));
     });
 }
 
@@ -266,58 +320,87 @@ juce::StringArray InternalPlugin::PresetSearcher::namesWithFiles (const std::vec
     for (const auto& e : entries)
         if (e.hasFile && ! e.removed)
             names.add (e.work[nameId].toString());
-    return names;
+    return PresetNames::inListOrder (std::move (names));
 }
 
 void InternalPlugin::PresetSearcher::applyTo (juce::ValueTree& section, const std::vector<Entry>& entries)
 {
-    // Removals: by position when the section still has the order the pass saw, else one by one.
-    std::vector<const Entry*> known;
-    known.reserve (entries.size());
-    for (const auto& e : entries)
-        if (e.original.isValid())
-            known.push_back (&e);
+    Applying applying;
+    applying.entries = entries;
+    while (! applySome (section, applying, std::numeric_limits<double>::max()))
+        ;
+}
 
-    bool sameOrder = (int) known.size() == section.getNumChildren();
-    for (size_t i = 0; sameOrder && i < known.size(); ++i)
-        sameOrder = section.getChild ((int) i) == known[i]->original;
+bool InternalPlugin::PresetSearcher::applySome (juce::ValueTree& section, Applying& applying, double ms)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+    auto& entries = applying.entries;
+    size_t done = 0;
+    const auto sliceIsOver = [&] { return ++done % 16 == 0 && juce::Time::getMillisecondCounterHiRes() > end; };
 
-    if (sameOrder)
+    if (! applying.removed)
     {
-        for (auto i = known.size(); i-- > 0;)
-            if (known[i]->removed)
-                section.removeChild ((int) i, nullptr);
+        // Removals: by position when the section still has the order the pass saw, else one by one.
+        std::vector<const Entry*> known;
+        known.reserve (entries.size());
+        for (const auto& e : entries)
+            if (e.original.isValid())
+                known.push_back (&e);
+
+        bool sameOrder = (int) known.size() == section.getNumChildren();
+        for (size_t i = 0; sameOrder && i < known.size(); ++i)
+            sameOrder = section.getChild ((int) i) == known[i]->original;
+
+        if (sameOrder)
+        {
+            for (auto i = known.size(); i-- > 0;)
+                if (known[i]->removed)
+                    section.removeChild ((int) i, nullptr);
+        }
+        else
+        {
+            for (const auto* e : known)
+                if (e->removed)
+                    section.removeChild (e->original, nullptr);
+        }
+
+        applying.removed = true;
+        applying.byName.reserve ((size_t) section.getNumChildren());
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
     }
-    else
+
+    // The names of the section's entries, for the new ones; entries the
+    // message thread appends between two slices are taken in at the next.
+    for (; applying.indexed < (size_t) section.getNumChildren(); ++applying.indexed)
     {
-        for (const auto* e : known)
-            if (e->removed)
-                section.removeChild (e->original, nullptr);
+        if (sliceIsOver())
+            return false;
+
+        const auto entry = section.getChild ((int) applying.indexed);
+        applying.byName.emplace (entry[nameId].toString(), entry);
     }
 
-    std::unordered_map<juce::String, juce::ValueTree> byName;
-    byName.reserve ((size_t) section.getNumChildren());
-    for (const auto& entry : section)
-        byName.emplace (entry[nameId].toString(), entry);
-
-    for (const auto& e : entries)
+    for (; applying.next < entries.size(); ++applying.next)
     {
+        if (sliceIsOver())
+            return false;
+
+        // Each entry is let go of once applied, so that the end of the pass has none left to free.
+        auto e = std::exchange (entries[applying.next], {});
         if (e.removed)
             continue;
 
         if (e.original.isValid())
         {
             if (e.original.getParent() == section)
-            {
-                auto entry = e.original;
-                applyEntry (entry, e.work);
-            }
+                applyEntry (e.original, e.work);
             continue;
         }
 
         // New: unless the message thread has made an entry of that name meanwhile.
         const auto name = e.work[nameId].toString();
-        if (auto existing = byName.find (name); existing != byName.end())
+        if (auto existing = applying.byName.find (name); existing != applying.byName.end() && existing->second.getParent() == section)
         {
             applyEntry (existing->second, e.work);
             continue;
@@ -325,8 +408,10 @@ void InternalPlugin::PresetSearcher::applyTo (juce::ValueTree& section, const st
 
         auto entry = e.work;
         section.appendChild (entry, nullptr);
-        byName.emplace (name, entry);
+        applying.byName.insert_or_assign (name, entry);
     }
+
+    return true;
 }
 
 juce::Array<juce::ValueTree> InternalPlugin::PresetSearcher::findWords (const juce::ValueTree& presets, const juce::String& text,

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/InternalPlugin.h"
+#include "core/SlicedWork.h"
 
 #include <atomic>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 /** The processor's background thread "Preset Searching".
@@ -15,7 +17,9 @@
     pass works on a copy of the entries taken on the message thread (after the
     library's load), reads the files on its own thread, and hands the result
     back on the message thread, where it is applied to the library's entries in
-    place under the library's lock and given to the processor. */
+    place under the library's lock and given to the processor. The copying and
+    the applying are done a slice at a time, so that the message thread gets
+    its turn in between however large the library is. */
 class InternalPlugin::PresetSearcher : public juce::Thread
 {
 public:
@@ -44,11 +48,30 @@ public:
         exitRequested said so before the end. */
     static bool reconcile (std::vector<Entry>& entries, const juce::File& folder, const std::function<bool()>& exitRequested);
 
-    /** The names of the preset files a pass found, for the processor's preset list. */
+    /** The names of the preset files a pass found, for the processor's preset
+        list: in the order of a comparison ignoring case, each name once. */
     static juce::StringArray namesWithFiles (const std::vector<Entry>& entries);
 
-    /** Applies a pass to the library's entries; the caller holds the library's lock. */
+    /** Where applying a pass to the library's entries has got to. */
+    struct Applying
+    {
+        std::vector<Entry> entries;
+        bool removed = false; ///< the removals are done
+        size_t indexed = 0;   ///< the section's entries before this are in byName
+        size_t next = 0;      ///< the entries before this are applied
+        std::unordered_map<juce::String, juce::ValueTree> byName;
+    };
+
+    /** Applies a pass to the library's entries for about `ms` milliseconds
+        (a few entries at least); true when it is done. The caller holds the
+        library's lock. */
+    static bool applySome (juce::ValueTree& section, Applying& applying, double ms);
+
+    /** Applies a pass to the library's entries at once; the caller holds the library's lock. */
     static void applyTo (juce::ValueTree& section, const std::vector<Entry>& entries);
+
+    /** The message-thread time a slice of a sync's copying or applying aims at. */
+    static constexpr double sliceMs = 2.0;
 
     /** The word search: entries whose name, group, comments, tags, title,
         preset or pack name contains a word of the text (ignoring case). */
@@ -74,8 +97,18 @@ private:
     std::vector<Entry> entries;
     juce::ValueTree searchedPresets;
 
+    // The message thread's side of a pass, a slice per tick: copying the
+    // entries before the thread starts, applying its result after.
+    SlicedWork slices;
+    size_t copied = 0;
+    Applying applying;
+    juce::ValueTree appliedSection;
+    juce::StringArray foundNames;
+
     void beginPass();
-    void finishPass (std::vector<Entry> result);
+    bool copySlice();
+    void finishPass (std::vector<Entry> result, juce::StringArray names);
+    bool applySlice();
     void syncLibrary();
     void searchText();
 

@@ -38,9 +38,25 @@ namespace
         return listing;
     }
 
-    juce::Array<juce::File> presetFilesBelow (const juce::File& folder)
+    // Two lists in the order of a comparison ignoring case merged in one pass;
+    // of a name in both, the first list's spelling is kept.
+    juce::StringArray mergeInOrder (const juce::StringArray& list, const juce::StringArray& onDisk)
     {
-        return presetFiles().filesBelow (folder);
+        juce::StringArray merged;
+        merged.ensureStorageAllocated (list.size() + onDisk.size());
+        for (int i = 0, j = 0; i < list.size() || j < onDisk.size();)
+        {
+            const auto order = i == list.size() ? 1 : j == onDisk.size() ? -1 : list[i].compareIgnoreCase (onDisk[j]);
+            if (order <= 0)
+                merged.add (list[i++]);
+            else if (onDisk[j].isNotEmpty())
+                merged.add (onDisk[j++]);
+            else
+                ++j;
+            if (order == 0)
+                ++j;
+        }
+        return merged;
     }
 }
 
@@ -342,25 +358,8 @@ void InternalPlugin::refreshPresets (bool skipSearcher, std::optional<juce::Stri
         presetsFolder.deleteFile();
     presetsFolder.createDirectory();
 
-    // The list and the names on disk are both in the order of a comparison
-    // ignoring case: they merge in one pass, the list's spelling kept.
     const auto onDisk = namesOnDisk.has_value() ? std::move (*namesOnDisk) : presetFiles().namesBelow (getPluginPresetFolder());
-    juce::StringArray merged;
-    merged.ensureStorageAllocated (presetList.size() + onDisk.size());
-    for (int i = 0, j = 0; i < presetList.size() || j < onDisk.size();)
-    {
-        const auto order = i == presetList.size() ? 1 : j == onDisk.size() ? -1 : presetList[i].compareIgnoreCase (onDisk[j]);
-        if (order <= 0)
-            merged.add (presetList[i++]);
-        else if (onDisk[j].isNotEmpty())
-            merged.add (onDisk[j++]);
-        else
-            ++j;
-        if (order == 0)
-            ++j;
-    }
-
-    presetList = std::move (merged);
+    presetList = mergeInOrder (presetList, onDisk);
     sendChangeMessage();
 }
 
@@ -544,21 +543,12 @@ void InternalPlugin::setPresets (juce::ValueTree tree, std::optional<juce::Strin
 
     // The list of names follows the disk: a preset whose file was deleted
     // leaves it, so stepping never lands on it. A sync's names may predate a
-    // save made while it ran, so the files on disk are always added to them.
-    if (! fileNames.has_value())
-        fileNames.emplace();
-    for (const auto& f : presetFilesBelow (getPluginPresetFolder()))
-        fileNames->add (nameOf (f));
-
-    juce::StringArray names;
-    std::unordered_set<std::string> known;
-    known.reserve ((size_t) fileNames->size());
-    for (const auto& name : *fileNames)
-        if (name.isNotEmpty() && known.insert (name.toLowerCase().toStdString()).second)
-            names.add (name);
-    names.sort (true);
-    presetList = std::move (names);
-
+    // save made while it ran, so the names on disk are always added to them.
+    // A sync hands its names over in the order of a comparison ignoring case,
+    // each once, as the names on disk are: they merge in one pass.
+    const auto names = PresetNames::inListOrder (fileNames.has_value() ? std::move (*fileNames) : juce::StringArray());
+    const auto onDisk = presetFiles().namesBelow (getPluginPresetFolder());
+    presetList = mergeInOrder (names, onDisk);
     sendChangeMessage();
 }
 

@@ -14,4 +14,9 @@ namespace PresetNames
     /** child of folder when name is safe and the result lies inside folder;
         an empty File otherwise. */
     juce::File resolve (const juce::File& folder, const juce::String& name);
+
+    /** The names in the order of a comparison ignoring case, each once
+        (letter case aside, the first spelling kept), empty ones left out;
+        a list already so is returned as it is, without sorting. */
+    juce::StringArray inListOrder (juce::StringArray names);
 }

@@ -159,3 +159,82 @@ TEST_F (LibraryTest, PresetFoldersAreListedInTheLibrarysPacks)
     EXPECT_EQ (packs.getChildWithName ("PackA").getChildWithName ("presets").getNumChildren(), 2);
     EXPECT_EQ (packs.getChildWithName ("Empty")["name"].toString(), "Empty");
 }
+
+TEST_F (LibraryTest, LibrarySyncCopiesAndAppliesALargeLibraryInSlices)
+{
+    writePreset (presetsFolder.getChildFile ("Test/PackA/OnDisk.fx"), { { "name", "OnDisk" } });
+
+    TestProcessor p;
+    auto& searcher = p.getPresetSearcher();
+    const auto synced = [&] { return pumpMessagesUntil ([&] { return ! searcher.isSyncRequested(); }, 60000); };
+    p.getPresetList();
+    ASSERT_TRUE (synced());
+
+    // Store entries with a saved state, which the sync drops from each of them.
+    constexpr int count = 20000;
+    auto* library = p.getSharedData().getLibraryManager();
+    juce::ValueTree first, last;
+    {
+        const juce::ScopedLock sl (library->getLock());
+        auto section = library->getSection ("Test");
+        for (int i = 0; i < count; ++i)
+            section.appendChild (preset ("Store " + juce::String (i), { { "id", i + 1 }, { "state", "00" } }), nullptr);
+        first = section.getChildWithProperty ("id", 1);
+        last = section.getChildWithProperty ("id", count);
+    }
+
+    p.refreshPresets (false);
+    EXPECT_TRUE (searcher.isSyncRequested());
+    EXPECT_FALSE (searcher.isThreadRunning()) << "the entries are still being copied a slice at a time";
+
+    // Between two ticks of the message loop the pass may be partly applied.
+    struct Sampler : juce::Timer
+    {
+        std::function<void()> sample;
+        void timerCallback() override { sample(); }
+    } sampler;
+    bool sawPartlyApplied = false;
+    sampler.sample = [&]
+    {
+        const juce::ScopedLock sl (library->getLock());
+        sawPartlyApplied = sawPartlyApplied || (! first.hasProperty ("state") && last.hasProperty ("state"));
+    };
+    sampler.startTimer (1);
+    ASSERT_TRUE (synced());
+    sampler.stopTimer();
+    EXPECT_TRUE (sawPartlyApplied) << "the message thread turned while the pass was being applied";
+
+    // The outcome is the whole pass's.
+    const juce::ScopedLock sl (library->getLock());
+    const auto section = library->getSection ("Test");
+    EXPECT_EQ (p.presets, section);
+    EXPECT_EQ (section.getNumChildren(), count + 1);
+    EXPECT_FALSE (first.hasProperty ("state"));
+    EXPECT_FALSE (last.hasProperty ("state"));
+    EXPECT_EQ (section.getChildWithProperty ("name", "OnDisk")["pack"].toString(), "PackA");
+    EXPECT_EQ (p.getPresetList(), juce::StringArray ("OnDisk"));
+}
+
+TEST_F (LibraryTest, ProcessorClosedWhileTheSyncCopiesInSlicesLeavesTheLibraryAlone)
+{
+    constexpr int count = 20000;
+    juce::SharedResourcePointer<MySharedData> shared; // the library outlives the processor
+    auto processor = std::make_unique<TestProcessor>();
+    auto* library = shared->getLibraryManager();
+    {
+        const juce::ScopedLock sl (library->getLock());
+        auto section = library->getSection ("Test");
+        for (int i = 0; i < count; ++i)
+            section.appendChild (preset ("Store " + juce::String (i), { { "id", i + 1 }, { "state", "00" } }), nullptr);
+    }
+
+    processor->refreshPresets (false);
+    ASSERT_TRUE (processor->getPresetSearcher().isSyncRequested());
+    processor.reset();
+    pumpMessagesUntil ([] { return false; }, 200);
+
+    const juce::ScopedLock sl (library->getLock());
+    const auto section = library->getSection ("Test");
+    EXPECT_EQ (section.getNumChildren(), count);
+    EXPECT_TRUE (section.getChild (0).hasProperty ("state")) << "no pass was applied";
+}

@@ -222,6 +222,20 @@ TEST_F (PresetFiles, DeveloperAccountsSaveIntoCoreOrTheirPack)
     userSupportFolder.getChildFile ("config.json").replaceWithText (R"({ "crashHandler": false })");
 }
 
+TEST (PresetNames, ListOrderIgnoresCaseAndKeepsEachNameOnce)
+{
+    struct Case { juce::StringArray names, expected; };
+    const Case cases[] {
+        { { "b", "A", "", "c" }, { "A", "b", "c" } },
+        { { "Pad", "bass", "PAD", "Bass" }, { "bass", "Pad" } },
+        { { "Alpha", "beta", "Gamma" }, { "Alpha", "beta", "Gamma" } },
+        { {}, {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PresetNames::inListOrder (c.names), c.expected) << c.names.joinIntoString (",");
+}
+
 TEST_F (PresetFiles, HostileNamesNeverLeaveThePresetsFolder)
 {
     const juce::StringArray hostile { "../escape", "..", "a/b", "a\\b", "*", "?x", "~root", "with\nnewline", "", "/abs" };
