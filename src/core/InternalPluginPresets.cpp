@@ -12,8 +12,6 @@
 #include "platform/BackgroundJobs.h"
 #include "platform/FileOps.h"
 
-#include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,6 +28,19 @@ namespace
     juce::String lastDownloadRequest;
 
     juce::String nameOf (const juce::File& f) { return f.getFileNameWithoutExtension(); }
+
+    // A record as its file holds it: the target pack stays out.
+    bool writeRecordTo (const juce::File& target, const juce::ValueTree& record)
+    {
+        auto preset = record.createCopy();
+        preset.removeProperty (targetPackId, nullptr);
+
+        if (! PresetFile::write (target, preset))
+            return false;
+
+        target.setLastModificationTime (juce::Time::getCurrentTime());
+        return true;
+    }
 
     // Every instance walks the same folders: one listing keeps what they read.
     PresetFileListing& presetFiles()
@@ -126,17 +137,10 @@ bool InternalPlugin::writePresetRecord (const juce::ValueTree& record)
 {
     const juce::ScopedLock sl (loadSaveLock);
 
-    auto preset = record.createCopy();
-    preset.removeProperty (targetPackId, nullptr);
-
     const auto target = getPresetTarget (record);
-    if (target == juce::File())
+    if (target == juce::File() || ! writeRecordTo (target, record))
         return false;
 
-    if (! PresetFile::write (target, preset))
-        return false;
-
-    target.setLastModificationTime (juce::Time::getCurrentTime());
     sendChangeMessage();
     return true;
 }
@@ -152,16 +156,12 @@ bool InternalPlugin::savePresetFileInBackground (std::function<void (const Writt
 
     // The worker has a tree of its own and touches nothing of the processor,
     // which may be gone before the file is written.
-    auto preset = record.createCopy();
-    preset.removeProperty (targetPackId, nullptr);
-
-    BackgroundJobs::add ([preset, target, root = getPluginPresetFolder(), self = juce::WeakReference<InternalPlugin> (this),
+    BackgroundJobs::add ([preset = record.createCopy(), target, root = getPluginPresetFolder(), self = juce::WeakReference<InternalPlugin> (this),
                           done = std::move (done)]() mutable
     {
         WrittenPreset written;
-        if (PresetFile::write (target, preset))
+        if (writeRecordTo (target, preset))
         {
-            target.setLastModificationTime (juce::Time::getCurrentTime());
             written.file = target;
             written.tree = PresetFile::read (target);
             written.namesOnDisk = presetFiles().namesBelow (root);
