@@ -7,6 +7,7 @@
 #include "core/Shared.h"
 #include "dsp/FendrilProcessor.h"
 #include "editor/AP_Editor.h"
+#include "editor/DisplayWindow.h"
 #include "editor/MessageWindow.h"
 #include "editor/PresetsComboBox.h"
 #include "editor/SettingsWindow.h"
@@ -14,6 +15,7 @@
 #include "screens/PresetSavePanel.h"
 #include "screens/SearchLayout.h"
 
+#include <algorithm>
 #include <functional>
 
 // The message thread's longest stall while a user works with a library of
@@ -271,10 +273,18 @@ namespace
     }
 
     /** A pack of 100 presets and 32 MiB of samples, downloaded and installed
-        through the library. */
+        through the library, until the outcome's message window has been shown
+        on the display and has gone again. "appearsMs" is the longest time
+        from the outcome to its window shown on the display. */
     void StallsInstallAPack (benchmark::State& state)
     {
-        // The outcome's message window goes onto the display.
+        // The editor from which the pack was bought has connected to the display long before.
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            state.SkipWithError ("needs a display (run under Xvfb)");
+            return;
+        }
+
         BenchDisplay::makeXErrorsNonFatal();
         Library library ((int) state.range (0));
         auto* manager = library.processor.getSharedData().getLibraryManager();
@@ -288,12 +298,31 @@ namespace
         for (size_t i = 0; i < noise.getSize(); i += 2)
             bytes[i] = (char) random.nextInt (256);
 
+        const auto forgetLastNotice = []
+        {
+            setMessageWindowsShown (false);
+            showMessageWindow ({});
+            setMessageWindowsShown (true);
+        };
+
+        const auto isAToastShown = []
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* toast = dynamic_cast<DisplayWindow*> (desktop.getComponent (i)); toast != nullptr && toast->isVisible())
+                    return true;
+            return false;
+        };
+
         stall.reset();
+        double appearsMs = 0.0;
         int n = 0;
         for (auto _ : state)
         {
             state.PauseTiming();
+            forgetLastNotice();
             const auto zip = downloadsFolder.getChildFile ("pack " + juce::String (n) + ".zip");
+            downloadsFolder.createDirectory();
             {
                 juce::ZipFile::Builder builder;
                 for (int i = 0; i < 100; ++i)
@@ -304,6 +333,12 @@ namespace
                 out.truncate();
                 builder.writeToStream (out, nullptr);
             }
+
+            if (! zip.existsAsFile())
+            {
+                state.SkipWithError ("the pack could not be written");
+                break;
+            }
             state.ResumeTiming();
 
             // The download's reply, as the library's client stores it when the file has arrived.
@@ -312,13 +347,31 @@ namespace
                 manager->webClient.storeResult (juce::URL (zip), zip.getFullPathName());
                 manager->webClient.sendChangeMessage();
             });
-            stall.pumpUntil ([&] { return getLastMessageWindowText() == "New Presets Installed" && manager->getPackInstaller().isIdle(); }, 60000.0, 20.0);
-            showMessageWindow ({});
+
+            if (! stall.pumpUntil ([&] { return getLastMessageWindowText() == "New Presets Installed" && manager->getPackInstaller().isIdle(); }, 60000.0))
+            {
+                state.SkipWithError ("the pack was not installed");
+                break;
+            }
+
+            // The message window reaches the display a tick after it is made,
+            // fades for two seconds and then takes itself down.
+            const auto told = juce::Time::getMillisecondCounterHiRes();
+            if (! stall.pumpUntil (isAToastShown, 5000.0))
+            {
+                state.SkipWithError ("the outcome was not shown");
+                break;
+            }
+
+            appearsMs = std::max (appearsMs, juce::Time::getMillisecondCounterHiRes() - told);
+            stall.pumpFor (DisplayWindow::fadeMs + DisplayWindow::tickMs * 2 + 300.0);
+
             ++n;
             stall.endIteration (state);
         }
 
         stall.report (state);
+        state.counters["appearsMs"] = appearsMs;
     }
 }
 

@@ -31,7 +31,7 @@ DisplayWindow::DisplayWindow (const juce::String& t)
     setBounds (sizeFor (text).withCentre (findMainUserArea().getCentre()));
 
     setVisible (true);
-    startTimer (tickMs);
+    startTimer (stepMs);
 }
 
 DisplayWindow::~DisplayWindow()
@@ -47,28 +47,67 @@ juce::Rectangle<int> DisplayWindow::sizeFor (const juce::String& t)
 
 void DisplayWindow::timerCallback()
 {
-    if (! isOnDesktop())
+    switch (step)
     {
-        // A toast shown over a component leaves it for the desktop where it stands.
-        if (auto* parent = getParentComponent())
-        {
-            const auto onScreen = parent->localAreaToGlobal (getBounds());
-            parent->removeChildComponent (this);
-            setBounds (onScreen);
-        }
+        case Step::prepare:
+            prepareGlyphs();
+            step = Step::makeWindow;
+            startTimer (tickMs - stepMs);
+            return;
 
-        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+        case Step::makeWindow:
+            makeHiddenWindow();
+            step = Step::show;
+            startTimer (stepMs);
+            return;
 
-        const auto b = getBounds();
-        const juce::Rectangle<int> centreHalf (b.getX() + b.getWidth() / 2 / 2, b.getY() + b.getHeight() / 2 / 2,
-                                               b.getWidth() / 2, b.getHeight() / 2);
-        animator->animateComponent (this, centreHalf, 0.0f, fadeMs, false, 0.1, 1.0);
-        return;
+        case Step::show:
+            showAndFade();
+            step = Step::fading;
+            startTimer (tickMs);
+            return;
+
+        case Step::fading:
+            break;
     }
 
     ticks += 1.0f;
     if (! animator->isAnimating (this))
         delete this;
+}
+
+void DisplayWindow::prepareGlyphs()
+{
+    // The first use of the typeface and of its glyphs at this size is the
+    // dearest part of the first paint; an off-screen paint takes it here.
+    juce::Image scratch (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
+    juce::Graphics g (scratch);
+    paint (g);
+}
+
+void DisplayWindow::makeHiddenWindow()
+{
+    // A toast shown over a component leaves it for the desktop where it stands.
+    if (auto* parent = getParentComponent())
+    {
+        const auto onScreen = parent->localAreaToGlobal (getBounds());
+        parent->removeChildComponent (this);
+        setBounds (onScreen);
+    }
+
+    // Made unmapped, so that neither the first paint nor the mapping falls in this message.
+    setVisible (false);
+    addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+}
+
+void DisplayWindow::showAndFade()
+{
+    setVisible (true);
+
+    const auto b = getBounds();
+    const juce::Rectangle<int> centreHalf (b.getX() + b.getWidth() / 2 / 2, b.getY() + b.getHeight() / 2 / 2,
+                                           b.getWidth() / 2, b.getHeight() / 2);
+    animator->animateComponent (this, centreHalf, 0.0f, fadeMs, false, 0.1, 1.0);
 }
 
 void DisplayWindow::paint (juce::Graphics& g)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace
@@ -28,6 +29,14 @@ namespace
     {
         ShownMessageWindows()  { setMessageWindowsShown (true); }
         ~ShownMessageWindows() { setMessageWindowsShown (false); }
+    };
+
+    /** What a test of toasts on the display holds while it runs. */
+    struct OnTheTestDisplay
+    {
+        const DesktopInput displayHeld; // the toasts go on the shared test display
+        ScopedDefaultSkin skin;
+        ShownMessageWindows shown;
     };
 
     /** A product whose audio hook asks for a toast, as careless code might. */
@@ -84,9 +93,7 @@ TEST (Toasts, OneShownFromAWorkerThreadShrinksFadesAndIsGoneAfterTwoSeconds)
     if (! hasDisplay())
         GTEST_SKIP() << "needs the test display";
 
-    const DesktopInput displayHeld; // the toast goes on the shared test display
-    ScopedDefaultSkin skin;
-    ShownMessageWindows shown;
+    const OnTheTestDisplay display;
 
     // Taken before the toast exists: however late this thread sees it, the
     // time to its end is never shorter than its fade.
@@ -115,6 +122,93 @@ TEST (Toasts, OneShownFromAWorkerThreadShrinksFadesAndIsGoneAfterTwoSeconds)
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return toast == nullptr; }, 20000));
     EXPECT_GE (juce::Time::getMillisecondCounter() - appeared, (juce::uint32) DisplayWindow::fadeMs - 60);
+}
+
+TEST (Toasts, MakeTheirWindowUnmappedAndShowItAtALaterTickWhereTheyStood)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs the test display";
+
+    const OnTheTestDisplay display;
+
+    // A form in a window of its own, for a toast shown over it.
+    juce::Component form;
+    form.setBounds (200, 150, 400, 300);
+    form.addToDesktop (0);
+    form.setVisible (true);
+
+    for (const bool overTheForm : { false, true })
+    {
+        SCOPED_TRACE (overTheForm ? "over a form" : "alone");
+
+        juce::Component::SafePointer<DisplayWindow> toast;
+        if (overTheForm)
+        {
+            showMessageWindowAt (form, "Install Failed");
+            toast = dynamic_cast<DisplayWindow*> (form.getChildComponent (0));
+        }
+        else
+        {
+            toast = new DisplayWindow ("New Presets Installed");
+        }
+
+        ASSERT_NE (toast, nullptr);
+        const auto onScreen = toast->getScreenBounds();
+
+        // Looked at between messages: making the native window and showing it
+        // (which brings its first paint) never fall in one.
+        bool madeAndShownAtOnce = false, wasOnDesktop = false;
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+        {
+            if (toast == nullptr)
+                return true;
+
+            madeAndShownAtOnce |= ! wasOnDesktop && toast->isOnDesktop() && toast->isVisible();
+            wasOnDesktop = toast->isOnDesktop();
+            return wasOnDesktop && toast->isVisible();
+        }, 20000));
+
+        ASSERT_NE (toast, nullptr);
+        EXPECT_FALSE (madeAndShownAtOnce);
+        EXPECT_EQ (toast->getParentComponent(), nullptr);
+        EXPECT_EQ (toast->getScreenBounds(), onScreen) << "where it stood";
+        EXPECT_EQ (toast->getTicks(), 0.0f) << "shown before its fade has begun";
+        EXPECT_FALSE (toast->hasKeyboardFocus (true));
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return toast == nullptr || toast->getWidth() < onScreen.getWidth(); }, 20000));
+        EXPECT_NE (toast, nullptr) << "it shrinks once shown";
+        delete toast.getComponent();
+    }
+
+    form.removeFromDesktop();
+}
+
+TEST (Toasts, DeletedAtAnyStepOfReachingTheDisplayLeaveNothingBehind)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs the test display";
+
+    const OnTheTestDisplay display;
+
+    // A plug-in removed from its host deletes the toasts still alive.
+    struct Case { const char* when; std::function<bool (const DisplayWindow&)> reached; } cases[] = {
+        { "before its first tick",               [] (const DisplayWindow&) { return true; } },
+        { "with its window made but not shown",  [] (const DisplayWindow& t) { return t.isOnDesktop() && ! t.isVisible(); } },
+        { "while it fades",                      [] (const DisplayWindow& t) { return t.isOnDesktop() && t.isVisible() && t.getTicks() >= 1.0f; } },
+    };
+
+    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    for (const auto& k : cases)
+    {
+        juce::Component::SafePointer<DisplayWindow> toast (new DisplayWindow ("Preset saved"));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return toast == nullptr || k.reached (*toast); }, 20000)) << k.when;
+        ASSERT_NE (toast, nullptr) << k.when;
+
+        delete toast.getComponent();
+        pumpMessages (3 * DisplayWindow::tickMs);
+        EXPECT_EQ (toastOnDesktop(), nullptr) << k.when;
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore) << k.when;
+    }
 }
 
 TEST (Toasts, FromTheAudioThreadNothingIsShownLockedOrAllocated)
