@@ -19,7 +19,10 @@ namespace
     constexpr float runawayPeak = 20.0f;
     constexpr int loadMeasureMinSamples = 64;
     constexpr int midiBytesPerBlock = 32 * 1024;
-    constexpr int messageTaskIntervalMs = 20;
+    // The audio thread's hand-overs are looked for every 20 ms while they come
+    // and every 50 ms after a look that found none: the audio thread cannot
+    // wake a timer, and an idle plug-in should wake the message thread seldom.
+    constexpr int messageTaskIntervalMs = 20, messageTaskIdleIntervalMs = 50;
     constexpr int threadStopWaitMs = 3000;
     constexpr int searcherStopWaitMs = 3000;
     constexpr int threadDestructionWaitMs = 10000;
@@ -677,17 +680,31 @@ void InternalPlugin::parameterGestureChanged (int index, bool starting)
 void InternalPlugin::MessageThreadTasks::timerCallback()
 {
     owner.adoptHandedOverTrees();
+    bool handedOver = false;
 
     if (savedPreset.exchange (false))
+    {
+        handedOver = true;
         owner.setDirty (false);
+    }
 
-    if (markDirty.exchange (false) && ! owner.isDirty() && ! owner.isBusy())
-        owner.setDirty (true);
+    if (markDirty.exchange (false))
+    {
+        handedOver = true;
+        if (! owner.isDirty() && ! owner.isBusy())
+            owner.setDirty (true);
+    }
 
-    if (loadDefaultPreset.exchange (false) && owner.getCurrentPresetName().isEmpty())
-        owner.loadPresetByName (owner.defaultPresetName);
+    if (loadDefaultPreset.exchange (false))
+    {
+        handedOver = true;
+        if (owner.getCurrentPresetName().isEmpty())
+            owner.loadPresetByName (owner.defaultPresetName);
+    }
 
-    for (auto steps = presetSteps.exchange (0); steps != 0; steps += steps > 0 ? -1 : 1)
+    auto steps = presetSteps.exchange (0);
+    handedOver = handedOver || steps != 0;
+    for (; steps != 0; steps += steps > 0 ? -1 : 1)
     {
         if (steps > 0)
             owner.nextPreset();
@@ -702,6 +719,12 @@ void InternalPlugin::MessageThreadTasks::timerCallback()
         else if (pendingSave.exchange (false))
             owner.startOrQueueJob (PlugLoadSave::savePresetJob);
     }
+
+    // A job waiting for the running one keeps the looks quick too.
+    const auto busy = handedOver || pendingSettings.load() || pendingSave.load();
+    const auto wanted = busy ? messageTaskIntervalMs : messageTaskIdleIntervalMs;
+    if (getTimerInterval() != wanted)
+        startTimer (wanted);
 }
 
 void InternalPlugin::startOrQueueJob (int job)
