@@ -19,10 +19,11 @@ public:
     IdlingTimer (int busyMs, int idleMs, int idleAfterMs) noexcept;
     ~IdlingTimer() override;
 
-    /** Starts ticking quickly. Message thread. */
+    /** Starts ticking quickly. Any thread: a host may build its plug-in on
+        a thread of its own. */
     void start();
 
-    /** Stops ticking; a wake does not start it again. Message thread. */
+    /** Stops ticking; a wake does not start it again. Any thread. */
     void stop();
 
     /** Marks work to do. Any thread; never locks off the message thread. */
@@ -40,9 +41,8 @@ protected:
 
 private:
     const int busyIntervalMs, idleIntervalMs, idleAfter;
-    std::atomic<bool> woken { false };
-    juce::uint32 lastWorkMs = 0;
-    bool running = false;
+    std::atomic<bool> woken { false }, running { false };
+    std::atomic<juce::uint32> lastWorkMs { 0 };
 
     void timerCallback() override;
 

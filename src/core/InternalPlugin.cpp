@@ -19,10 +19,6 @@ namespace
     constexpr float runawayPeak = 20.0f;
     constexpr int loadMeasureMinSamples = 64;
     constexpr int midiBytesPerBlock = 32 * 1024;
-    // The audio thread's hand-overs are looked for every 20 ms while they come
-    // and every 50 ms after a look that found none: the audio thread cannot
-    // wake a timer, and an idle plug-in should wake the message thread seldom.
-    constexpr int messageTaskIntervalMs = 20, messageTaskIdleIntervalMs = 50;
     constexpr int threadStopWaitMs = 3000;
     constexpr int searcherStopWaitMs = 3000;
     constexpr int threadDestructionWaitMs = 10000;
@@ -145,7 +141,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
     state.addListener (this);
     publishMeta();
 
-    messageThreadTasks.startTimer (messageTaskIntervalMs);
+    messageThreadTasks.start();
 }
 
 InternalPlugin::~InternalPlugin()
@@ -159,7 +155,7 @@ InternalPlugin::~InternalPlugin()
     for (auto* p : { &intPlugEnabled, &mix, &live })
         p->closeHostTraffic();
 
-    messageThreadTasks.stopTimer();
+    messageThreadTasks.stop();
     stopLoadSaveThread();
 
     presetSearcher->stopThread (searcherStopWaitMs);
@@ -257,7 +253,10 @@ void InternalPlugin::loadSettingsOnce()
         return;
 
     if (! loadSaveThread->startJob (PlugLoadSave::settingsJob, {}))
+    {
         messageThreadTasks.pendingSettings = true;
+        messageThreadTasks.wake();
+    }
 }
 
 void InternalPlugin::registerParameters()
@@ -361,6 +360,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         {
             stateRestored = true;
             messageThreadTasks.loadDefaultPreset = true;
+            messageThreadTasks.wake();
         }
 
         if (wrapperType == wrapperType_Standalone)
@@ -588,6 +588,7 @@ void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer&
                     messageThreadTasks.presetSteps.fetch_add (1);
                 else if (last >= 0 && p < last && p >= last - 10)
                     messageThreadTasks.presetSteps.fetch_sub (1);
+                messageThreadTasks.wake();
             }
 
             sharedData->pushMonitoredMidi (message);
@@ -636,7 +637,10 @@ void InternalPlugin::parameterValueChanged (int index, float)
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
         if (auto* p = getParamOrNull (index); p != nullptr && ! p->isMetaParameter())
+        {
             messageThreadTasks.markDirty.store (true);
+            messageThreadTasks.wake();
+        }
         return;
     }
 
@@ -677,7 +681,7 @@ void InternalPlugin::parameterGestureChanged (int index, bool starting)
     intPlugEnabled.endGesture();
 }
 
-void InternalPlugin::MessageThreadTasks::timerCallback()
+bool InternalPlugin::MessageThreadTasks::tick()
 {
     owner.adoptHandedOverTrees();
     bool handedOver = false;
@@ -721,10 +725,7 @@ void InternalPlugin::MessageThreadTasks::timerCallback()
     }
 
     // A job waiting for the running one keeps the looks quick too.
-    const auto busy = handedOver || pendingSettings.load() || pendingSave.load();
-    const auto wanted = busy ? messageTaskIntervalMs : messageTaskIdleIntervalMs;
-    if (getTimerInterval() != wanted)
-        startTimer (wanted);
+    return handedOver || pendingSettings.load() || pendingSave.load();
 }
 
 void InternalPlugin::startOrQueueJob (int job)
@@ -753,6 +754,7 @@ void InternalPlugin::startOrQueueJob (int job)
         messageThreadTasks.pendingSettings = true;
     else if (job == PlugLoadSave::savePresetJob)
         messageThreadTasks.pendingSave = true;
+    messageThreadTasks.wake();
 }
 
 //==============================================================================
