@@ -1,17 +1,18 @@
 #include "core/IdlingTimer.h"
 
-IdlingTimer::IdlingTimer (int busyMs, int idleMs, int idleAfterMs) noexcept
+IdlingTimer::IdlingTimer (int busyMs, int idleMs, int idleAfterMs)
     : busyIntervalMs (busyMs), idleIntervalMs (idleMs), idleAfter (idleAfterMs)
 {
 }
 
 IdlingTimer::~IdlingTimer()
 {
-    stopTimer();
+    stop();
 }
 
 void IdlingTimer::start()
 {
+    leaveGroup();
     running = true;
     lastWorkMs = juce::Time::getMillisecondCounter();
     startTimer (busyIntervalMs);
@@ -20,7 +21,16 @@ void IdlingTimer::start()
 void IdlingTimer::stop()
 {
     running = false;
+    leaveGroup();
     stopTimer();
+}
+
+void IdlingTimer::leaveGroup()
+{
+    // Under the group's lock whatever the flag says: a stop on a host's
+    // thread may meet a join on the message thread.
+    inGroup = false;
+    group->leave (*this);
 }
 
 void IdlingTimer::wake() noexcept
@@ -31,6 +41,8 @@ void IdlingTimer::wake() noexcept
     // for the next tick.
     if (juce::MessageManager::existsAndIsCurrentThread() && running && getTimerInterval() != busyIntervalMs)
     {
+        if (inGroup)
+            leaveGroup();
         lastWorkMs = juce::Time::getMillisecondCounter();
         startTimer (busyIntervalMs);
     }
@@ -47,7 +59,27 @@ void IdlingTimer::timerCallback()
     if (marked || worked)
         lastWorkMs = now;
 
-    const auto wanted = now - lastWorkMs >= (juce::uint32) idleAfter ? idleIntervalMs : busyIntervalMs;
-    if (getTimerInterval() != wanted)
-        startTimer (wanted);
+    if (now - lastWorkMs < (juce::uint32) idleAfter)
+    {
+        if (inGroup)
+            leaveGroup();
+        if (getTimerInterval() != busyIntervalMs)
+            startTimer (busyIntervalMs);
+        return;
+    }
+
+    if (getTimerInterval() != idleIntervalMs)
+        startTimer (idleIntervalMs);
+
+    // The slow ticks fall in with the other idle timers' from the group's
+    // next tick on.
+    if (! inGroup.exchange (true))
+    {
+        group->join (*this, idleIntervalMs);
+
+        // Stopped meanwhile on another thread: the stop's leave may have
+        // come before this join.
+        if (! running)
+            leaveGroup();
+    }
 }
