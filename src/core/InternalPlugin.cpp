@@ -19,7 +19,6 @@ namespace
     constexpr float runawayPeak = 20.0f;
     constexpr int loadMeasureMinSamples = 64;
     constexpr int midiBytesPerBlock = 32 * 1024;
-    constexpr int messageTaskIntervalMs = 20;
     constexpr int threadStopWaitMs = 3000;
     constexpr int searcherStopWaitMs = 3000;
     constexpr int threadDestructionWaitMs = 10000;
@@ -142,7 +141,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
     state.addListener (this);
     publishMeta();
 
-    messageThreadTasks.startTimer (messageTaskIntervalMs);
+    messageThreadTasks.start();
 }
 
 InternalPlugin::~InternalPlugin()
@@ -156,7 +155,7 @@ InternalPlugin::~InternalPlugin()
     for (auto* p : { &intPlugEnabled, &mix, &live })
         p->closeHostTraffic();
 
-    messageThreadTasks.stopTimer();
+    messageThreadTasks.stop();
     stopLoadSaveThread();
 
     presetSearcher->stopThread (searcherStopWaitMs);
@@ -254,7 +253,10 @@ void InternalPlugin::loadSettingsOnce()
         return;
 
     if (! loadSaveThread->startJob (PlugLoadSave::settingsJob, {}))
+    {
         messageThreadTasks.pendingSettings = true;
+        messageThreadTasks.wake();
+    }
 }
 
 void InternalPlugin::registerParameters()
@@ -358,6 +360,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         {
             stateRestored = true;
             messageThreadTasks.loadDefaultPreset = true;
+            messageThreadTasks.wake();
         }
 
         if (wrapperType == wrapperType_Standalone)
@@ -585,6 +588,7 @@ void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer&
                     messageThreadTasks.presetSteps.fetch_add (1);
                 else if (last >= 0 && p < last && p >= last - 10)
                     messageThreadTasks.presetSteps.fetch_sub (1);
+                messageThreadTasks.wake();
             }
 
             sharedData->pushMonitoredMidi (message);
@@ -633,7 +637,10 @@ void InternalPlugin::parameterValueChanged (int index, float)
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
         if (auto* p = getParamOrNull (index); p != nullptr && ! p->isMetaParameter())
+        {
             messageThreadTasks.markDirty.store (true);
+            messageThreadTasks.wake();
+        }
         return;
     }
 
@@ -674,20 +681,34 @@ void InternalPlugin::parameterGestureChanged (int index, bool starting)
     intPlugEnabled.endGesture();
 }
 
-void InternalPlugin::MessageThreadTasks::timerCallback()
+bool InternalPlugin::MessageThreadTasks::tick()
 {
     owner.adoptHandedOverTrees();
+    bool handedOver = false;
 
     if (savedPreset.exchange (false))
+    {
+        handedOver = true;
         owner.setDirty (false);
+    }
 
-    if (markDirty.exchange (false) && ! owner.isDirty() && ! owner.isBusy())
-        owner.setDirty (true);
+    if (markDirty.exchange (false))
+    {
+        handedOver = true;
+        if (! owner.isDirty() && ! owner.isBusy())
+            owner.setDirty (true);
+    }
 
-    if (loadDefaultPreset.exchange (false) && owner.getCurrentPresetName().isEmpty())
-        owner.loadPresetByName (owner.defaultPresetName);
+    if (loadDefaultPreset.exchange (false))
+    {
+        handedOver = true;
+        if (owner.getCurrentPresetName().isEmpty())
+            owner.loadPresetByName (owner.defaultPresetName);
+    }
 
-    for (auto steps = presetSteps.exchange (0); steps != 0; steps += steps > 0 ? -1 : 1)
+    auto steps = presetSteps.exchange (0);
+    handedOver = handedOver || steps != 0;
+    for (; steps != 0; steps += steps > 0 ? -1 : 1)
     {
         if (steps > 0)
             owner.nextPreset();
@@ -702,6 +723,9 @@ void InternalPlugin::MessageThreadTasks::timerCallback()
         else if (pendingSave.exchange (false))
             owner.startOrQueueJob (PlugLoadSave::savePresetJob);
     }
+
+    // A job waiting for the running one keeps the looks quick too.
+    return handedOver || pendingSettings.load() || pendingSave.load();
 }
 
 void InternalPlugin::startOrQueueJob (int job)
@@ -730,6 +754,7 @@ void InternalPlugin::startOrQueueJob (int job)
         messageThreadTasks.pendingSettings = true;
     else if (job == PlugLoadSave::savePresetJob)
         messageThreadTasks.pendingSave = true;
+    messageThreadTasks.wake();
 }
 
 //==============================================================================

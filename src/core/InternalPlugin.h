@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/API_Adaptor.h"
+#include "core/IdlingTimer.h"
 #include "core/MySharedData.h"
 #include "core/TreeSlot.h"
 #include "dsp/AudioNode.h"
@@ -382,12 +383,18 @@ private:
     std::array<std::atomic<juce::uint64>, 4> gesturesInProgress {};
 
     /** Work that the audio thread hands to the message thread. */
-    struct MessageThreadTasks : juce::Timer,
+    // The audio thread's hand-overs are looked for every 20 ms while they
+    // come and every 50 ms after a look that found none: the audio thread
+    // cannot wake a timer, and an idle plug-in should wake the message thread
+    // seldom.
+    struct MessageThreadTasks : IdlingTimer,
                                 juce::AsyncUpdater
     {
-        explicit MessageThreadTasks (InternalPlugin& o) : owner (o) {}
+        static constexpr int intervalMs = 20, idleIntervalMs = 50;
+
+        explicit MessageThreadTasks (InternalPlugin& o) : IdlingTimer (intervalMs, idleIntervalMs, intervalMs), owner (o) {}
         ~MessageThreadTasks() override { cancelPendingUpdate(); }
-        void timerCallback() override;
+        bool tick() override;
         void handleAsyncUpdate() override { owner.adoptHandedOverTrees(); }
         InternalPlugin& owner;
         std::atomic<bool> markDirty { false }, loadDefaultPreset { false }, savedPreset { false };

@@ -289,4 +289,5 @@ void InternalPlugin::runSaveJob (const juce::ValueTree& record)
 {
     writePresetRecord (record);
     messageThreadTasks.savedPreset = true;
+    messageThreadTasks.wake();
 }

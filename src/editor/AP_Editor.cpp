@@ -19,7 +19,7 @@ namespace
 }
 
 AP_Editor::AP_Editor (juce::Component* c, InternalPlugin* p)
-    : juce::AudioProcessorEditor (p), layout (c, *p), plugin (p)
+    : juce::AudioProcessorEditor (p), IdlingTimer (timerMs, timerMs, 0), layout (c, *p), plugin (p)
 {
     addAndMakeVisible (layout);
     openGLContext.setRenderer (&renderer);
@@ -61,12 +61,13 @@ AP_Editor::AP_Editor (juce::Component* c, InternalPlugin* p)
     removeMouseListener (this);
     addMouseListener (this, true);
 
-    startTimer (timerMs);
+    // An even tick, in step with the plug-in's other idle timers.
+    start();
 }
 
 AP_Editor::~AP_Editor()
 {
-    stopTimer();
+    stop();
     removeMouseListener (this);
 
     sharedData->setWindowSize (plugin->getName(), getBounds());
@@ -162,7 +163,7 @@ void AP_Editor::childBoundsChanged (juce::Component* child)
     resized();
 }
 
-void AP_Editor::timerCallback()
+bool AP_Editor::tick()
 {
     if (auto* top = getTopLevelComponent(); top != nullptr && top->isOnDesktop())
     {
@@ -186,6 +187,7 @@ void AP_Editor::timerCallback()
         lastLive = live;
         layout.repaint();
     }
+    return false;
 }
 
 //==============================================================================

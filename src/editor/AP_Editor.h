@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/IdlingTimer.h"
 #include "core/MySharedData.h"
 #include "editor/AP_Layout.h"
 
@@ -16,7 +17,7 @@ class InternalPlugin;
     the window moves, and in "Live" mode switches the effect on while the
     mouse is pressed anywhere in it. Message thread. */
 class AP_Editor : public juce::AudioProcessorEditor,
-                  private juce::Timer
+                  private IdlingTimer
 {
 public:
     /** Takes ownership of content. */
@@ -86,7 +87,7 @@ private:
         while it is off, and restores it when it has just gone off. */
     void followLiveSwitch();
 
-    void timerCallback() override;
+    bool tick() override;
     void applyDesktopScale();
     void restoreSize();
 

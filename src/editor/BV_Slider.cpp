@@ -68,7 +68,6 @@ BV_Slider::BV_Slider (MidiParam* p)
     setWantsKeyboardFocus (false);
 
     attach();
-    startTimer (timerIntervalMs);
 
     glow.setGlowProperties (0.0f, initialGlowColour);
     if (param->getValueObject() != nullptr)
@@ -77,7 +76,6 @@ BV_Slider::BV_Slider (MidiParam* p)
 
 BV_Slider::~BV_Slider()
 {
-    stopTimer();
     endOwnGesture();
     param->removeChangeListener (this);
 
@@ -93,6 +91,16 @@ void BV_Slider::attach()
 {
     param->addChangeListener (this);
     attachment = std::make_unique<PolledParameterAttachment> (*param, [this] (float) { repaint(); });
+
+    // Automation moves the shown value on the audio thread: the glow and the
+    // modulation follow it at the attachment's pace.
+    attachment->setOnEveryPoll ([this]
+    {
+        if (! param->isAutomated())
+            return false;
+        repaint();
+        return true;
+    });
     attachment->sendInitialUpdate();
 }
 
@@ -185,12 +193,6 @@ void BV_Slider::refresh()
         setEnabled (param->isEnabled());
 
     repaint();
-}
-
-void BV_Slider::timerCallback()
-{
-    if (param->isAutomated())
-        repaint();
 }
 
 void BV_Slider::enablementChanged()

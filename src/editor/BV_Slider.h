@@ -25,7 +25,6 @@
 class BV_Slider : public ColorShiftingComponent,
                   public juce::ChangeListener,
                   public juce::SettableTooltipClient,
-                  public juce::Timer,
                   public juce::Label::Listener,
                   public ParamLinkableComponent
 {
@@ -53,7 +52,6 @@ public:
     static void menuItemChosenCallback (int result, BV_Slider* slider);
 
     static constexpr int invertItemId = 11, parameterEditorItemId = 12;
-    static constexpr int timerIntervalMs = 33;
     static constexpr int knobTravelPixels = 300;
 
     //==============================================================================
@@ -69,7 +67,6 @@ public:
     void resized() override;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void timerCallback() override;
 
     void labelTextChanged (juce::Label*) override {}
     void editorShown (juce::Label*, juce::TextEditor&) override {}

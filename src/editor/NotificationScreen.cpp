@@ -11,16 +11,21 @@ namespace
     constexpr int barWidth = 120, barHeight = 12, barGap = 4, barMinimumFill = 18;
 }
 
-NotificationScreen::NotificationScreen (InternalPlugin* p) : plugin (p)
+NotificationScreen::NotificationScreen (InternalPlugin* p)
+    : IdlingTimer (refreshMs, refreshMs, 0), plugin (p)
 {
     toFront (false);
     setAlwaysOnTop (true);
     setInterceptsMouseClicks (false, false);
     setSize (10, 10);
-    startTimer (refreshMs);
+    // An even tick, in step with the plug-in's other idle timers.
+    start();
 }
 
-NotificationScreen::~NotificationScreen() = default;
+NotificationScreen::~NotificationScreen()
+{
+    stop();
+}
 
 bool NotificationScreen::isDownloading() const
 {

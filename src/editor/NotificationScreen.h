@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/IdlingTimer.h"
 #include "editor/ColorShiftingComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,7 +12,7 @@ class InternalPlugin;
     (with the download's progress) between growing dots. It never takes a
     click. Polls the processor every 100 ms; the processor may go first. */
 class NotificationScreen : public ColorShiftingComponent,
-                           private juce::Timer
+                           private IdlingTimer
 {
 public:
     explicit NotificationScreen (InternalPlugin* processor);
@@ -38,7 +39,11 @@ private:
 
     bool isDownloading() const;
     void fitToParent();
-    void timerCallback() override { poll(); }
+    bool tick() override
+    {
+        poll();
+        return false;
+    }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotificationScreen)
 };

@@ -1,35 +1,42 @@
 #include "editor/PolledParameterAttachment.h"
 
+#include "core/IdlingTimer.h"
+
 #include <cmath>
 
 /** The one timer that carries values reported on other threads to the widgets. */
-class PolledParameterAttachment::Poller : private juce::Timer
+class PolledParameterAttachment::Poller : private IdlingTimer
 {
 public:
-    ~Poller() override { stopTimer(); }
+    Poller() : IdlingTimer (pollIntervalMs, idlePollIntervalMs, idleAfterMs) {}
+    ~Poller() override { stop(); }
 
     void add (PolledParameterAttachment* a)
     {
         attachments.addIfNotAlreadyThere (a);
-        startTimer (pollIntervalMs);
+        start();
     }
 
     void remove (PolledParameterAttachment* a)
     {
         attachments.removeFirstMatchingValue (a);
         if (attachments.isEmpty())
-            stopTimer();
+            stop();
     }
+
+    using IdlingTimer::getCurrentIntervalMs;
 
 private:
     juce::Array<PolledParameterAttachment*> attachments;
 
-    void timerCallback() override
+    bool tick() override
     {
         // A callback may delete widgets, and with them other attachments.
+        bool moved = false;
         for (int i = attachments.size(); --i >= 0;)
             if (i < attachments.size())
-                attachments.getUnchecked (i)->poll();
+                moved = attachments.getUnchecked (i)->poll() || moved;
+        return moved;
     }
 };
 
@@ -54,12 +61,27 @@ void PolledParameterAttachment::sendInitialUpdate()
     deliver (parameter.getValue());
 }
 
-void PolledParameterAttachment::poll()
+int PolledParameterAttachment::getPollIntervalMs() const noexcept
 {
+    return poller->getCurrentIntervalMs();
+}
+
+void PolledParameterAttachment::setOnEveryPoll (std::function<bool()> callback)
+{
+    onEveryPoll = std::move (callback);
+}
+
+bool PolledParameterAttachment::poll()
+{
+    const auto busy = onEveryPoll != nullptr && onEveryPoll();
+
+    // The value's callback may delete this attachment: it comes last.
     const auto v = parameter.getValue();
     const auto same = v == lastValue || (std::isnan (v) && std::isnan (lastValue));
-    if (! delivered || ! same)
+    const auto changed = ! delivered || ! same;
+    if (changed)
         deliver (v);
+    return changed || busy;
 }
 
 void PolledParameterAttachment::deliver (float value)

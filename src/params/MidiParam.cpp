@@ -513,6 +513,7 @@ void MidiParam::beginGesture()
     // after the last change.
     gestureEndPending.store (false);
     gestureBeginPending.store (true);
+    notifier->wake();
 }
 
 void MidiParam::endGesture()
@@ -533,6 +534,7 @@ void MidiParam::endGesture()
     }
 
     gestureEndPending.store (true);
+    notifier->wake();
 }
 
 void MidiParam::notifyHost() noexcept
@@ -544,7 +546,10 @@ void MidiParam::notifyHost() noexcept
     // listeners on its own thread, or after the host has set a value of its
     // own, which the stale one would then replace.
     if (hasHostIndex())
+    {
         hostValuePending.store (true, std::memory_order_release);
+        notifier->wake();
+    }
 }
 
 bool MidiParam::isDeliveringLoadedValue() noexcept
@@ -590,7 +595,10 @@ void MidiParam::announceChange()
     if (juce::MessageManager::existsAndIsCurrentThread())
         sendChangeMessage();
     else
+    {
         changePending.store (true, std::memory_order_release);
+        notifier->wake();
+    }
 }
 
 void MidiParam::serviceHost()

@@ -3,13 +3,14 @@
 #include "params/MidiParam.h"
 
 ParameterHostNotifier::ParameterHostNotifier()
+    : IdlingTimer (intervalMs, idleIntervalMs, idleAfterMs)
 {
-    startTimer (intervalMs);
+    start();
 }
 
 ParameterHostNotifier::~ParameterHostNotifier()
 {
-    stopTimer();
+    stop();
 }
 
 void ParameterHostNotifier::add (MidiParam* p)

@@ -304,3 +304,22 @@ TEST_F (BV_SliderMouse, DoubleClickResetsAndCtrlClickTakesATypedValue)
     EXPECT_EQ (panel.freq().getValue(), value);
     EXPECT_TRUE (panel.host.events.isEmpty()) << panel.host.events.joinIntoString (",").toStdString();
 }
+
+// An automated slider shows its modulation and glow as they move: it keeps
+// the shared polls at their quick rate while automated, and lets them slow
+// down once the automation is switched off.
+TEST (BV_Slider, AnAutomatedSliderKeepsThePollsQuickUntilItsAutomationStops)
+{
+    SliderPanel panel;
+    const PolledParameterAttachment probe (panel.res(), [] (float) {});
+    const auto pollsAt = [&probe] (int ms) { return pumpMessagesUntil ([&] { return probe.getPollIntervalMs() == ms; }, 20000); };
+    ASSERT_TRUE (pollsAt (PolledParameterAttachment::idlePollIntervalMs));
+
+    panel.freq().getAutomator()->setEnabled (true);
+    ASSERT_TRUE (pollsAt (PolledParameterAttachment::pollIntervalMs));
+    pumpMessages (PolledParameterAttachment::idleAfterMs + 200);
+    EXPECT_EQ (probe.getPollIntervalMs(), PolledParameterAttachment::pollIntervalMs);
+
+    panel.freq().getAutomator()->setEnabled (false);
+    EXPECT_TRUE (pollsAt (PolledParameterAttachment::idlePollIntervalMs));
+}

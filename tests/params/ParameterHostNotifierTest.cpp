@@ -1,4 +1,5 @@
 #include "dsp/FendrilProcessor.h"
+#include "params/ParameterHostNotifier.h"
 #include "support/HostHarness.h"
 #include "support/HostRecorder.h"
 #include "support/TestProcessor.h"
@@ -38,4 +39,35 @@ TEST (HostNotifier, ValuesSetWhileTheProcessorIsBuiltNeverReachTheHostFromTheMes
     // or after the host set a value of its own, which it would then replace.
     EXPECT_EQ (eventsUpToAChangeAfterAttaching<TestProcessor>(), "value 1");
     EXPECT_EQ (eventsUpToAChangeAfterAttaching<FendrilProcessor>(), "value 1");
+}
+
+// Once no change has come for a while the notifier looks only now and then.
+// A change the user makes on the message thread brings its quick ticks back
+// at once, so the host hears it as promptly as ever; one made on another
+// thread (MIDI, the LFO, the audio thread) is found at the next look, and the
+// ticks turn quick from there on.
+TEST (HostNotifier, AnIdleNotifierWakesForChangesFromTheMessageThreadAtOnceAndFromOtherThreadsAtItsNextLook)
+{
+    TestProcessor p;
+    HostRecorder host;
+    p.addListener (&host);
+    const juce::SharedResourcePointer<ParameterHostNotifier> notifier;
+    const auto idle = [&] { return pumpMessagesUntil ([&] { return notifier->isIdling(); }, 10000); };
+
+    ASSERT_TRUE (idle());
+    EXPECT_EQ (notifier->getCurrentIntervalMs(), ParameterHostNotifier::idleIntervalMs);
+
+    p.getParam (1)->setValueNormalised (0.3f, true, 0.0);
+    EXPECT_EQ (notifier->getCurrentIntervalMs(), ParameterHostNotifier::intervalMs) << "a change on the message thread";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return host.events.contains ("value 1"); }, 5000));
+
+    ASSERT_TRUE (idle());
+    host.events.clear();
+    std::thread other ([&p] { p.getParam (1)->setValueNormalised (0.6f, true, 0.0); });
+    other.join();
+    EXPECT_EQ (notifier->getCurrentIntervalMs(), ParameterHostNotifier::idleIntervalMs) << "another thread leaves the timer alone";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return host.events.contains ("value 1"); }, 5000));
+    EXPECT_EQ (notifier->getCurrentIntervalMs(), ParameterHostNotifier::intervalMs);
+
+    p.removeListener (&host);
 }
