@@ -52,10 +52,11 @@ void FFTGraphView::multiplyAlphas (juce::Image& image, float factor)
     // Premultiplied pixels: every channel takes the factor, the even and the
     // odd bytes in one multiplication each (as juce::PixelARGB::multiplyAlpha).
     const auto m = (juce::uint32) ((int) (factor * 255.0f) + 1);
-    for (int y = 0; y < data.height; ++y)
+    const auto width = data.width, height = data.height; // read once: the rows could alias them
+    for (int y = 0; y < height; ++y)
     {
         auto* row = reinterpret_cast<juce::uint32*> (data.getLinePointer (y));
-        for (int x = 0; x < data.width; ++x)
+        for (int x = 0; x < width; ++x)
         {
             const auto p = row[x];
             row[x] = ((m * ((p >> 8) & 0x00ff00ffu)) & 0xff00ff00u) | (((m * (p & 0x00ff00ffu)) >> 8) & 0x00ff00ffu);
