@@ -154,6 +154,7 @@ void FFTProcessor::setFftSize (int requestedSize)
     // This thread holds the reading side: samples queued for the old size go.
     while (sampleFifo.read (scratch.data(), size) > 0) {}
     std::fill (scratch.begin(), scratch.end(), 0.0f);
+    analysed = {};
 }
 
 const float* FFTProcessor::getMelSpectrum (int bandCount)
@@ -170,8 +171,15 @@ const float* FFTProcessor::getMelSpectrum (int bandCount)
     if (ready == 0 || sampleRate <= 0.0)
         return output.data();
 
+    // Between two blocks of new samples the scratch holds what it held:
+    // the same bands come out of it, and the transform need not run again.
+    const Analysis now { bandCount, sampleRate };
     if (ready >= size)
         sampleFifo.read (scratch.data(), size);
+    else if (now == analysed)
+        return output.data();
+    analysed = now;
+    ++transforms;
 
     std::copy (scratch.begin(), scratch.end(), workBuffer.begin());
     std::fill (workBuffer.begin() + size, workBuffer.end(), 0.0f);

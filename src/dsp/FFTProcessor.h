@@ -51,6 +51,9 @@ public:
         the spectrum of the latest transform. */
     void melBands (float* output, int bandCount, double sampleRate, float lowMel, float highMel) const;
 
+    /** How many times getMelSpectrum ran the transform. */
+    int getTransformCount() const noexcept { return transforms; }
+
     /** Samples queued for the next spectrum: at most 2 x fftSize - 1. */
     int getNumQueued() const noexcept { return sampleFifo.getNumReady(); }
 
@@ -70,6 +73,17 @@ private:
     juce::CriticalSection analysisLock;
     std::unique_ptr<juce::dsp::FFT> transform;
     std::vector<float> workBuffer, window, scratch, magnitudes, output;
+
+    /** What the output was last computed for from the scratch as it is now;
+        nothing yet after a change of size. */
+    struct Analysis
+    {
+        int bands = -1;
+        double sampleRate = 0.0;
+        bool operator== (const Analysis&) const = default;
+    };
+    Analysis analysed;
+    int transforms = 0;
 
     // Shared with the audio thread.
     AudioFifo sampleFifo;

@@ -68,6 +68,8 @@ namespace
 BrickWallChart::BrickWallChart (FendrilProcessor& p)
     : processor (p)
 {
+    addAndMakeVisible (ownLayer);
+
     analyserView.reset (processor.getAnalyser().createUIComponent());
     addAndMakeVisible (analyserView.get());
     analyser = dynamic_cast<FFTGraphView*> (analyserView.get());
@@ -77,7 +79,10 @@ BrickWallChart::BrickWallChart (FendrilProcessor& p)
     startTimer (timerIntervalMs);
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
 
+    // The chooser lies over the analyser: kept in an image, it is not drawn
+    // again for each frame of the trails under it.
     addChildComponent (typeCombo);
+    typeCombo.setBufferedToImage (true);
     for (int i = 0; i < numTypeIcons; ++i)
         typeCombo.addIcon (typeIcon (typeForIndex (i)));
     typeCombo.addChangeListener (this);
@@ -236,7 +241,7 @@ void BrickWallChart::drawResponse (juce::Graphics& g, juce::Path path)
         g.strokePath (path, juce::PathStrokeType (curveWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
-    paintPanelBackground (g, *this);
+    panelLayers.paintGloss (g, *this);
 }
 
 void BrickWallChart::paintRunningCutoff (juce::Graphics& g)
@@ -259,7 +264,12 @@ void BrickWallChart::paintRunningCutoff (juce::Graphics& g)
     g.drawEllipse (w * x - ringDiameter / 2.0f, y - ringDiameter / 2.0f, ringDiameter, ringDiameter, ringWidth);
 }
 
-void BrickWallChart::paint (juce::Graphics& g)
+void BrickWallChart::paint (juce::Graphics&)
+{
+    // The own layer, a child behind the analyser, draws the chart.
+}
+
+void BrickWallChart::paintOwnLayer (juce::Graphics& g)
 {
     if (getWidth() < minimumPaintSize || getHeight() < minimumPaintSize)
         return;
@@ -274,12 +284,13 @@ void BrickWallChart::paint (juce::Graphics& g)
         paintDragHandle (g, *this, cutoffParam->getNormalisedValue(), resonanceParam->getNormalisedValue());
     }
 
-    paintLitPanel (g, *this);
+    panelLayers.paintLitFrame (g, *this);
 }
 
 void BrickWallChart::resized()
 {
     const auto w = getWidth(), h = getHeight();
+    ownLayer.setBounds (getLocalBounds());
     analyserView->setBounds (analyserInset, analyserInset, w - 2 * analyserInset, h - 2 * analyserInset);
     typeCombo.setBounds (w - comboWidth - comboMargin, comboMargin, comboWidth, comboHeight);
 }
@@ -298,6 +309,7 @@ bool BrickWallChart::takeShownState()
     }
     if (auto* amount = processor.getParamOrNull (lfoAmountIndex))
         now.sweeping = amount->getNormalisedValue() > 0.0f;
+    now.onScreen = getScreenPosition();
 
     if (now == lastShown)
         return false;
@@ -316,15 +328,23 @@ void BrickWallChart::timerCallback()
     if (analyser != nullptr)
         analyser->advanceFade (juce::Time::getMillisecondCounter());
 
-    // Only what changed is painted again: the chart while the effect is on
-    // and its curve, handle or ring moved; otherwise the analyser's trails
-    // while they move. A still chart costs nothing.
+    // Only what changed is painted again: the chart's own layer while the
+    // effect is on and its curve, handle, ring or place changed (the
+    // analyser over it paints with it); otherwise the analyser's trails
+    // while they move, over the layer as it was. A still chart costs nothing.
     auto* enabled = processor.getParamOrNull (enabledIndex);
     auto* object = enabled != nullptr ? enabled->getValueObject() : nullptr;
-    if (object != nullptr && object->getValue() != 0.0f && takeShownState())
-        repaint();
+    const auto changed = object != nullptr && object->getValue() != 0.0f && takeShownState();
+    if (changed)
+        ownLayer.repaint();
     else if (analyserView != nullptr && (analyser == nullptr || analyser->isMoving()))
         analyserView->repaint();
+
+    // While the LFO sweeps, the curve changes at every tick: the layer is
+    // drawn straight onto the window then (keeping it would only add a
+    // copy), and kept again from the first still tick on.
+    changingTicks = changed ? juce::jmin (changingTicks + 1, changingTicksToDrawStraight) : 0;
+    ownLayer.keepDrawing (changingTicks < changingTicksToDrawStraight);
 }
 
 //==============================================================================
@@ -386,11 +406,13 @@ void BrickWallChart::focusLost (FocusChangeType)
 void BrickWallChart::mouseEnter (const juce::MouseEvent& e)
 {
     ColorShiftingComponent::mouseEnter (e);
+    ownLayer.repaint(); // the chart comes up to date under the pointer, also while the effect is off
     fader.mouseEntered();
 }
 
 void BrickWallChart::mouseExit (const juce::MouseEvent& e)
 {
     ColorShiftingComponent::mouseExit (e);
+    ownLayer.repaint();
     fader.mouseExited();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "editor/BV_IconComboBox.h"
+#include "editor/CachedLayer.h"
 #include "editor/ChooserFader.h"
 #include "editor/ColorShiftingComponent.h"
+#include "editor/PanelLayers.h"
 
 #include <memory>
 
@@ -18,7 +20,14 @@ class MidiParam;
     The curve comes from a copy of the running design
     (FendrilProcessor::getFilterCopy), so painting takes no lock that the
     audio thread takes. While the LFO sweeps the cutoff, a ring on the curve
-    shows where the running cutoff is now. Message thread only. */
+    shows where the running cutoff is now.
+
+    What the chart draws itself lies under the analyser in a layer of its
+    own, kept in an image: the analyser's trails move over it twenty times a
+    second, and the layer is drawn again only when the curve, the handle,
+    the ring, the colours or the chart's place change. While the LFO sweeps
+    the curve, it changes at every tick and is drawn straight onto the
+    window instead. Message thread only. */
 class BrickWallChart : public ColorShiftingComponent,
                        public juce::Timer,
                        public juce::ChangeListener
@@ -52,6 +61,13 @@ public:
         the chart's field colour. */
     void drawResponse (juce::Graphics&, juce::Path path);
 
+    /** Draws what the chart shows under the analyser: field, curve, handle
+        and frame. Nothing when the chart is under 20 pixels wide or high. */
+    void paintOwnLayer (juce::Graphics&);
+
+    /** The cached layer that paintOwnLayer draws into. */
+    const CachedLayer& getOwnLayer() const noexcept { return ownLayer; }
+
     const juce::Path& getResponsePath() const noexcept { return responsePath; }
     juce::Component* getAnalyserView() const noexcept { return analyserView.get(); }
 
@@ -70,6 +86,8 @@ public:
     ChooserFader fader { *this, typeCombo };
 
 private:
+    CachedLayer ownLayer { [this] (juce::Graphics& g) { paintOwnLayer (g); }, true }; // behind every other child
+    PanelLayers panelLayers; // the gloss and the frame, while the curve moves under them
     juce::Path responsePath;
     juce::AffineTransform pathTransform;
     std::unique_ptr<juce::Component> analyserView;
@@ -79,6 +97,8 @@ private:
     MidiParam* resonanceParam = nullptr;
     bool gestureOpen = false;
     float runningCutoff = 0.0f;
+    int changingTicks = 0; // ticks in a row at which the own layer changed
+    static constexpr int changingTicksToDrawStraight = 3;
 
     /** What the chart's own paint shows, besides colours and size. */
     struct Shown
@@ -86,11 +106,12 @@ private:
         juce::Path curve;
         float cutoff = -1.0f, resonance = -1.0f, running = 0.0f;
         bool sweeping = false;
+        juce::Point<int> onScreen; // the frame's light and the colours' drift follow it
 
         bool operator== (const Shown& other) const noexcept
         {
             return curve == other.curve && cutoff == other.cutoff && resonance == other.resonance
-                   && running == other.running && sweeping == other.sweeping;
+                   && running == other.running && sweeping == other.sweeping && onScreen == other.onScreen;
         }
     };
 

@@ -40,6 +40,30 @@ juce::Point<int> FFTGraphView::driftForSize (int width, int height) noexcept
     return { std::max (2, width / 200), (int) std::trunc (1.5 + (double) std::max (2, height / 100)) };
 }
 
+void FFTGraphView::multiplyAlphas (juce::Image& image, float factor)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    if (image.getFormat() != juce::Image::ARGB || data.pixelStride != 4)
+    {
+        image.multiplyAllAlphas (factor);
+        return;
+    }
+
+    // Premultiplied pixels: every channel takes the factor, the even and the
+    // odd bytes in one multiplication each (as juce::PixelARGB::multiplyAlpha).
+    const auto m = (juce::uint32) ((int) (factor * 255.0f) + 1);
+    const auto width = data.width, height = data.height; // read once: the rows could alias them
+    for (int y = 0; y < height; ++y)
+    {
+        auto* row = reinterpret_cast<juce::uint32*> (data.getLinePointer (y));
+        for (int x = 0; x < width; ++x)
+        {
+            const auto p = row[x];
+            row[x] = ((m * ((p >> 8) & 0x00ff00ffu)) & 0xff00ff00u) | (((m * (p & 0x00ff00ffu)) >> 8) & 0x00ff00ffu);
+        }
+    }
+}
+
 //==============================================================================
 void FFTGraphView::timerCallback()
 {
@@ -154,7 +178,7 @@ void FFTGraphView::paint (juce::Graphics& g)
     if (isMoving())
     {
         const auto built = buildCurve();
-        image.multiplyAllAlphas (decay);
+        multiplyAlphas (image, decay);
 
         const auto a = level / maximumLevel;
         const auto draws = built && a > 0.0f && imageGraphics != nullptr;

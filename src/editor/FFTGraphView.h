@@ -41,6 +41,11 @@ public:
     const juce::Image& getImage() const noexcept { return image; }
     const juce::Path& getCurve() const noexcept { return path; }
 
+    /** What juce::Image::multiplyAllAlphas does to an ARGB image, to the bit,
+        with the factor turned into an integer once for the whole image
+        instead of once per pixel: the trails fade at every frame. */
+    static void multiplyAlphas (juce::Image&, float factor);
+
     /** Bands asked for at a view width: 128 up to 300 px, 256 up to 640, else 512. */
     static int bandCountForWidth (int width) noexcept;
 

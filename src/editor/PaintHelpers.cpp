@@ -71,12 +71,21 @@ void paintRaisedBox (juce::Graphics& g, juce::Component& c)
     g.drawRoundedRectangle (area, cornerSize, 1.0f);
 }
 
+juce::Colour panelGlossColour (const juce::Component& c)
+{
+    return findSkinColour (c, SkinPalette::textColourId)
+        .interpolatedWith (juce::Colours::white, 0.5f)
+        .withAlpha ((juce::uint8) 0x1a);
+}
+
 void paintPanelBackground (juce::Graphics& g, juce::Component& c)
 {
-    const auto w = (float) c.getWidth(), h = (float) c.getHeight();
-    const auto light = findSkinColour (c, SkinPalette::textColourId)
-                           .interpolatedWith (juce::Colours::white, 0.5f)
-                           .withAlpha ((juce::uint8) 0x1a);
+    paintPanelGloss (g, c.getWidth(), c.getHeight(), panelGlossColour (c));
+}
+
+void paintPanelGloss (juce::Graphics& g, int width, int height, juce::Colour light)
+{
+    const auto w = (float) width, h = (float) height;
 
     // A band 12 units wide along the top and the left, rounded inside and out.
     juce::Path band;
@@ -265,17 +274,29 @@ float litPanelThickness (int width, int height) noexcept
     return t < 2.0f ? 2.0f : juce::jmin (5.32f, t);
 }
 
-void paintLitPanel (juce::Graphics& g, juce::Component& c, bool, juce::Colour colour)
+juce::Colour litPanelBaseColour (const juce::Component& c, juce::Colour colour)
 {
-    const auto base = colour == juce::Colour() ? findSkinColour (c, SkinPalette::controlColourId) : colour;
-    const auto W = (float) c.getWidth(), H = (float) c.getHeight();
-    const auto t = litPanelThickness (c.getWidth(), c.getHeight());
+    return colour == juce::Colour() ? findSkinColour (c, SkinPalette::controlColourId) : colour;
+}
 
+float litPanelLightAngle (const juce::Component& c)
+{
     // The light stands at the top of the desktop, above the middle of the
     // component's display.
     const auto centre = c.getScreenBounds().getCentre().toFloat();
     const auto lightX = (float) findUserArea (c).getCentreX();
-    const auto theta = std::atan2 (centre.x - lightX, -centre.y);
+    return std::atan2 (centre.x - lightX, -centre.y);
+}
+
+void paintLitPanel (juce::Graphics& g, juce::Component& c, bool, juce::Colour colour)
+{
+    paintLitFrame (g, c.getWidth(), c.getHeight(), litPanelBaseColour (c, colour), litPanelLightAngle (c));
+}
+
+void paintLitFrame (juce::Graphics& g, int width, int height, juce::Colour base, float theta)
+{
+    const auto W = (float) width, H = (float) height;
+    const auto t = litPanelThickness (width, height);
     const auto cosine = std::cos (theta), sine = std::sin (theta);
 
     const auto lit = [&base] (float factor)

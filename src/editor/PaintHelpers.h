@@ -98,3 +98,23 @@ void paintLitPanel (juce::Graphics&, juce::Component&, bool flag = false, juce::
 /** The lit-panel frame's thickness for a component size: a 25th of the
     smaller side, at least 2 and at most 5.32 pixels. */
 float litPanelThickness (int width, int height) noexcept;
+
+// The routines behind paintPanelBackground and paintLitPanel, on an area of a
+// size given, with what they take from the component given separately: what
+// PanelLayers draws into its images.
+
+/** paintPanelBackground's gloss on an area of that size, in the gloss colour given. */
+void paintPanelGloss (juce::Graphics&, int width, int height, juce::Colour light);
+
+/** The colour of paintPanelBackground's gloss for the component. */
+juce::Colour panelGlossColour (const juce::Component&);
+
+/** paintLitPanel's frame on an area of that size, in the base colour, with the
+    light at angle theta (0: straight above the component). */
+void paintLitFrame (juce::Graphics&, int width, int height, juce::Colour base, float theta);
+
+/** The base colour paintLitPanel takes for the component and colour given. */
+juce::Colour litPanelBaseColour (const juce::Component&, juce::Colour colour = {});
+
+/** The angle of paintLitPanel's light, seen from the component's centre. */
+float litPanelLightAngle (const juce::Component&);

@@ -16,11 +16,19 @@ namespace
 }
 
 WaveGeneratorGraph::WaveGeneratorGraph (WaveGenerator* g)
-    : generator (g)
+    : generator (g),
+      frameLayer ([this] (juce::Graphics& lg)
+                  {
+                      paintPanelBackground (lg, *this);
+                      paintLitPanel (lg, *this);
+                  },
+                  false)
 {
     displayBuffer.insertMultiple (0, 0.0f, ringSize);
+    addAndMakeVisible (frameLayer);
 
     addChildComponent (waveChooser);
+    waveChooser.setBufferedToImage (true); // not drawn again for each frame of the wave under it
     waveChooser.addChangeListener (this);
     showGeneratorWave();
 
@@ -187,13 +195,13 @@ void WaveGeneratorGraph::paint (juce::Graphics& g)
         paintDragHandle (g, *this, xParameter->getNormalisedValue(),
                          yParameter != nullptr ? yParameter->getNormalisedValue() : 0.0f);
 
-    paintPanelBackground (g, *this);
-    paintLitPanel (g, *this);
+    // The gloss and the frame: the frame layer, a child, blends them over this.
 }
 
 void WaveGeneratorGraph::resized()
 {
     const auto w = getWidth(), h = getHeight();
+    frameLayer.setBounds (getLocalBounds());
     if (w <= minimumSize || h <= minimumSize)
         return;
 
@@ -209,6 +217,13 @@ void WaveGeneratorGraph::timerCallback()
 {
     if (! isShownOnDesktop (*this))
         return;
+
+    // The frame's light comes from the top of the display.
+    if (const auto onScreen = getScreenPosition(); onScreen != shownOnScreen)
+    {
+        shownOnScreen = onScreen;
+        frameLayer.repaint();
+    }
 
     // Painted again only for new values of the wave or a moved handle.
     const auto x = xParameter != nullptr ? xParameter->getNormalisedValue() : -1.0f;

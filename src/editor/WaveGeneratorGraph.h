@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MySharedData.h"
+#include "editor/CachedLayer.h"
 #include "editor/ChooserFader.h"
 #include "editor/ColorShiftingComponent.h"
 #include "editor/WaveformComboBox.h"
@@ -17,8 +18,10 @@ class WaveGenerator;
 
     The persistent image keeps what was drawn; each paint appends only the
     values that arrived since the previous one, so the cost of a frame follows
-    the number of new values, not the width. The generator's display queue is
-    lock-free; this display is its only reader. Message thread only. */
+    the number of new values, not the width. The gloss and the frame over the
+    plot are kept in a layer of their own and drawn again only when the
+    colours, the size or the display's place change. The generator's display
+    queue is lock-free; this display is its only reader. Message thread only. */
 class WaveGeneratorGraph : public ColorShiftingComponent,
                            public juce::Timer,
                            public juce::ChangeListener
@@ -54,10 +57,12 @@ public:
     ChooserFader fader { *this, waveChooser };
 
     const juce::Image& getImage() const noexcept { return image; }
+    const CachedLayer& getFrameLayer() const noexcept { return frameLayer; }
     int getWritePosition() const noexcept { return writePosition; }
     float getLastY() const noexcept { return lastY; }
 
 private:
+    CachedLayer frameLayer; // over the plot and the handle, under the chooser
     juce::Image image;
     float lastY = 0.0f;
     juce::SharedResourcePointer<MySharedData> sharedData;
@@ -66,6 +71,7 @@ private:
     int bufferSize = ringSize;
     bool gestureOpen = false;
     juce::Point<float> shownHandle { -2.0f, -2.0f }; // the handle's parameters at the last repaint
+    juce::Point<int> shownOnScreen;                   // where the frame's light was taken
 
     void appendNewValues();
     void endGestures();

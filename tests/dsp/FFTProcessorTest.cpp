@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -92,6 +93,48 @@ TEST (FFTProcessor, QueueHoldsTwoTransformsLessOneAndASpectrumTakesTheOldest)
 
     a.p.getMelSpectrum (128);
     EXPECT_EQ (a.p.getNumQueued(), 16383 - 8192);
+}
+
+// A spectrum asked for again before a whole transform's worth of new samples
+// came is the same as the last one: it is handed out again without running
+// the transform. New samples, another band count or another size transform anew.
+TEST (FFTProcessor, ATransformRunsOnlyForNewSamplesOrAnotherBandCount)
+{
+    Analyser a;
+    a.feedSine (1000.0, 8192 + 100);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> before;
+        int bands;
+        bool transforms;
+    };
+    const Step steps[] = {
+        { "a whole transform queued", [] {}, 128, true },
+        { "only a hundred samples left", [] {}, 128, false },
+        { "a few more samples, still too few", [&] { a.feedSine (1000.0, 512); }, 128, false },
+        { "another band count", [] {}, 256, true },
+        { "the first band count again", [] {}, 128, true },
+        { "asked again", [] {}, 128, false },
+        { "a new whole transform", [&] { a.feedSine (3000.0, 8192); }, 128, true },
+        { "another size, few samples", [&] { a.p.setFftSize (4096); a.feedSine (1000.0, 600); }, 128, true },
+        { "asked again at that size", [] {}, 128, false },
+    };
+
+    std::vector<float> last;
+    for (const auto& step : steps)
+    {
+        step.before();
+        const auto count = a.p.getTransformCount();
+        const auto* bands = a.p.getMelSpectrum (step.bands);
+        const std::vector<float> now (bands, bands + step.bands);
+
+        EXPECT_EQ (a.p.getTransformCount() - count, step.transforms ? 1 : 0) << step.what;
+        if (! step.transforms)
+            EXPECT_EQ (now, last) << step.what << ": the last spectrum again";
+        last = now;
+    }
 }
 
 TEST (FFTProcessor, LongBlocksFeedOnlyTheirLastTransformLessOne)

@@ -177,6 +177,30 @@ TEST (FFTGraphView, DrawsTheSpectrumAndFadesToGrey)
     EXPECT_EQ (colourful, 0) << "grey";
 }
 
+// The trails fade by the view's own pass over the pixels: to the bit what
+// JUCE's own pass gives, for the decay and the ends of the range.
+TEST (FFTGraphView, TheFadeOfTheTrailsIsJucesAlphaMultiplication)
+{
+    juce::Random random (48);
+    juce::Image image (juce::Image::ARGB, 67, 31, false);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()));
+
+    for (const auto factor : { 0.85f, 0.0f, 1.0f, 0.5f, 0.999f })
+    {
+        auto expected = image.createCopy(), faded = image.createCopy();
+        expected.multiplyAllAlphas (factor);
+        FFTGraphView::multiplyAlphas (faded, factor);
+
+        int differing = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                differing += faded.getPixelAt (x, y) == expected.getPixelAt (x, y) ? 0 : 1;
+        EXPECT_EQ (differing, 0) << "factor " << factor;
+    }
+}
+
 TEST (FFTGraphView, TinyViewPaintsNothing)
 {
     Scene s;

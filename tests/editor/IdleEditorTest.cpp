@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <typeinfo>
 
@@ -218,4 +219,74 @@ TEST_F (IdleEditor, TheAnalyserPaintsWhileAudioComesAndStopsOnceItsTrailsHaveFad
     EXPECT_FALSE (counter->area.intersectsRectangle (areaOf (panel().getChart()))) << counter->area.getBounds().toString();
     EXPECT_FALSE (analyser->isMoving());
     EXPECT_EQ (countPaintedPixels (analyser->getImage()), 0) << "the faded trails leave a blank view";
+}
+
+// The analyser's trails and the LFO's wave move over the chart's own picture
+// and under the LFO's gloss and frame: those are drawn again only when what
+// they show changes, not at every frame that moves over or under them.
+TEST_F (IdleEditor, StillLayersAreDrawnOnlyWhenWhatTheyShowChanges)
+{
+    // The first blocks bring the running design to the settings (the LFO's
+    // sweep was switched off without audio): the chart shows that once.
+    SineFeeder feeder;
+    const auto play = [&] (int ms)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            feeder.feed (scene.processor, 440.0, 1024);
+            pumpMessages (20);
+        }
+    };
+    scene.processor.getParam (0)->setValueNormalised (1.0f, true, 0.0);
+    play (300);
+    auto* analyser = dynamic_cast<FFTGraphView*> (panel().getChart().getAnalyserView());
+    ASSERT_NE (analyser, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! analyser->isMoving(); }, 30000));
+    pumpMessages (500);
+
+    const auto& chartLayer = panel().getChart().getOwnLayer();
+    const auto& lfoLayer = panel().getLfoGraph().getFrameLayer();
+    const auto draws = [&] { return std::pair (chartLayer.getDrawCount(), lfoLayer.getDrawCount()); };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool chartRedraws, lfoRedraws;
+    };
+
+    const Step steps[] = {
+        { "audio plays", [&]
+          {
+              play (1000);
+              EXPECT_GT (counter->paints, 5) << "the analyser and the wave move";
+          }, false, false },
+        { "the handle moves", [&] { scene.processor.getParam (cutoffIndex)->setValueNormalised (0.3f, true, 0.0); }, true, false },
+        { "the window moves", [&] { counter->setTopLeftPosition (counter->getPosition() + juce::Point<int> (40, 30)); }, true, true },
+        { "audio plays while the LFO sweeps", [&]
+          {
+              scene.processor.getParam (lfoAmountIndex)->setValueNormalised (1.0f, true, 0.0);
+              play (1000);
+              EXPECT_FALSE (chartLayer.isKeepingDrawing()) << "a curve that changes at every tick is drawn straight";
+              scene.processor.getParam (lfoAmountIndex)->setValueNormalised (0.0f, true, 0.0);
+              play (500);
+          }, true, false },
+        { "audio plays without a sweep", [&] { play (1000); }, false, false },
+    };
+
+    for (const auto& step : steps)
+    {
+        counter->reset();
+        const auto before = draws();
+        step.change();
+        if (step.chartRedraws || step.lfoRedraws)
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return draws() != before; }, 5000)) << step.what;
+        pumpMessages (300);
+
+        EXPECT_TRUE (chartLayer.isKeepingDrawing()) << step.what << ": a still picture is kept";
+        const auto after = draws();
+        EXPECT_EQ (after.first != before.first, step.chartRedraws) << step.what << ": the chart's own picture";
+        EXPECT_EQ (after.second != before.second, step.lfoRedraws) << step.what << ": the LFO's gloss and frame";
+    }
 }
