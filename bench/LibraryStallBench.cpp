@@ -73,6 +73,11 @@ namespace
 
     void StallsSaveANewPreset (benchmark::State& state)
     {
+        // The host connected to the display before the library grew: the
+        // connection starts a process (JUCE asks for the desktop's theme),
+        // after which each page of this one is copied at its first write,
+        // which would fall on the first save's walk through the library.
+        juce::Desktop::getInstance();
         Library library ((int) state.range (0));
         PresetsComboBox box (&library.processor);
         box.setSize (100, 20);

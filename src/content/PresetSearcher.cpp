@@ -138,7 +138,7 @@ bool InternalPlugin::PresetSearcher::copySlice()
     return true;
 }
 
-void InternalPlugin::PresetSearcher::finishPass (std::vector<Entry> result, juce::StringArray names)
+void InternalPlugin::PresetSearcher::finishPass (std::vector<Entry> result, MergedPresetList names)
 {
     if (processor.get() == nullptr)
         return;
@@ -177,7 +177,7 @@ bool InternalPlugin::PresetSearcher::applySlice()
     }
 
     syncRequested = false;
-    p->setPresets (std::exchange (appliedSection, {}), std::exchange (foundNames, {}));
+    p->setPresets (std::exchange (appliedSection, {}), std::exchange (foundNames, MergedPresetList()));
     return true;
 }
 
@@ -206,7 +206,8 @@ void InternalPlugin::PresetSearcher::syncLibrary()
         return;
     }
 
-    auto names = namesWithFiles (entries);
+    // The processor's list of names is made here too, with the names on disk.
+    auto names = InternalPlugin::mergeWithPresetFiles (folder, namesWithFiles (entries));
     juce::MessageManager::callAsync ([target = processor, result = std::move (entries), names = std::move (names)]() mutable
     {
         if (auto* p = target.get(); p != nullptr && p->presetSearcher != nullptr)

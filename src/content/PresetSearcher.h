@@ -15,11 +15,12 @@
     without a name, duplicates of name and pack, and entries whose file is gone
     are dropped; every preset file gets an entry with its folder as pack. The
     pass works on a copy of the entries taken on the message thread (after the
-    library's load), reads the files on its own thread, and hands the result
-    back on the message thread, where it is applied to the library's entries in
-    place under the library's lock and given to the processor. The copying and
-    the applying are done a slice at a time, so that the message thread gets
-    its turn in between however large the library is. */
+    library's load), reads the files and makes the processor's list of preset
+    names on its own thread, and hands the result back on the message thread,
+    where it is applied to the library's entries in place under the library's
+    lock and given to the processor. The copying and the applying are done a
+    slice at a time, so that the message thread gets its turn in between
+    however large the library is. */
 class InternalPlugin::PresetSearcher : public juce::Thread
 {
 public:
@@ -103,11 +104,11 @@ private:
     size_t copied = 0;
     Applying applying;
     juce::ValueTree appliedSection;
-    juce::StringArray foundNames;
+    MergedPresetList foundNames;
 
     void beginPass();
     bool copySlice();
-    void finishPass (std::vector<Entry> result, juce::StringArray names);
+    void finishPass (std::vector<Entry> result, MergedPresetList names);
     bool applySlice();
     void syncLibrary();
     void searchText();

@@ -2,6 +2,7 @@
 
 #include "content/API_Adaptor.h"
 #include "core/IdlingTimer.h"
+#include "core/MergedPresetList.h"
 #include "core/MySharedData.h"
 #include "core/TreeSlot.h"
 #include "dsp/AudioNode.h"
@@ -217,7 +218,7 @@ public:
     {
         juce::File file;               ///< empty when nothing could be written
         juce::ValueTree tree;          ///< the file as it reads back
-        juce::StringArray namesOnDisk; ///< the preset names below the plug-in preset folder afterwards
+        MergedPresetList presetList;   ///< the preset list at the save merged with the names on disk afterwards
     };
 
     /** Message thread: savePresetFile without waiting for the disk. The
@@ -238,10 +239,14 @@ public:
     void loadPresetAtIndex (int index);
     juce::StringArray getPackNames() const;
     juce::StringArray getPresetNames (const juce::String& pack) const;
-    /** namesOnDisk: the preset names below the plug-in preset folder, when
-        they were listed beforehand (off the message thread); read here when
-        not given. */
-    void refreshPresets (bool skipSearcher, std::optional<juce::StringArray> namesOnDisk = {});
+    /** merged: the preset list merged with the names on disk beforehand (off
+        the message thread); taken when made from the list as it is now,
+        otherwise the names on disk are read here. */
+    void refreshPresets (bool skipSearcher, std::optional<MergedPresetList> merged = {});
+
+    /** Any thread: names merged with those of the preset files below the
+        plug-in preset folder `root`, for setPresets or refreshPresets. */
+    static MergedPresetList mergeWithPresetFiles (const juce::File& root, juce::StringArray names);
     juce::StringArray getPresetList();
     void importPresetFile (const juce::String& name);
     juce::String getLastRequestedPreset() const;
@@ -258,9 +263,9 @@ public:
     /** registerPresetFile for a file savePresetFileInBackground wrote: it was
         read back, and the names on disk listed, on the worker. */
     void registerPresetFile (const WrittenPreset& written);
-    /** The presets tree and the list of preset names (those of the files
-        given, or of the files on disk when none are given) are replaced. */
-    void setPresets (juce::ValueTree tree, std::optional<juce::StringArray> fileNames = {});
+    /** The presets tree and the list of preset names (the names given,
+        merged with those of the files on disk) are replaced. */
+    void setPresets (juce::ValueTree tree, MergedPresetList fileNames = MergedPresetList());
     juce::ValueTree scanPresetFolders();
 
     //==============================================================================
@@ -422,7 +427,7 @@ private:
     /** Loads the next (+1) or previous (-1) preset of the list that has a file and loads. */
     void stepPreset (int direction);
 
-    void registerPresetTree (const juce::File& file, const juce::ValueTree& tree, std::optional<juce::StringArray> namesOnDisk);
+    void registerPresetTree (const juce::File& file, const juce::ValueTree& tree, std::optional<MergedPresetList> merged);
 
     // The web client's replies, one at a time (message thread).
     void applyReply (const API_Adaptor::Result& reply);

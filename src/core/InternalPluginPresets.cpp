@@ -48,27 +48,6 @@ namespace
         static PresetFileListing listing;
         return listing;
     }
-
-    // Two lists in the order of a comparison ignoring case merged in one pass;
-    // of a name in both, the first list's spelling is kept.
-    juce::StringArray mergeInOrder (const juce::StringArray& list, const juce::StringArray& onDisk)
-    {
-        juce::StringArray merged;
-        merged.ensureStorageAllocated (list.size() + onDisk.size());
-        for (int i = 0, j = 0; i < list.size() || j < onDisk.size();)
-        {
-            const auto order = i == list.size() ? 1 : j == onDisk.size() ? -1 : list[i].compareIgnoreCase (onDisk[j]);
-            if (order <= 0)
-                merged.add (list[i++]);
-            else if (onDisk[j].isNotEmpty())
-                merged.add (onDisk[j++]);
-            else
-                ++j;
-            if (order == 0)
-                ++j;
-        }
-        return merged;
-    }
 }
 
 //==============================================================================
@@ -154,19 +133,22 @@ bool InternalPlugin::savePresetFileInBackground (std::function<void (const Writt
     if (target == juce::File())
         return false;
 
-    // The worker has a tree of its own and touches nothing of the processor,
-    // which may be gone before the file is written.
-    BackgroundJobs::add ([preset = record.createCopy(), target, root = getPluginPresetFolder(), self = juce::WeakReference<InternalPlugin> (this),
-                          done = std::move (done)]() mutable
+    // The worker has a tree and a list of its own and touches nothing of the
+    // processor, which may be gone before the file is written. The list it
+    // merges with the names on disk is the one at the click: the outcome
+    // takes the merged list as long as the preset list is still that one.
+    BackgroundJobs::add ([preset = record.createCopy(), list = presetList, target, root = getPluginPresetFolder(),
+                          self = juce::WeakReference<InternalPlugin> (this), done = std::move (done)]() mutable
     {
         WrittenPreset written;
         if (writeRecordTo (target, preset))
         {
             written.file = target;
             written.tree = PresetFile::read (target);
-            written.namesOnDisk = presetFiles().namesBelow (root);
+            written.presetList = mergeWithPresetFiles (root, std::move (list));
         }
         preset = {};
+        list = {};
 
         juce::MessageManager::callAsync ([self, written = std::move (written), done = std::move (done)]
         {
@@ -347,7 +329,12 @@ juce::StringArray InternalPlugin::getPresetNames (const juce::String& pack) cons
     return names;
 }
 
-void InternalPlugin::refreshPresets (bool skipSearcher, std::optional<juce::StringArray> namesOnDisk)
+MergedPresetList InternalPlugin::mergeWithPresetFiles (const juce::File& root, juce::StringArray names)
+{
+    return MergedPresetList::make (presetFiles(), root, std::move (names));
+}
+
+void InternalPlugin::refreshPresets (bool skipSearcher, std::optional<MergedPresetList> merged)
 {
     if (! skipSearcher)
         presetSearcher->startLibrarySync();
@@ -358,8 +345,9 @@ void InternalPlugin::refreshPresets (bool skipSearcher, std::optional<juce::Stri
         presetsFolder.deleteFile();
     presetsFolder.createDirectory();
 
-    const auto onDisk = namesOnDisk.has_value() ? std::move (*namesOnDisk) : presetFiles().namesBelow (getPluginPresetFolder());
-    presetList = mergeInOrder (presetList, onDisk);
+    // The list only ever grows: a merge made from another list than this one is not taken.
+    auto list = merged.has_value() && merged->isMadeFrom (presetList) ? std::move (*merged) : MergedPresetList (presetList);
+    presetList = std::move (list).take (presetFiles(), getPluginPresetFolder());
     sendChangeMessage();
 }
 
@@ -491,10 +479,10 @@ void InternalPlugin::registerPresetFile (const juce::File& file)
 
 void InternalPlugin::registerPresetFile (const WrittenPreset& written)
 {
-    registerPresetTree (written.file, written.tree, written.namesOnDisk);
+    registerPresetTree (written.file, written.tree, written.presetList);
 }
 
-void InternalPlugin::registerPresetTree (const juce::File& file, const juce::ValueTree& tree, std::optional<juce::StringArray> namesOnDisk)
+void InternalPlugin::registerPresetTree (const juce::File& file, const juce::ValueTree& tree, std::optional<MergedPresetList> merged)
 {
     if (! tree.isValid())
     {
@@ -522,10 +510,10 @@ void InternalPlugin::registerPresetTree (const juce::File& file, const juce::Val
             FileOps::moveFile (file, packFolder.getChildFile (file.getFileName()));
     }
 
-    refreshPresets (false, std::move (namesOnDisk));
+    refreshPresets (false, std::move (merged));
 }
 
-void InternalPlugin::setPresets (juce::ValueTree tree, std::optional<juce::StringArray> fileNames)
+void InternalPlugin::setPresets (juce::ValueTree tree, MergedPresetList fileNames)
 {
     // The presets tree belongs to the message thread: from any other thread
     // the caller gives the tree up, and it is taken over when the call arrives.
@@ -543,12 +531,10 @@ void InternalPlugin::setPresets (juce::ValueTree tree, std::optional<juce::Strin
 
     // The list of names follows the disk: a preset whose file was deleted
     // leaves it, so stepping never lands on it. A sync's names may predate a
-    // save made while it ran, so the names on disk are always added to them.
-    // A sync hands its names over in the order of a comparison ignoring case,
-    // each once, as the names on disk are: they merge in one pass.
-    const auto names = PresetNames::inListOrder (fileNames.has_value() ? std::move (*fileNames) : juce::StringArray());
-    const auto onDisk = presetFiles().namesBelow (getPluginPresetFolder());
-    presetList = mergeInOrder (names, onDisk);
+    // save made while it ran, so the names on disk are always added to them:
+    // the sync merged them on its own thread, and they are merged again here
+    // only when a file has come or gone since.
+    presetList = std::move (fileNames).take (presetFiles(), getPluginPresetFolder());
     sendChangeMessage();
 }
 

@@ -113,6 +113,7 @@ std::vector<std::string> PresetFileListing::walk (const juce::File& root)
                 unindex (tree.index, record);
                 record = std::move (folder);
                 reindex (tree.index, record);
+                ++tree.changes;
             }
         }
 
@@ -130,6 +131,7 @@ std::vector<std::string> PresetFileListing::walk (const juce::File& root)
         {
             unindex (tree.index, it->second);
             it = tree.known.erase (it);
+            ++tree.changes;
         }
         else
         {
@@ -188,16 +190,29 @@ juce::Array<juce::File> PresetFileListing::filesBelow (const juce::File& root)
 
 juce::StringArray PresetFileListing::namesBelow (const juce::File& root)
 {
+    std::uint64_t changes = 0;
+    return namesBelow (root, changes);
+}
+
+juce::StringArray PresetFileListing::namesBelow (const juce::File& root, std::uint64_t& changes)
+{
     walk (root);
 
     juce::StringArray names;
     const std::lock_guard<std::mutex> hold (lock);
-    const auto& index = treeOf (root).index;
-    names.ensureStorageAllocated ((int) index.size());
-    for (const auto& [key, named] : index)
+    const auto& tree = treeOf (root);
+    names.ensureStorageAllocated ((int) tree.index.size());
+    for (const auto& [key, named] : tree.index)
         if (! named.empty())
             names.add (*named.front().name);
+    changes = tree.changes;
     return names;
+}
+
+std::uint64_t PresetFileListing::changesSeen (const juce::File& root)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    return treeOf (root).changes;
 }
 
 juce::File PresetFileListing::newestNamed (const juce::File& root, const juce::String& name)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -37,6 +38,14 @@ public:
     /** Every name once (letter case aside), in index order, as one of its
         files spells it. */
     juce::StringArray namesBelow (const juce::File& root);
+
+    /** namesBelow, and the count of the changes seen below root that they
+        follow. */
+    juce::StringArray namesBelow (const juce::File& root, std::uint64_t& changes);
+
+    /** The count of the changes below root that the calls so far have seen,
+        without a look at the disk. */
+    std::uint64_t changesSeen (const juce::File& root);
 
     /** The most recently modified file whose name (without ".fx") is `name`,
         letter case aside; none when there is no such file. */
@@ -78,6 +87,7 @@ private:
     {
         std::unordered_map<std::string, Folder> known;
         Index index;
+        std::uint64_t changes = 0; ///< counts the updates of the index
     };
 
     std::mutex lock;

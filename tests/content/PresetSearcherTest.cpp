@@ -215,6 +215,58 @@ TEST_F (LibraryTest, LibrarySyncCopiesAndAppliesALargeLibraryInSlices)
     EXPECT_EQ (p.getPresetList(), juce::StringArray ("OnDisk"));
 }
 
+// The sync lists the preset files on its own thread, before its result is
+// applied a slice at a time; a preset saved in between stays in the list.
+TEST_F (LibraryTest, ThreadSaveLandingWhileASyncIsAppliedStaysInThePresetList)
+{
+    TestProcessor p;
+    auto& searcher = p.getPresetSearcher();
+    p.getPresetList();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! searcher.isSyncRequested(); }, 60000));
+
+    constexpr int count = 20000;
+    auto* library = p.getSharedData().getLibraryManager();
+    juce::ValueTree first;
+    {
+        const juce::ScopedLock sl (library->getLock());
+        auto section = library->getSection ("Test");
+        for (int i = 0; i < count; ++i)
+            section.appendChild (preset ("Store " + juce::String (i), { { "id", i + 1 }, { "state", "00" } }), nullptr);
+        first = section.getChild (0);
+    }
+
+    p.refreshPresets (false);
+
+    // Once the pass is partly applied, its files were listed: the save starts then.
+    struct Sampler : juce::Timer
+    {
+        std::function<void()> sample;
+        void timerCallback() override { sample(); }
+    } sampler;
+    bool saving = false, registered = false;
+    p.meta.setProperty ("name", "Late", nullptr);
+    sampler.sample = [&]
+    {
+        const auto partlyApplied = [&]
+        {
+            const juce::ScopedLock sl (library->getLock());
+            return ! first.hasProperty ("state");
+        };
+        if (! saving && partlyApplied())
+            saving = p.savePresetFileInBackground ([&] (const InternalPlugin::WrittenPreset& written)
+            {
+                p.registerPresetFile (written);
+                registered = true;
+            });
+    };
+    sampler.startTimer (1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return saving && registered && ! searcher.isSyncRequested(); }, 60000));
+    sampler.stopTimer();
+
+    EXPECT_TRUE (p.presetList.contains ("Late"));
+    EXPECT_TRUE (p.presets.getChildWithProperty ("name", "Late").isValid());
+}
+
 TEST_F (LibraryTest, ProcessorClosedWhileTheSyncCopiesInSlicesLeavesTheLibraryAlone)
 {
     constexpr int count = 20000;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -406,6 +407,40 @@ TEST_F (PresetFiles, PresetsHandedOverFromAnotherThreadArriveOnTheMessageThread)
     EXPECT_EQ (p.getPresetEntry ("From the searcher").getParent(), handed);
 }
 
+// A save's worker merges the preset list of the click with the names on
+// disk; its outcome takes that merge only while the list is still the one it
+// was made from and no listing has seen another file come or go since.
+TEST_F (PresetFiles, ThreadSavedPresetJoinsThePresetListAsItIsWhenTheOutcomeArrives)
+{
+    struct Case { const char* what; std::function<void (TestProcessor&)> meanwhile; juce::StringArray expected; };
+    const Case cases[] = {
+        { "nothing else happened", [] (TestProcessor&) {}, { "Kept", "Saved" } },
+        { "the list changed", [] (TestProcessor& p) { p.presetList.add ("Zed"); }, { "Kept", "Saved", "Zed" } },
+        { "another file was listed", [] (TestProcessor& p)
+          {
+              p.getPluginPresetFolder().getChildFile ("Core/Other.fx").create();
+              p.getPresetFile ("Other");
+          }, { "Kept", "Other", "Saved" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presetsFolder.deleteRecursively();
+        TestProcessor p;
+        p.presetList = { "Kept" }; // its file is gone: the list still keeps it
+        p.meta.setProperty ("name", "Saved", nullptr);
+
+        std::optional<InternalPlugin::WrittenPreset> outcome;
+        ASSERT_TRUE (p.savePresetFileInBackground ([&] (const InternalPlugin::WrittenPreset& written) { outcome = written; }));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.has_value(); }, 5000));
+
+        c.meanwhile (p);
+        p.registerPresetFile (*outcome);
+        EXPECT_EQ (p.presetList, c.expected);
+    }
+}
+
 TEST_F (PresetFiles, ThreadWritingAPresetInTheBackgroundHandsTheOutcomeToTheMessageThread)
 {
     TestProcessor p;
@@ -425,7 +460,9 @@ TEST_F (PresetFiles, ThreadWritingAPresetInTheBackgroundHandsTheOutcomeToTheMess
     EXPECT_EQ (outcome->file, p.getPresetFile ("Background"));
     EXPECT_EQ (outcome->file.getParentDirectory().getFileName(), "User");
     EXPECT_TRUE (outcome->tree.isEquivalentTo (PresetFile::read (outcome->file)));
-    EXPECT_TRUE (outcome->namesOnDisk.contains ("Background"));
+    EXPECT_TRUE (outcome->presetList.isMadeFrom (p.presetList));
+    p.registerPresetFile (*outcome);
+    EXPECT_TRUE (p.presetList.contains ("Background"));
 
     // Nothing to save: nothing starts.
     p.meta.setProperty ("name", "..", nullptr);
