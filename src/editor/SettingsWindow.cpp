@@ -1,10 +1,12 @@
 #include "editor/SettingsWindow.h"
 
 #include "core/TimedMessageLock.h"
+#include "editor/ClosingWindows.h"
 #include "editor/PaintHelpers.h"
 #include "editor/Screen.h"
 #include "editor/SkinIcons.h"
 #include "editor/StyleSheet.h"
+#include "editor/WindsDownOnClose.h"
 
 #include <atomic>
 
@@ -112,10 +114,34 @@ void SettingsWindow::moveToDesktop()
 
 void SettingsWindow::close()
 {
-    if (auto* screen = dynamic_cast<Screen*> (getParentComponent()); screen != nullptr && screen->getHostedWindow() == this)
+    auto* screen = dynamic_cast<Screen*> (getParentComponent());
+    if (screen != nullptr && screen->getHostedWindow() != this)
+        screen = nullptr;
+
+    if (auto* parts = dynamic_cast<WindsDownOnClose*> (content.get()))
+    {
+        closeInStages (*parts, screen != nullptr ? static_cast<juce::Component&> (*screen) : *this);
+        return;
+    }
+
+    if (screen != nullptr)
         delete screen;
     else
         delete this;
+}
+
+void SettingsWindow::closeInStages (WindsDownOnClose& parts, juce::Component& topLevel)
+{
+    // Out of sight and out of the list at once; the parts go at later ticks.
+    topLevel.setVisible (false);
+    openWindows().removeFirstMatchingValue (this);
+
+    content->removeComponentListener (this);
+    removeChildComponent (content.get());
+    auto* closedContent = content.release();
+
+    parts.windowClosed();
+    ClosingWindows::getInstance()->add (closedContent, &topLevel, owner);
 }
 
 void SettingsWindow::closeWindowsOf (const juce::AudioProcessor* processor)
@@ -130,6 +156,9 @@ void SettingsWindow::closeWindowsOf (const juce::AudioProcessor* processor)
     const TimedMessageLock held (closeWaitMs);
     if (! held.isLocked())
         return;
+
+    // Windows closed a moment ago whose parts have not all gone yet.
+    ClosingWindows::finishFor (processor);
 
     juce::Array<juce::Component::SafePointer<SettingsWindow>> owned;
     for (auto* window : openWindows())

@@ -113,6 +113,26 @@ TEST_F (PresetBrowsers, ADoubleClickOnAResultLoadsItAndTheLoadButtonLoadsTheFocu
     ASSERT_TRUE (waitFor ([&] { return alive == nullptr; })); // the window closed with its content
 }
 
+// The close button hides the window at once; the browser goes a few ticks
+// later, once its search has ended, and the browse opens a new one as before.
+TEST_F (PresetBrowsers, ClosingHidesTheWindowAtOnceAndTheBrowserGoesOnceItsSearchHasEnded)
+{
+    juce::Component::SafePointer<PresetBrowserLayout> browser (open());
+    juce::Component::SafePointer<Screen> screen (Screen::getOpenScreens().getLast());
+    ASSERT_TRUE (searchSettled (*browser, "Night Sweep"));
+    ASSERT_TRUE (screen != nullptr && screen->isShowing());
+
+    input.click (DesktopInput::centreOf (window->getCloseButton()));
+    ASSERT_TRUE (waitFor ([&] { return SettingsWindow::getOpenWindows().isEmpty(); }));
+    EXPECT_TRUE (screen == nullptr || ! screen->isVisible());
+    ASSERT_TRUE (waitFor ([&] { return browser == nullptr && screen == nullptr; }));
+
+    auto* again = open();
+    ASSERT_TRUE (searchSettled (*again, "Night Sweep"));
+    EXPECT_TRUE (again->isShowing());
+    EXPECT_EQ (SettingsWindow::getOpenWindows().size(), 1);
+}
+
 TEST_F (PresetBrowsers, ScrollingToTheEndOfTheResultsAsksTheStoreForTheNextPage)
 {
     for (int i = 0; i < 40; ++i)
