@@ -15,6 +15,7 @@ ClosingWindows::~ClosingWindows()
     {
         auto next = closing.front();
         closing.pop_front();
+        --numClosing;
         deleteParts (next);
     }
 }
@@ -22,6 +23,7 @@ ClosingWindows::~ClosingWindows()
 void ClosingWindows::add (juce::Component* content, juce::Component* topLevel, const juce::AudioProcessor* owner)
 {
     closing.push_back ({ content, topLevel, owner, 0 });
+    ++numClosing;
     if (! isTimerRunning())
         startTimer (tickMs);
 }
@@ -40,6 +42,7 @@ void ClosingWindows::finishFor (const juce::AudioProcessor* owner)
         {
             owned.push_back (*it);
             it = self->closing.erase (it);
+            --numClosing;
         }
         else
         {
@@ -49,12 +52,6 @@ void ClosingWindows::finishFor (const juce::AudioProcessor* owner)
 
     for (auto& parts : owned)
         deleteParts (parts);
-}
-
-int ClosingWindows::getNumClosing()
-{
-    auto* self = getInstanceWithoutCreating();
-    return self == nullptr ? 0 : (int) self->closing.size();
 }
 
 void ClosingWindows::deleteParts (Closing& parts)
@@ -87,5 +84,6 @@ void ClosingWindows::timerCallback()
     // The top level goes at a tick of its own: its peer leaves the display there.
     const auto topLevel = next.topLevel;
     closing.pop_front();
+    --numClosing;
     delete topLevel.getComponent();
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <deque>
 
 /** Windows that have been closed and are out of sight, going a part per tick
@@ -35,8 +36,8 @@ public:
     /** Deletes at once what is left of the processor's closed windows. */
     static void finishFor (const juce::AudioProcessor* owner);
 
-    /** The number of closed windows not gone yet. */
-    static int getNumClosing();
+    /** The number of closed windows not gone yet. Any thread. */
+    static int getNumClosing() noexcept { return numClosing.load(); }
 
     /** How often a part goes, and how long a content may take to wind down. */
     static constexpr int tickMs = 4, windDownTicks = 250;
@@ -50,6 +51,7 @@ private:
     };
 
     std::deque<Closing> closing;
+    static inline std::atomic<int> numClosing { 0 }; // closing's size, for any thread
 
     static void deleteParts (Closing&);
     void timerCallback() override;

@@ -146,7 +146,7 @@ void SettingsWindow::closeInStages (WindsDownOnClose& parts, juce::Component& to
 
 void SettingsWindow::closeWindowsOf (const juce::AudioProcessor* processor)
 {
-    if (processor == nullptr || windowCount.load() == 0)
+    if (processor == nullptr || (windowCount.load() == 0 && ClosingWindows::getNumClosing() == 0))
         return;
 
     // Windows are components: they are touched with the message thread held.

@@ -63,6 +63,11 @@ SearchCols::SearchCols (InternalPlugin* p)
     client->addChangeListener (this);
 }
 
+void SearchCols::stopFollowingTheClient()
+{
+    client->removeChangeListener (this);
+}
+
 SearchCols::~SearchCols()
 {
     if (boundTree != nullptr)

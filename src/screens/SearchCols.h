@@ -42,6 +42,10 @@ public:
         valueTreeRedirected. */
     void setResultsTree (juce::ValueTree& ownersTree);
 
+    /** The columns stop following the web client (a closing screen): no
+        reply or finished download asks them for anything any more. */
+    void stopFollowingTheClient();
+
     /** Rebuilds both columns from the results. */
     void updateFromResults();
 

@@ -75,10 +75,11 @@ public:
     juce::Button& getModeButton() noexcept { return modeButton; }
     juce::ValueTree getFocusedTree() const { return focusedTree; }
 
-    /** For a screen that is closing: the local half ends for good without
-        waiting (the pass under way is dropped, the worker told to end, and
-        no search starts it again), and what it kept of the library is let
-        go a short step per tick once the worker has ended. */
+    /** For a screen that is closing: it stops following the web client's
+        replies, the local half ends for good without waiting (the pass under
+        way is dropped, the worker told to end, and no search starts it
+        again), and what it kept of the library is let go a short step per
+        tick once the worker has ended. */
     void windDown();
 
     /** True once windDown has finished: deleting the screen then waits for

@@ -175,6 +175,10 @@ void SearchLayout::stopSearching()
 
 void SearchLayout::windDown()
 {
+    // Replies that land from now on are for no one.
+    client->removeChangeListener (this);
+    columns.stopFollowingTheClient();
+
     stopSearching();
     snapshotSlices.start ([this] { return letGoOfAStep(); });
 }

@@ -117,14 +117,18 @@ TEST_F (ClosingWindowsTest, AClosedWindowHidesAtOnceAndGoesPartByPartOnceItsCont
 }
 
 // A host may delete the processor a moment after the user closed one of its
-// windows, on its own thread or with the message thread: what is left of the
-// window goes with the processor, whose content uses it, and another
-// processor's closing window goes on as before.
+// windows, on its own thread or with the message thread, and the window's
+// screen may have gone already: what is left of the window goes with the
+// processor, whose content uses it, and another processor's closing window
+// goes on as before.
 TEST_F (ClosingWindowsTest, AProcessorDeletedOnAnyThreadTakesItsClosingWindowsWithIt)
 {
-    for (const bool onAnotherThread : { false, true })
+    struct Case { const char* name; bool onAnotherThread, screenGoneFirst; };
+    for (const auto& c : { Case { "deleted on the message thread", false, false }, Case { "deleted on a plain thread", true, false },
+                           Case { "its screen deleted first", false, true } })
     {
-        SCOPED_TRACE (onAnotherThread ? "deleted on a plain thread" : "deleted on the message thread");
+        SCOPED_TRACE (c.name);
+        const auto onAnotherThread = c.onAnotherThread;
         auto doomed = std::make_unique<TestProcessor> (true);
         TestProcessor other (true);
 
@@ -140,6 +144,8 @@ TEST_F (ClosingWindowsTest, AProcessorDeletedOnAnyThreadTakesItsClosingWindowsWi
         keptWindow->close();
         pumpMessages (30); // the contents' timers run on, hidden
         ASSERT_EQ (ClosingWindows::getNumClosing(), 2);
+        if (c.screenGoneFirst)
+            delete doomedScreen.getComponent();
 
         if (onAnotherThread)
         {

@@ -1,4 +1,5 @@
 #include "core/Shared.h"
+#include "editor/ClosingWindows.h"
 #include "editor/Screen.h"
 #include "editor/SettingsWindow.h"
 #include "editor/StyleSheet.h"
@@ -17,6 +18,7 @@ namespace
         {
             for (auto* w : SettingsWindow::getOpenWindows())
                 w->close();
+            waitFor ([] { return ClosingWindows::getNumClosing() == 0; });
             for (auto* s : Screen::getOpenScreens())
                 delete s;
             pumpMessages (20);
