@@ -157,9 +157,6 @@ void SettingsWindow::closeWindowsOf (const juce::AudioProcessor* processor)
     if (! held.isLocked())
         return;
 
-    // Windows closed a moment ago whose parts have not all gone yet.
-    ClosingWindows::finishFor (processor);
-
     juce::Array<juce::Component::SafePointer<SettingsWindow>> owned;
     for (auto* window : openWindows())
         if (window->getOwner() == processor)
@@ -169,6 +166,10 @@ void SettingsWindow::closeWindowsOf (const juce::AudioProcessor* processor)
     for (auto& window : owned)
         if (auto* w = window.getComponent())
             w->close();
+
+    // What goes a part per tick goes now: the windows just closed, and those
+    // closed a moment ago whose parts have not all gone yet.
+    ClosingWindows::finishFor (processor);
 }
 
 //==============================================================================

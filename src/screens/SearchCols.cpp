@@ -65,7 +65,9 @@ SearchCols::SearchCols (InternalPlugin* p)
 
 void SearchCols::stopFollowingTheClient()
 {
+    following = false;
     client->removeChangeListener (this);
+    packColumn->stopAddingCards();
 }
 
 SearchCols::~SearchCols()
@@ -110,6 +112,9 @@ void SearchCols::resized()
 //==============================================================================
 void SearchCols::updateFromResults()
 {
+    if (! following)
+        return;
+
     const auto packs = results.getChildWithName (packsId);
     if (! packs.isValid())
         return;

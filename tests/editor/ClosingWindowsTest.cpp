@@ -116,16 +116,17 @@ TEST_F (ClosingWindowsTest, AClosedWindowHidesAtOnceAndGoesPartByPartOnceItsCont
     }
 }
 
-// A host may delete the processor a moment after the user closed one of its
-// windows, on its own thread or with the message thread, and the window's
-// screen may have gone already: what is left of the window goes with the
-// processor, whose content uses it, and another processor's closing window
-// goes on as before.
+// A host may delete the processor while one of its windows is open or a
+// moment after the user closed it, on its own thread or with the message
+// thread, and the window's screen may have gone already: the window, or what
+// is left of it, goes with the processor at once, whose content uses it, and
+// another processor's closing window goes on as before.
 TEST_F (ClosingWindowsTest, AProcessorDeletedOnAnyThreadTakesItsClosingWindowsWithIt)
 {
-    struct Case { const char* name; bool onAnotherThread, screenGoneFirst; };
-    for (const auto& c : { Case { "deleted on the message thread", false, false }, Case { "deleted on a plain thread", true, false },
-                           Case { "its screen deleted first", false, true } })
+    struct Case { const char* name; bool onAnotherThread, screenGoneFirst, stillOpen; };
+    for (const auto& c : { Case { "deleted on the message thread", false, false, false }, Case { "deleted on a plain thread", true, false, false },
+                           Case { "its screen deleted first", false, true, false }, Case { "its window still open", false, false, true },
+                           Case { "its window still open, deleted on a plain thread", true, false, true } })
     {
         SCOPED_TRACE (c.name);
         const auto onAnotherThread = c.onAnotherThread;
@@ -140,10 +141,11 @@ TEST_F (ClosingWindowsTest, AProcessorDeletedOnAnyThreadTakesItsClosingWindowsWi
         juce::Component::SafePointer<Screen> doomedScreen (Screen::getOpenScreens().getFirst());
         pumpMessages (30);
 
-        static_cast<SettingsWindow*> (gone[1].getComponent())->close();
+        if (! c.stillOpen)
+            static_cast<SettingsWindow*> (gone[1].getComponent())->close();
         keptWindow->close();
         pumpMessages (30); // the contents' timers run on, hidden
-        ASSERT_EQ (ClosingWindows::getNumClosing(), 2);
+        ASSERT_EQ (ClosingWindows::getNumClosing(), c.stillOpen ? 1 : 2);
         if (c.screenGoneFirst)
             delete doomedScreen.getComponent();
 
