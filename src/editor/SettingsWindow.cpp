@@ -1,10 +1,12 @@
 #include "editor/SettingsWindow.h"
 
 #include "core/TimedMessageLock.h"
+#include "editor/ClosingWindows.h"
 #include "editor/PaintHelpers.h"
 #include "editor/Screen.h"
 #include "editor/SkinIcons.h"
 #include "editor/StyleSheet.h"
+#include "editor/WindsDownOnClose.h"
 
 #include <atomic>
 
@@ -112,15 +114,39 @@ void SettingsWindow::moveToDesktop()
 
 void SettingsWindow::close()
 {
-    if (auto* screen = dynamic_cast<Screen*> (getParentComponent()); screen != nullptr && screen->getHostedWindow() == this)
+    auto* screen = dynamic_cast<Screen*> (getParentComponent());
+    if (screen != nullptr && screen->getHostedWindow() != this)
+        screen = nullptr;
+
+    if (auto* parts = dynamic_cast<WindsDownOnClose*> (content.get()))
+    {
+        closeInStages (*parts, screen != nullptr ? static_cast<juce::Component&> (*screen) : *this);
+        return;
+    }
+
+    if (screen != nullptr)
         delete screen;
     else
         delete this;
 }
 
+void SettingsWindow::closeInStages (WindsDownOnClose& parts, juce::Component& topLevel)
+{
+    // Out of sight and out of the list at once; the parts go at later ticks.
+    topLevel.setVisible (false);
+    openWindows().removeFirstMatchingValue (this);
+
+    content->removeComponentListener (this);
+    removeChildComponent (content.get());
+    auto* closedContent = content.release();
+
+    parts.windowClosed();
+    ClosingWindows::getInstance()->add (closedContent, &topLevel, owner);
+}
+
 void SettingsWindow::closeWindowsOf (const juce::AudioProcessor* processor)
 {
-    if (processor == nullptr || windowCount.load() == 0)
+    if (processor == nullptr || (windowCount.load() == 0 && ClosingWindows::getNumClosing() == 0))
         return;
 
     // Windows are components: they are touched with the message thread held.
@@ -140,6 +166,10 @@ void SettingsWindow::closeWindowsOf (const juce::AudioProcessor* processor)
     for (auto& window : owned)
         if (auto* w = window.getComponent())
             w->close();
+
+    // What goes a part per tick goes now: the windows just closed, and those
+    // closed a moment ago whose parts have not all gone yet.
+    ClosingWindows::finishFor (processor);
 }
 
 //==============================================================================

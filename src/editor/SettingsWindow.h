@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+class WindsDownOnClose;
+
 /** A titled floating panel with a close button ("X") and a "Desktop" button
     that owns one content component: how every screen of the editor is shown.
 
@@ -45,11 +47,15 @@ public:
         already there or has no parent. The Screen that held it goes. */
     void moveToDesktop();
 
-    /** Deletes the window, and with it the Screen that hosts it. */
+    /** Deletes the window, and with it the Screen that hosts it. A content
+        that WindsDownOnClose is told so, and the window is hidden and leaves
+        the list of open windows at once; the content, then the window and its
+        Screen, go at later ticks (ClosingWindows). */
     void close();
 
     /** Deletes every window (on the desktop or in a Screen) whose content
-        belongs to the processor. Any thread: elsewhere than on the message
+        belongs to the processor, closed ones whose parts have not gone yet
+        included. Any thread: elsewhere than on the message
         thread it holds the message thread while it deletes them, and gives
         up when the message thread does not answer within a few seconds. */
     static void closeWindowsOf (const juce::AudioProcessor* owner);
@@ -81,6 +87,7 @@ private:
     juce::ComponentDragger dragger;
 
     void componentVisibilityChanged (juce::Component&) override;
+    void closeInStages (WindsDownOnClose&, juce::Component& topLevel);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsWindow)
 };

@@ -90,6 +90,17 @@ void PresetBrowserLayout::timerCallback()
     loadButton.setEnabled (true);
 }
 
+void PresetBrowserLayout::windowClosed()
+{
+    stopTimer();
+    searchLayout.windDown();
+}
+
+bool PresetBrowserLayout::hasWoundDown() const
+{
+    return searchLayout.hasWoundDown();
+}
+
 void PresetBrowserLayout::buttonClicked (juce::Button* button)
 {
     if (button != &loadButton || processor == nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ColorShiftingComponent.h"
+#include "editor/WindsDownOnClose.h"
 #include "screens/PropertiesBox.h"
 #include "screens/SearchLayout.h"
 
@@ -11,11 +12,16 @@ class InternalPlugin;
 /** The preset browser window's content: a search screen over the whole
     window for one processor. It follows the result that the result table has
     focused, which a details box would show and the Load button loads; the
-    window keeps both hidden, so loading happens from the result columns. */
+    window keeps both hidden, so loading happens from the result columns.
+
+    A large library gives it thousands of results and a worker to end: when
+    its window closes, the window hides at once and the browser goes a few
+    ticks later, once its worker has ended. */
 class PresetBrowserLayout : public ColorShiftingComponent,
                             public juce::Button::Listener,
                             public juce::DeletedAtShutdown,
-                            public juce::Timer
+                            public juce::Timer,
+                            public WindsDownOnClose
 {
 public:
     explicit PresetBrowserLayout (InternalPlugin* processor);
@@ -36,6 +42,9 @@ public:
     void resized() override;
     void buttonClicked (juce::Button*) override;
     void timerCallback() override;
+
+    void windowClosed() override;
+    bool hasWoundDown() const override;
 
 private:
     InternalPlugin* processor;

@@ -63,6 +63,13 @@ SearchCols::SearchCols (InternalPlugin* p)
     client->addChangeListener (this);
 }
 
+void SearchCols::stopFollowingTheClient()
+{
+    following = false;
+    client->removeChangeListener (this);
+    packColumn->stopAddingCards();
+}
+
 SearchCols::~SearchCols()
 {
     if (boundTree != nullptr)
@@ -105,6 +112,9 @@ void SearchCols::resized()
 //==============================================================================
 void SearchCols::updateFromResults()
 {
+    if (! following)
+        return;
+
     const auto packs = results.getChildWithName (packsId);
     if (! packs.isValid())
         return;

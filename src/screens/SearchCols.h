@@ -42,6 +42,12 @@ public:
         valueTreeRedirected. */
     void setResultsTree (juce::ValueTree& ownersTree);
 
+    /** The columns stop following the web client and the results (a closing
+        screen): no reply, finished download or late change of the results
+        asks them for anything any more, and cards not made yet are not made
+        (a card asks for its artwork). */
+    void stopFollowingTheClient();
+
     /** Rebuilds both columns from the results. */
     void updateFromResults();
 
@@ -77,6 +83,8 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:
+    bool following = true;
+
     InternalPlugin* plugin;
     juce::SharedResourcePointer<MySharedData> sharedData;
     API_Adaptor* client;

@@ -110,6 +110,12 @@ SearchCols::PackColumn::PackItem* SearchCols::PackColumn::cardFor (const juce::V
     return new PackItem (pack);
 }
 
+void SearchCols::PackColumn::stopAddingCards()
+{
+    pendingPacks = {};
+    cardSlices.stop();
+}
+
 void SearchCols::PackColumn::clear()
 {
     pendingPacks = {};

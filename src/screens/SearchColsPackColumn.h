@@ -24,6 +24,9 @@ public:
         a few milliseconds at a time on the ticks that follow. */
     void setPacks (const juce::ValueTree& packs);
 
+    /** Makes no more of the cards still to be made. */
+    void stopAddingCards();
+
     /** Cards are still to be made for the last packs given. */
     bool isAddingCards() const noexcept { return pendingPacks.isValid(); }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 SearchCols::PresetColumn::PresetColumn()
+    : fileChecks ([this] { refreshFileLooks(); })
 {
     setName ("results");
     moreButton.setButtonText ("more");
@@ -52,6 +53,8 @@ void SearchCols::PresetColumn::setSelectedItem (const juce::ValueTree& child)
 
 void SearchCols::PresetColumn::clear()
 {
+    // Answers about files hold for the results shown until now.
+    fileChecks.forgetAll();
     removeAllChildren();
     items.clear();
     columnTree = {};
@@ -71,8 +74,14 @@ int SearchCols::PresetColumn::indexOfRow (const juce::Component* component) cons
 
 void SearchCols::PresetColumn::forgetLocalFiles()
 {
+    fileChecks.forgetAll();
+    refreshFileLooks();
+}
+
+void SearchCols::PresetColumn::refreshFileLooks()
+{
     for (auto* row : items)
-        row->forgetLocalFile();
+        row->refreshFileLook();
 }
 
 SearchCols::PresetColumn::PresetItem* SearchCols::PresetColumn::componentForRow (int row) const
@@ -141,6 +150,7 @@ void SearchCols::PresetColumn::placeRows()
             // Placed before it joins the column, where a move asks the display.
             auto* component = new PresetItem (child);
             component->setBounds (0, rowPitch * row, w, rowHeight);
+            component->setFileChecks (&fileChecks);
             addAndMakeVisible (items.add (component));
         }
         else if (auto* component = items.getUnchecked (k); component->item != child)
@@ -148,6 +158,7 @@ void SearchCols::PresetColumn::placeRows()
             component->item = child;
             component->fadeTicks = PresetItem::fadeLength;
             component->stopTimer();
+            component->refreshFileLook();
             component->repaint();
         }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/ResultFileChecks.h"
 #include "screens/SearchCols.h"
 
 /** The right-hand column of the result columns: one row per result of the
@@ -30,10 +31,13 @@ public:
     /** Marks the row of the child (the same node) and unmarks every other. */
     void setSelectedItem (const juce::ValueTree& child);
 
-    /** Every row looks at the disk again when it is next painted. */
+    /** Whether the rows' files are on disk is asked again (a download may
+        have finished, a result changed); rows keep what they show until the
+        answers come in. */
     void forgetLocalFiles();
 
-    /** Removes every child component (the "more" button too) and every row. */
+    /** Removes every child component (the "more" button too) and every row,
+        and forgets what was found of their files. */
     void clear();
 
     /** The index of the row that is this component, or -1. */
@@ -62,7 +66,11 @@ public:
 private:
     int selectedRow = -1;
 
+    // Whether the results' files are on disk, asked as rows come to show them.
+    ResultFileChecks fileChecks;
+
     juce::Range<int> rowsInView() const;
+    void refreshFileLooks();
     void placeRows();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetColumn)

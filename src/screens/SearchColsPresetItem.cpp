@@ -1,17 +1,12 @@
 #include "screens/SearchColsPresetItem.h"
 
-#include "content/API_Adaptor.h"
 #include "content/PresetAccess.h"
-#include "core/Shared.h"
 #include "editor/PaintHelpers.h"
 #include "editor/StyleSheet.h"
-#include "platform/SafeFileNames.h"
-#include "screens/ResultFileUrl.h"
 
 namespace
 {
-    const juce::Identifier titleId ("title"), nameId ("name"), packId ("pack"), productNameId ("product_name"),
-                           pathId ("path"), sourceId ("source"), originalFileId ("originalFile"),
+    const juce::Identifier titleId ("title"), nameId ("name"), pathId ("path"),
                            previewLinkId ("preview_link"), downloadLinkId ("download_link"), assetType ("asset");
 
     constexpr int panelColour = 10001, textColour = 10006, controlColour = 10020;
@@ -19,11 +14,6 @@ namespace
     juce::Colour brighter (juce::Colour c, float factor)
     {
         return c.withBrightness (juce::jmin (1.0f, c.getBrightness() * factor));
-    }
-
-    bool isExistingFile (const juce::File& file)
-    {
-        return file != juce::File() && file.existsAsFile();
     }
 
     /** The skin's icon, half faded into the row's colour as the rows show
@@ -65,35 +55,30 @@ juce::String SearchCols::PresetColumn::PresetItem::getDisplayName() const
 
 juce::File SearchCols::PresetColumn::PresetItem::findLocalFile (bool& hasLink) const
 {
-    const auto url = getResultFileUrl (item);
-    hasLink = ! url.isEmpty();
+    const auto subject = ResultFileChecks::Subject::of (item);
+    hasLink = ! subject.url.isEmpty();
+    return ResultFileChecks::findLocalFile (subject);
+}
 
-    juce::File candidate = hasLink ? API_Adaptor::getLocalFileFor (url) : juce::File();
+void SearchCols::PresetColumn::PresetItem::setFileChecks (ResultFileChecks* checks)
+{
+    fileChecks = checks;
+    refreshFileLook();
+}
 
-    if (! hasLink && item.hasProperty (pathId))
-    {
-        for (const auto* key : { &pathId, &sourceId, &originalFileId })
-        {
-            const auto text = item[*key].toString();
-            if (juce::File::isAbsolutePath (text) && juce::File (text).existsAsFile())
-                candidate = juce::File (text);
-        }
-    }
+void SearchCols::PresetColumn::PresetItem::refreshFileLook()
+{
+    using State = ResultFileChecks::State;
+    auto next = fileChecks != nullptr ? fileChecks->lookUp (item) : ResultFileChecks::Look();
 
-    // A preset of the product kept in its pack's folder. The names come from
-    // the result, so each must be one plain name inside its folder.
-    const auto product = item[productNameId].toString(), pack = item[packId].toString(), name = getDisplayName();
-    if (product.isNotEmpty() && pack.isNotEmpty() && name.isNotEmpty())
-    {
-        const auto productFolder = SafeFileNames::childInside (presetsFolder, product);
-        const auto packFolder = productFolder == juce::File() ? juce::File() : SafeFileNames::childInside (productFolder, pack);
-        const auto file = packFolder == juce::File() ? juce::File() : SafeFileNames::childInside (packFolder, name + ".fx");
+    if (next.state == State::unknown && lookFor == item)
+        next.state = look.state;
 
-        if (isExistingFile (file))
-            candidate = file;
-    }
+    if (next.state != look.state || next.hasLink != look.hasLink)
+        repaint();
 
-    return isExistingFile (candidate) ? candidate : juce::File();
+    look = next;
+    lookFor = item;
 }
 
 int SearchCols::PresetColumn::PresetItem::stateIcon (bool filePresent, bool hasLink, bool pointerInBuyArea) const
@@ -129,15 +114,8 @@ void SearchCols::PresetColumn::PresetItem::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
 
-    const auto now = juce::Time::getMillisecondCounterHiRes();
-    if (fileCheckedFor != item || fileCheckedAt < 0.0 || now - fileCheckedAt > fileCheckMs)
-    {
-        fileFound = findLocalFile (fileHasLink) != juce::File();
-        fileCheckedFor = item;
-        fileCheckedAt = now;
-    }
-
-    const auto hasLink = fileHasLink, filePresent = fileFound;
+    // What the file checks said; a row that shows another result asks when it is given it.
+    const auto hasLink = look.hasLink, filePresent = look.state != ResultFileChecks::State::missing || lookFor != item;
 
     auto background = brighter (findSkinColour (*this, panelColour), 0.75f);
     if (! filePresent)

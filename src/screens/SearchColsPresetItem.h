@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/ResultFileChecks.h"
 #include "screens/SearchColsPresetColumn.h"
 
 /** One row of the preset column: the result's name; its state at the right
@@ -10,10 +11,11 @@
     that fades over 500 ms after the pointer leaves. Dragging it 10 px starts
     a drag inside the application described by the result's path or link.
 
-    A paint looks at the disk when the row has come to show another result,
-    when it has been told that a download may have finished or the result
-    changed (forgetLocalFile), and otherwise at most once a second: a hover's
-    fade repaints the row a hundred times. */
+    Whether its file is on disk is asked of the column's file checks when the
+    row comes to show a result, and again when their answers come in or they
+    have forgotten them (a download may have finished, the result changed):
+    painting and scrolling never wait for the disk. Until the first answer
+    the row shows no tint. */
 class SearchCols::PresetColumn::PresetItem : public ColorShiftingComponent,
                                              public juce::Timer,
                                              public juce::DragAndDropContainer
@@ -23,11 +25,21 @@ public:
     ~PresetItem() override;
 
     /** The file of the result on this machine when it exists, else an empty
-        juce::File; also reports whether the result has a download link. */
+        juce::File; also reports whether the result has a download link.
+        Disk work: the row itself leaves it to its file checks. */
     juce::File findLocalFile (bool& hasLink) const;
 
-    /** The next paint looks at the disk again. */
-    void forgetLocalFile() noexcept { fileCheckedAt = -1.0; }
+    /** Where the row asks whether its result's file is on disk (nullptr:
+        nowhere, and the row shows no tint). */
+    void setFileChecks (ResultFileChecks* checks);
+
+    /** Asks the file checks about the result shown now, and repaints when
+        the answer differs from what the row shows; until an answer is known
+        the row keeps what it showed for the same result. */
+    void refreshFileLook();
+
+    /** What the row shows of its result's file. */
+    const ResultFileChecks::Look& getFileLook() const noexcept { return look; }
 
     /** "title" when the entry has that key (even empty), else "name". */
     juce::String getDisplayName() const;
@@ -49,7 +61,6 @@ public:
     void timerCallback() override;
 
     static constexpr int fadeLength = 50, fadeTickMs = 10, dragThreshold = 10;
-    static constexpr double fileCheckMs = 1000.0;
 
     juce::ValueTree item;
     int fadeTicks = 100;
@@ -57,10 +68,9 @@ public:
     bool selected = false;
 
 private:
-    // What the last look at the disk found, for which result, and when.
-    juce::ValueTree fileCheckedFor;
-    bool fileFound = false, fileHasLink = false;
-    double fileCheckedAt = -1.0;
+    ResultFileChecks* fileChecks = nullptr;
+    ResultFileChecks::Look look;
+    juce::ValueTree lookFor; // the result `look` is about
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetItem)
 };

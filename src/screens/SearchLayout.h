@@ -75,6 +75,17 @@ public:
     juce::Button& getModeButton() noexcept { return modeButton; }
     juce::ValueTree getFocusedTree() const { return focusedTree; }
 
+    /** For a screen that is closing: it stops following the web client's
+        replies, the local half ends for good without waiting (the pass under
+        way is dropped, the worker told to end, and no search starts it
+        again), and what it kept of the library is let go a short step per
+        tick once the worker has ended. */
+    void windDown();
+
+    /** True once windDown has finished: deleting the screen then waits for
+        no worker and frees no copy of the library. */
+    bool hasWoundDown() const;
+
     /** True while a local pass has been asked for and its results are not in yet. */
     bool isLocalSearchPending() const noexcept { return pendingGeneration.load() != 0; }
 
@@ -148,6 +159,7 @@ private:
     std::condition_variable jobReady;
     std::shared_ptr<LocalJob> job;
     std::atomic<int> generation { 0 }, pendingGeneration { 0 };
+    bool searching = true; // message thread
 
     // Message thread: the searched tree, mirrored for cheap snapshots. The
     // copies a snapshot needs are made a slice per tick before the job goes
@@ -169,7 +181,9 @@ private:
         of results: it is let go of a slice at a time. */
     void showResults (const juce::ValueTree& next);
     void dropStaleEntries (const juce::Array<juce::ValueTree>& stale);
+    void stopSearching();
     void stopSearchThread();
+    bool letGoOfAStep();
 
     void handleClientReplies();
     void startSearch();

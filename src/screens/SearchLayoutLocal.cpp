@@ -3,6 +3,7 @@
 #include "screens/SearchLayout.h"
 
 #include "content/LibraryManager.h"
+#include "content/ReplyReleaser.h"
 #include "core/InternalPlugin.h"
 #include "core/Shared.h"
 #include "screens/SearchResults.h"
@@ -56,6 +57,10 @@ SourceMirror& SearchLayout::currentMirror()
 
 void SearchLayout::startLocalSearch()
 {
+    // A closing screen searches no more (a late store reply may ask).
+    if (! searching)
+        return;
+
     // A new generation also tells the worker to drop the pass under way.
     const auto passGeneration = ++generation;
     pendingGeneration = passGeneration;
@@ -156,13 +161,61 @@ void SearchLayout::dropStaleEntries (const juce::Array<juce::ValueTree>& stale)
             parent.removeChild (entry, nullptr);
 }
 
-void SearchLayout::stopSearchThread()
+void SearchLayout::stopSearching()
 {
+    searching = false;
+    snapshotSlices.stop();
+
     searchThread.signalThreadShouldExit();
     {
         const std::lock_guard<std::mutex> guard (jobMutex);
     }
     jobReady.notify_all();
+}
+
+void SearchLayout::windDown()
+{
+    // Replies that land from now on are for no one.
+    client->removeChangeListener (this);
+    columns.stopFollowingTheClient();
+
+    stopSearching();
+    snapshotSlices.start ([this] { return letGoOfAStep(); });
+}
+
+bool SearchLayout::hasWoundDown() const
+{
+    return ! searching && ! snapshotSlices.isRunning() && ! searchThread.isThreadRunning();
+}
+
+/** One step of letting go of what the local half kept: a job the worker never
+    took, the last snapshot, then the copies of the entries, which the reply
+    releaser frees on its thread. True when nothing is left. */
+bool SearchLayout::letGoOfAStep()
+{
+    if (searchThread.isThreadRunning())
+        return false;
+
+    std::shared_ptr<LocalJob> untaken;
+    {
+        const std::lock_guard<std::mutex> guard (jobMutex);
+        untaken = std::move (job);
+    }
+
+    if (untaken != nullptr || sourceMirror == nullptr)
+        return sourceMirror == nullptr;
+
+    if (sourceMirror->dropSnapshot())
+        return false;
+
+    ReplyReleaser::getInstance()->release (sourceMirror->takeCopies());
+    sourceMirror.reset();
+    return true;
+}
+
+void SearchLayout::stopSearchThread()
+{
+    stopSearching();
 
     // A pass stops at its next entry; it is never killed.
     searchThread.waitForThreadToExit (-1);

@@ -62,6 +62,18 @@ bool SourceMirror::copySlice (double ms)
     }
 }
 
+bool SourceMirror::dropSnapshot()
+{
+    std::shared_ptr<const LocalLibrarySearch::Snapshot> dropped;
+    {
+        const std::lock_guard<std::mutex> guard (stateLock);
+        dropped = std::move (last);
+        changed = true;
+    }
+
+    return dropped != nullptr;
+}
+
 std::vector<juce::ValueTree> SourceMirror::takeCopies()
 {
     const std::lock_guard<std::mutex> guard (stateLock);

@@ -33,6 +33,12 @@ public:
         makes its copies in such slices rather than in one long stall. */
     bool copySlice (double ms);
 
+    /** Lets go of the last snapshot (message thread); false when there was
+        none. Its entries' keys and handles are thousands of frees for a
+        large library: a mirror about to go does this a tick before it hands
+        over its copies. */
+    bool dropSnapshot();
+
     /** Hands over the copies it holds (message thread), leaving none: for a
         mirror about to go, whose copies are to be freed elsewhere. */
     std::vector<juce::ValueTree> takeCopies();

@@ -1,4 +1,5 @@
 #include "core/Shared.h"
+#include "editor/ClosingWindows.h"
 #include "editor/Screen.h"
 #include "editor/SettingsWindow.h"
 #include "editor/StyleSheet.h"
@@ -17,6 +18,7 @@ namespace
         {
             for (auto* w : SettingsWindow::getOpenWindows())
                 w->close();
+            waitFor ([] { return ClosingWindows::getNumClosing() == 0; });
             for (auto* s : Screen::getOpenScreens())
                 delete s;
             pumpMessages (20);
@@ -111,6 +113,26 @@ TEST_F (PresetBrowsers, ADoubleClickOnAResultLoadsItAndTheLoadButtonLoadsTheFocu
 
     EXPECT_TRUE (processor.presetRequests.contains ("Warm Pad"));
     ASSERT_TRUE (waitFor ([&] { return alive == nullptr; })); // the window closed with its content
+}
+
+// The close button hides the window at once; the browser goes a few ticks
+// later, once its search has ended, and the browse opens a new one as before.
+TEST_F (PresetBrowsers, ClosingHidesTheWindowAtOnceAndTheBrowserGoesOnceItsSearchHasEnded)
+{
+    juce::Component::SafePointer<PresetBrowserLayout> browser (open());
+    juce::Component::SafePointer<Screen> screen (Screen::getOpenScreens().getLast());
+    ASSERT_TRUE (searchSettled (*browser, "Night Sweep"));
+    ASSERT_TRUE (screen != nullptr && screen->isShowing());
+
+    input.click (DesktopInput::centreOf (window->getCloseButton()));
+    ASSERT_TRUE (waitFor ([&] { return SettingsWindow::getOpenWindows().isEmpty(); }));
+    EXPECT_TRUE (screen == nullptr || ! screen->isVisible());
+    ASSERT_TRUE (waitFor ([&] { return browser == nullptr && screen == nullptr; }));
+
+    auto* again = open();
+    ASSERT_TRUE (searchSettled (*again, "Night Sweep"));
+    EXPECT_TRUE (again->isShowing());
+    EXPECT_EQ (SettingsWindow::getOpenWindows().size(), 1);
 }
 
 TEST_F (PresetBrowsers, ScrollingToTheEndOfTheResultsAsksTheStoreForTheNextPage)

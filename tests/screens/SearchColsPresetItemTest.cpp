@@ -16,6 +16,13 @@ namespace
             return list;
         }
 
+        /** Gives the row file checks, as its column does, and waits for their answer. */
+        static bool fileLookedFor (SearchCols::PresetColumn::PresetItem& row, ResultFileChecks& checks)
+        {
+            row.setFileChecks (&checks);
+            return waitFor ([&] { return row.getFileLook().state != ResultFileChecks::State::unknown; });
+        }
+
         static juce::Array<juce::ValueTree> shownItems (SearchCols::PresetColumn& column)
         {
             juce::Array<juce::ValueTree> shown;
@@ -127,6 +134,57 @@ TEST_F (PresetRows, ALongListHasComponentsOnlyForTheRowsInViewAndScrollingMovesT
     EXPECT_TRUE (column.componentForRow (3)->selected);
 }
 
+// Whether a row's file is on disk is looked for on another thread when the
+// row comes to show its result: the rows in view learn it once the answers
+// come, scrolling asks for the rows that come into view, being told to look
+// again keeps what rows show until then, and a column that goes while looks
+// run leaves nothing behind.
+TEST_F (PresetRows, RowsInViewLearnWhetherTheirFilesAreOnDiskFromAnotherThreadAsTheListScrolls)
+{
+    const auto onDisk = writeFile (juce::File::createTempFile (".fx"), "<Preset/>");
+    const auto missing = juce::File::createTempFile (".fx");
+    juce::ValueTree list ("presets");
+    for (int i = 0; i < 2000; ++i)
+        list.appendChild (treeOf ("object", { { "name", "P" + juce::String (i) },
+                                               { "path", (i % 3 == 0 ? onDisk : missing).getFullPathName() } }), nullptr);
+
+    juce::Viewport view;
+    SearchCols::PresetColumn column;
+    view.setViewedComponent (&column, false);
+    view.setBounds (0, 0, 220, 480);
+    column.setBounds (0, 0, 200, 0);
+    column.setItems (list);
+
+    using State = ResultFileChecks::State;
+    const auto rowsKnowTheirFiles = [&]
+    {
+        return waitFor ([&]
+        {
+            for (auto* row : column.items)
+                if (row->getFileLook().state != (column.indexOfRow (row) % 3 == 0 ? State::found : State::missing))
+                    return false;
+            return true;
+        });
+    };
+
+    EXPECT_TRUE (rowsKnowTheirFiles());
+    view.setViewPosition (0, 24 * 1000);
+    EXPECT_TRUE (rowsKnowTheirFiles()) << "after a scroll";
+
+    column.forgetLocalFiles();
+    for (auto* row : column.items)
+        EXPECT_NE (row->getFileLook().state, State::unknown) << "keeps what it showed";
+    EXPECT_TRUE (rowsKnowTheirFiles()) << "after looking again";
+
+    {
+        SearchCols::PresetColumn going;
+        going.setBounds (0, 0, 200, 2000);
+        going.setItems (list);
+    }
+    pumpMessages (50);
+    onDisk.deleteFile();
+}
+
 TEST_F (PresetRows, TheStateIconAndTintFollowTheLinkTheFileOnDiskAndOwnership)
 {
     signIn();
@@ -165,6 +223,9 @@ TEST_F (PresetRows, TheStateIconAndTintFollowTheLinkTheFileOnDiskAndOwnership)
         row.setSize (200, 20);
         bool hasLink = false;
         const auto file = row.findLocalFile (hasLink);
+        ResultFileChecks checks ([&row] { row.refreshFileLook(); });
+        ASSERT_TRUE (fileLookedFor (row, checks)) << c.what;
+        EXPECT_EQ (row.getFileLook().hasLink, hasLink) << c.what;
 
         EXPECT_EQ (file != juce::File(), c.onDisk) << c.what;
         EXPECT_EQ (row.stateIcon (c.onDisk, hasLink, false), c.icon) << c.what;
@@ -183,6 +244,8 @@ TEST_F (PresetRows, TheStateIconAndTintFollowTheLinkTheFileOnDiskAndOwnership)
     SearchCols::PresetColumn::PresetItem missing (treeOf ("object", { { "name", "E" } }));
     missing.setSize (200, 20);
     missing.selected = true;
+    ResultFileChecks checks ([&missing] { missing.refreshFileLook(); });
+    ASSERT_TRUE (fileLookedFor (missing, checks));
     EXPECT_TRUE (coloursNear (pixelAt (renderComponent (missing), 100, 10), juce::Colour (0x40ff0000u), 2));
     userFile.deleteFile();
 }
@@ -228,28 +291,46 @@ TEST_F (PresetRows, APreviewMarkShowsForClipsWithAPreviewAndTheDisplayNamePrefer
     }
 }
 
-// A hover's fade repaints a row a hundred times: the row looks at the disk
-// when it comes to show a result, when told (a download may have finished,
-// the result changed) or once a second, not at every paint.
-TEST_F (PresetRows, RepaintsReuseTheLastLookAtTheDiskUntilTheRowIsToldOrShowsAnotherResult)
+// A hover's fade repaints a row a hundred times, and scrolling gives rows
+// other results: painting never looks at the disk. The row shows what the
+// file checks last answered, until they are told to look again (a download
+// may have finished, the result changed) or the row shows another result.
+TEST_F (PresetRows, RowsPaintWhatTheFileChecksLastFoundUntilToldOrGivenAnotherResult)
 {
-    const auto file = juce::File::createTempFile (".fx");
+    const auto file = juce::File::createTempFile (".fx"), other = juce::File::createTempFile (".fx");
     const auto tinted = [] (SearchCols::PresetColumn::PresetItem& row)
     {
         return coloursNear (pixelAt (renderComponent (row), 100, 10), juce::Colour (0x40ff0000u), 2);
     };
+    const auto looked = [] (SearchCols::PresetColumn::PresetItem& row, ResultFileChecks::State state)
+    {
+        return waitFor ([&] { return row.getFileLook().state == state; });
+    };
 
     SearchCols::PresetColumn::PresetItem row (treeOf ("object", { { "name", "G" }, { "path", file.getFullPathName() } }));
     row.setSize (200, 20);
+    EXPECT_FALSE (tinted (row)) << "nothing known: no tint";
+
+    ResultFileChecks checks ([&row] { row.refreshFileLook(); });
+    row.setFileChecks (&checks);
+    ASSERT_TRUE (looked (row, ResultFileChecks::State::missing));
     EXPECT_TRUE (tinted (row)) << "no file yet";
 
     writeFile (file, "<Preset/>");
-    EXPECT_TRUE (tinted (row)) << "a repaint within the second shows the last look";
+    pumpMessages (50);
+    EXPECT_TRUE (tinted (row)) << "repaints show the last answer";
 
-    row.forgetLocalFile();
+    checks.forgetAll();
+    row.refreshFileLook();
+    EXPECT_TRUE (tinted (row)) << "asked again: the last answer shows until the new one";
+    ASSERT_TRUE (looked (row, ResultFileChecks::State::found));
     EXPECT_FALSE (tinted (row)) << "told: the file is seen";
 
+    row.item = treeOf ("object", { { "name", "H" }, { "path", other.getFullPathName() } });
+    other.deleteFile();
+    row.refreshFileLook();
+    EXPECT_FALSE (tinted (row)) << "another result shows no answer about the last one";
+    ASSERT_TRUE (looked (row, ResultFileChecks::State::missing));
+    EXPECT_TRUE (tinted (row));
     file.deleteFile();
-    row.item = treeOf ("object", { { "name", "G" }, { "path", file.getFullPathName() } });
-    EXPECT_TRUE (tinted (row)) << "another result is looked for at once";
 }

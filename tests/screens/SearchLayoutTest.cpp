@@ -75,6 +75,22 @@ namespace
             return done;
         }
 
+        /** The local half alone, over 2,000 presets; the eighth carries an
+            object that every copy of it holds, whose count tells how many
+            copies there are. */
+        juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> fillLibraryCarrying()
+        {
+            struct Carried : juce::ReferenceCountedObject {};
+
+            API_Adaptor::setServiceConfig (AppConfig());
+            for (int i = 0; i < 2000; ++i)
+                addPreset ("Preset " + juce::String (i), "Pack " + juce::String (i % 20), 1000 + i);
+
+            juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> carried (new Carried());
+            processor.presets.getChild (7).setProperty ("carried", carried.get(), nullptr);
+            return carried;
+        }
+
         std::unique_ptr<SearchLayout> screen;
         std::unique_ptr<TestWindow> window;
     };
@@ -385,14 +401,8 @@ TEST_F (SearchLayouts, ClosingTheScreenFreesItsResultsAndCopiesOffTheMessageThre
         std::atomic<std::thread::id>& thread;
     };
 
-    API_Adaptor::setServiceConfig (AppConfig()); // the local half alone
-    for (int i = 0; i < 2000; ++i)
-        addPreset ("Preset " + juce::String (i), "Pack " + juce::String (i % 20), 1000 + i);
-
     // Held by the library's entry, its copy for the search and the results' copies of it.
-    struct Carried : juce::ReferenceCountedObject {};
-    const juce::ReferenceCountedObjectPtr<Carried> carried (new Carried());
-    processor.presets.getChild (7).setProperty ("carried", carried.get(), nullptr);
+    const auto carried = fillLibraryCarrying();
     const auto heldBefore = carried->getReferenceCount();
 
     openScreen();
@@ -408,6 +418,51 @@ TEST_F (SearchLayouts, ClosingTheScreenFreesItsResultsAndCopiesOffTheMessageThre
     screen.reset();
     ASSERT_TRUE (waitFor ([&] { return freedOn.load() != std::thread::id(); }, 10000));
     EXPECT_NE (freedOn.load(), std::this_thread::get_id());
+    EXPECT_TRUE (waitFor ([&] { return carried->getReferenceCount() == heldBefore; }, 10000)) << carried->getReferenceCount();
+}
+
+// A closing screen (its window hidden already) ends its search thread without
+// waiting for it, and lets go of its copies of the library over the ticks that
+// follow, before the screen itself goes; it searches the library no more.
+TEST_F (SearchLayouts, WindingDownEndsTheSearchThreadAndLetsGoOfTheLibrarysCopiesBeforeTheScreenGoes)
+{
+    // Held by the library's entry, the screen's copies of it and the results' copies.
+    const auto carried = fillLibraryCarrying();
+    const auto heldBefore = carried->getReferenceCount();
+
+    openScreen();
+    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending() && screen->getColumns().getPresetColumn().items.size() > 0; }, 20000));
+
+    const auto heldByResults = [&]
+    {
+        int n = 0;
+        std::function<void (const juce::ValueTree&)> visit = [&] (const juce::ValueTree& node)
+        {
+            n += node["carried"].getObject() == carried.get() ? 1 : 0;
+            for (const auto& child : node)
+                visit (child);
+        };
+        visit (screen->getResults());
+        return n;
+    };
+    ASSERT_GT (heldByResults(), 0);
+    ASSERT_GT (carried->getReferenceCount(), heldBefore + heldByResults()) << "the screen holds copies of the library";
+
+    EXPECT_FALSE (screen->hasWoundDown());
+    screen->windDown();
+    ASSERT_TRUE (waitFor ([&] { return screen->hasWoundDown(); }, 10000));
+    EXPECT_TRUE (waitFor ([&] { return carried->getReferenceCount() == heldBefore + heldByResults(); }, 10000))
+        << carried->getReferenceCount() << " held, " << heldBefore << " by the library, " << heldByResults() << " by the results";
+
+    // A search asked now (a late reply may ask) leaves the library alone.
+    screen->getSearchBox().setText ("preset 1", juce::sendNotification);
+    pumpMessages (50);
+    EXPECT_FALSE (screen->isLocalSearchPending());
+    EXPECT_TRUE (screen->hasWoundDown());
+    EXPECT_TRUE (waitFor ([&] { return carried->getReferenceCount() == heldBefore + heldByResults(); }, 5000));
+
+    window.reset();
+    screen.reset();
     EXPECT_TRUE (waitFor ([&] { return carried->getReferenceCount() == heldBefore; }, 10000)) << carried->getReferenceCount();
 }
 
