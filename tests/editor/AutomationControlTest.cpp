@@ -317,9 +317,12 @@ TEST_F (EditorMouse, AutomationFromTheMenuSweepsFreqUntilTheDeleteKey)
         return hi / lo;
     };
     EXPECT_GT (play (30), 2.0) << "a sweep of more than an octave";
-    // The display takes the values the blocks queued on its own timer.
-    pumpMessagesUntil ([&] { return screen->display.getWritePosition() > 0; }, 20000);
-    EXPECT_GT (screen->display.getWritePosition(), 0);
+    // The display, the queue's only reader, takes the values the blocks
+    // queued on its own timer. (Its write position is no sign of it: a read
+    // of a whole ring's worth leaves the position where it was.)
+    const auto& queue = lfo->generator.displayFifo;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return queue.getNumReady() == 0; }, 20000))
+        << queue.getNumReady() << " values left in the display's queue";
     pumpMessages (100);
     saveSnapshot (renderComponent (*windows[0], 2.0f), "automation-freq-sweeping");
 
