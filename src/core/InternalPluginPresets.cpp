@@ -500,9 +500,6 @@ void InternalPlugin::registerPresetTree (const juce::File& file, const juce::Val
     if (tree.getNumProperties() == 0)
         return;
 
-    auto entry = getPresetEntry (tree[nameId].toString());
-    entry.copyPropertiesAndChildrenFrom (tree, nullptr);
-
     if (file.getParentDirectory().getFullPathName().equalsIgnoreCase (getPluginPresetFolder().getFullPathName()))
     {
         const auto packFolder = PresetNames::resolve (getPluginPresetFolder(), tree.getProperty (packId, "User").toString());
@@ -510,7 +507,11 @@ void InternalPlugin::registerPresetTree (const juce::File& file, const juce::Val
             FileOps::moveFile (file, packFolder.getChildFile (file.getFileName()));
     }
 
+    // The record goes into the tree the refresh leaves in place, so that it
+    // is there at once and not only when the sync the refresh starts lands.
     refreshPresets (false, std::move (merged));
+    getPresetEntry (tree[nameId].toString()).copyPropertiesAndChildrenFrom (tree, nullptr);
+    sendChangeMessage();
 }
 
 void InternalPlugin::setPresets (juce::ValueTree tree, MergedPresetList fileNames)
