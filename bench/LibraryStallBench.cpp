@@ -88,7 +88,7 @@ namespace
 
         // The save itself, as the user makes it: the save panel's button,
         // and what follows until the panel has closed once the file is written
-        // and registered, is counted apart ("saveMs"), and so is the landing
+        // and registered, is counted apart ("saveMs"), and so are the start and landing
         // of the library sync that the save starts ("syncMs"); the time is
         // the new menu's longest stall.
         MessageThreadStall save, sync, setUp;
@@ -108,9 +108,14 @@ namespace
                 break;
             }
 
-            stall.pumpUntil ([&] { return box.getMenuNames().contains (name); }, 30000.0, 20.0);
+            stall.pumpUntil ([&] { return box.getMenuNames().contains (name); }, 30000.0);
             stall.endIteration (state);
-            sync.pumpUntil ([&] { return ! p.getPresetSearcher().isSyncRequested(); }, 60000.0);
+
+            // The sync starts a tick after the save's outcome (if the menu
+            // was not quicker), and lands a while later.
+            auto& searcher = p.getPresetSearcher();
+            sync.pumpUntil ([&] { return searcher.isSyncRequested(); }, 1000.0);
+            sync.pumpUntil ([&] { return ! searcher.isSyncRequested(); }, 60000.0, 20.0);
         }
 
         stall.report (state);

@@ -227,7 +227,7 @@ public:
         thread, right after the processor's change message. A processor gone
         by then drops the outcome: `done` never runs. False, with nothing
         started, when there is nothing to save now. */
-    bool savePresetFileInBackground (std::function<void (const WrittenPreset&)> done);
+    bool savePresetFileInBackground (std::function<void (WrittenPreset)> done);
     juce::ValueTree readPresetFile (const juce::File& file) const;
     void requestPresetDownload (const juce::String& name);
 
@@ -263,6 +263,7 @@ public:
     /** registerPresetFile for a file savePresetFileInBackground wrote: it was
         read back, and the names on disk listed, on the worker. */
     void registerPresetFile (const WrittenPreset& written);
+    void registerPresetFile (WrittenPreset&& written);
     /** The presets tree and the list of preset names (the names given,
         merged with those of the files on disk) are replaced. */
     void setPresets (juce::ValueTree tree, MergedPresetList fileNames = MergedPresetList());
@@ -428,6 +429,10 @@ private:
     void stepPreset (int direction);
 
     void registerPresetTree (const juce::File& file, const juce::ValueTree& tree, std::optional<MergedPresetList> merged);
+
+    /** Starts the library sync at the next tick, not inside the caller's message. */
+    void startLibrarySyncSoon();
+    static void startLibrarySyncAt (juce::WeakReference<InternalPlugin> target, double dueMs);
 
     // The web client's replies, one at a time (message thread).
     void applyReply (const API_Adaptor::Result& reply);

@@ -7,11 +7,14 @@
 #include "core/PresetFile.h"
 #include "core/PresetFileListing.h"
 #include "core/PresetNames.h"
+#include "core/SlicedWork.h"
 #include "core/Shared.h"
 #include "editor/MessageWindow.h"
 #include "platform/BackgroundJobs.h"
 #include "platform/FileOps.h"
 
+#include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -124,7 +127,7 @@ bool InternalPlugin::writePresetRecord (const juce::ValueTree& record)
     return true;
 }
 
-bool InternalPlugin::savePresetFileInBackground (std::function<void (const WrittenPreset&)> done)
+bool InternalPlugin::savePresetFileInBackground (std::function<void (WrittenPreset)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -137,26 +140,33 @@ bool InternalPlugin::savePresetFileInBackground (std::function<void (const Writt
     // processor, which may be gone before the file is written. The list it
     // merges with the names on disk is the one at the click: the outcome
     // takes the merged list as long as the preset list is still that one.
-    BackgroundJobs::add ([preset = record.createCopy(), list = presetList, target, root = getPluginPresetFolder(),
+    // They travel behind one pointer, since the pool copies the job it is
+    // given, and each copy of the list is a pass over every name.
+    struct Payload
+    {
+        juce::ValueTree preset;
+        juce::StringArray list;
+    };
+
+    BackgroundJobs::add ([payload = std::make_shared<Payload> (Payload { record.createCopy(), presetList }), target, root = getPluginPresetFolder(),
                           self = juce::WeakReference<InternalPlugin> (this), done = std::move (done)]() mutable
     {
         WrittenPreset written;
-        if (writeRecordTo (target, preset))
+        if (writeRecordTo (target, payload->preset))
         {
             written.file = target;
             written.tree = PresetFile::read (target);
-            written.presetList = mergeWithPresetFiles (root, std::move (list));
+            written.presetList = mergeWithPresetFiles (root, std::move (payload->list));
         }
-        preset = {};
-        list = {};
+        *payload = {};
 
-        juce::MessageManager::callAsync ([self, written = std::move (written), done = std::move (done)]
+        juce::MessageManager::callAsync ([self, written = std::move (written), done = std::move (done)]() mutable
         {
             if (auto* p = self.get())
             {
                 if (written.file != juce::File())
                     p->sendChangeMessage();
-                done (written);
+                done (std::move (written));
             }
         });
     });
@@ -482,6 +492,11 @@ void InternalPlugin::registerPresetFile (const WrittenPreset& written)
     registerPresetTree (written.file, written.tree, written.presetList);
 }
 
+void InternalPlugin::registerPresetFile (WrittenPreset&& written)
+{
+    registerPresetTree (written.file, written.tree, std::move (written.presetList));
+}
+
 void InternalPlugin::registerPresetTree (const juce::File& file, const juce::ValueTree& tree, std::optional<MergedPresetList> merged)
 {
     if (! tree.isValid())
@@ -508,10 +523,32 @@ void InternalPlugin::registerPresetTree (const juce::File& file, const juce::Val
     }
 
     // The record goes into the tree the refresh leaves in place, so that it
-    // is there at once and not only when the sync the refresh starts lands.
-    refreshPresets (false, std::move (merged));
+    // is there at once and not only when the library sync lands. The sync
+    // starts a tick later: its start takes in the library's entries, which
+    // this message must not wait for as well.
+    refreshPresets (true, std::move (merged));
     getPresetEntry (tree[nameId].toString()).copyPropertiesAndChildrenFrom (tree, nullptr);
     sendChangeMessage();
+    startLibrarySyncSoon();
+}
+
+void InternalPlugin::startLibrarySyncSoon()
+{
+    startLibrarySyncAt (juce::WeakReference<InternalPlugin> (this), juce::Time::getMillisecondCounterHiRes() + SlicedWork::tickMs);
+}
+
+void InternalPlugin::startLibrarySyncAt (juce::WeakReference<InternalPlugin> target, double dueMs)
+{
+    // JUCE may call a new timer early, even within the pass of the message
+    // loop that set it: the call then waits again until it is really due.
+    const auto waitMs = dueMs - juce::Time::getMillisecondCounterHiRes();
+    juce::Timer::callAfterDelay (juce::jmax (1, (int) std::ceil (waitMs)), [target, dueMs]
+    {
+        if (juce::Time::getMillisecondCounterHiRes() < dueMs)
+            startLibrarySyncAt (target, dueMs);
+        else if (auto* p = target.get())
+            p->presetSearcher->startLibrarySync();
+    });
 }
 
 void InternalPlugin::setPresets (juce::ValueTree tree, MergedPresetList fileNames)

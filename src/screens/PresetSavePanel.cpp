@@ -6,6 +6,8 @@
 #include "editor/SettingsWindow.h"
 #include "screens/PropertiesBox.h"
 
+#include <utility>
+
 namespace
 {
     constexpr int textColourId = 10006;
@@ -209,7 +211,7 @@ void PresetSavePanel::save()
     // never another pack's file of the same name. Nothing written: nothing is
     // sent, and the panel stays open with its texts. A panel closed meanwhile
     // leaves the rest of the save to the plug-in.
-    saving = plugin->savePresetFileInBackground ([p = plugin, developer, meta, panel = SafePointer<PresetSavePanel> (this)] (const InternalPlugin::WrittenPreset& written)
+    saving = plugin->savePresetFileInBackground ([p = plugin, developer, meta, panel = SafePointer<PresetSavePanel> (this)] (InternalPlugin::WrittenPreset written)
     {
         if (panel != nullptr)
             panel->saving = false;
@@ -222,7 +224,7 @@ void PresetSavePanel::save()
 
         p->presetSaved (developer);
         p->webClient.uploadPreset (meta, written.file.getFullPathName());
-        p->registerPresetFile (written);
+        p->registerPresetFile (std::move (written));
         p->setDirty (false);
 
         if (panel != nullptr)

@@ -1,3 +1,4 @@
+#include "content/PresetSearcher.h"
 #include "core/PresetFile.h"
 #include "core/PresetNames.h"
 #include "core/Shared.h"
@@ -19,6 +20,7 @@ namespace
     {
     protected:
         void SetUp() override { presetsFolder.deleteRecursively(); }
+        void TearDown() override { presetsFolder.deleteRecursively(); }
 
         static void waitUntilIdle (InternalPlugin& p)
         {
@@ -478,4 +480,40 @@ TEST_F (PresetFiles, ThreadWritingAPresetInTheBackgroundHandsTheOutcomeToTheMess
     ASSERT_TRUE (pumpMessagesUntil ([] { return BackgroundJobs::getNumPending() == 0; }, 5000));
     pumpMessages (50);
     EXPECT_FALSE (called);
+}
+
+TEST_F (PresetFiles, ThreadSavedPresetStartsTheLibrarySyncAtALaterTickOnlyForAProcessorStillThere)
+{
+    const auto saveAndRegister = [] (TestProcessor& p, const juce::String& name)
+    {
+        p.meta.setProperty ("name", name, nullptr);
+        std::optional<InternalPlugin::WrittenPreset> outcome;
+        if (! p.savePresetFileInBackground ([&] (InternalPlugin::WrittenPreset written) { outcome = std::move (written); })
+            || ! pumpMessagesUntil ([&] { return outcome.has_value(); }, 5000))
+            return false;
+
+        p.registerPresetFile (std::move (*outcome));
+        return true;
+    };
+
+    {
+        TestProcessor p;
+        auto& searcher = p.getPresetSearcher();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! searcher.isSyncRequested(); }, 10000));
+
+        ASSERT_TRUE (saveAndRegister (p, "Synced"));
+        EXPECT_TRUE (p.presetList.contains ("Synced"));
+        EXPECT_TRUE (p.presets.getChildWithProperty ("name", "Synced").isValid()) << "the record is there before any sync";
+        EXPECT_FALSE (searcher.isSyncRequested()) << "the sync does not start within the outcome's own message";
+
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return searcher.isSyncRequested(); }, 2000)) << "the sync starts a tick later";
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! searcher.isSyncRequested(); }, 60000));
+        EXPECT_TRUE (p.presets.getChildWithProperty ("name", "Synced").isValid()) << "and keeps the record";
+    }
+
+    // Closed between the outcome and that tick: the tick finds no processor.
+    auto closing = std::make_unique<TestProcessor>();
+    ASSERT_TRUE (saveAndRegister (*closing, "Closed"));
+    closing.reset();
+    pumpMessages (100);
 }
