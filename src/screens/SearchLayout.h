@@ -171,7 +171,7 @@ private:
     juce::Component::SafePointer<SearchLayout> self { this };
 
     juce::ValueTree getSourceTree() const;
-    SourceMirror& currentMirror();
+    bool hasCurrentMirror() const;
     void startLocalSearch();
     bool handOverLocalJob (int passGeneration, const juce::String& text);
     void runLocalPass();
