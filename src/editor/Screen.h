@@ -53,7 +53,9 @@ public:
     /** Hides the screen for good: a screen still arriving stops on its way. */
     void leaveTheDisplay();
 
-    static constexpr int stepMs = 5;
+    /** Out of step with the 5 ms slices of other work (SlicedWork), whose
+        ticks would otherwise fall in the same timer message. */
+    static constexpr int stepMs = 8;
 
 private:
     enum class Step { makeWindow, prepareImage, show, bringToFront, arrived, nowhere };

@@ -166,7 +166,7 @@ private:
     // to the worker.
     std::unique_ptr<SourceMirror> sourceMirror;
     SlicedWork snapshotSlices;
-    static constexpr double snapshotSliceMs = 2.0;
+    static constexpr double snapshotSliceMs = 1.0;
 
     juce::Component::SafePointer<SearchLayout> self { this };
 
