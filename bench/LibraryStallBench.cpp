@@ -221,7 +221,8 @@ namespace
         editor's top bar, with the editor in a window on the display, until the
         window shows its results and what follows has settled; then closed
         again. The time is the longest stall of each opening; "openingMs" that
-        of the first, which may set up what later ones reuse. */
+        of the first, which may set up what later ones reuse, and
+        "laterOpeningMs" the longest of the others. */
     void StallsOpenTheBrowser (benchmark::State& state)
     {
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
@@ -254,6 +255,7 @@ namespace
         MessageThreadStall closing;
         stall.reset();
         bool first = true;
+        double laterOpenings = 0.0;
         for (auto _ : state)
         {
             stall.act ([&] { bar.browseButton.triggerClick(); });
@@ -272,6 +274,8 @@ namespace
 
             if (std::exchange (first, false))
                 state.counters["openingMs"] = stall.iterationLongestMs();
+            else
+                laterOpenings = std::max (laterOpenings, stall.iterationLongestMs());
             stall.endIteration (state);
 
             closing.act ([&] { if (auto* browser = openBrowser()) browser->findParentComponentOfClass<SettingsWindow>()->close(); });
@@ -280,6 +284,7 @@ namespace
 
         stall.report (state);
         closing.report (state, "closingMs");
+        state.counters["laterOpeningMs"] = laterOpenings;
     }
 
     /** A pack of 100 presets and 32 MiB of samples, downloaded and installed

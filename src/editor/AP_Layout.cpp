@@ -306,7 +306,7 @@ void AP_Layout::buttonClicked (juce::Button* b)
     }
     else if (b == &browseButton)
     {
-        openScreen (plugin.getName() + " Presets", TopBarScreens::createPresetBrowser (plugin));
+        TopBarScreens::openPresetBrowser (plugin);
     }
     else if (b == &nextButton)
     {

@@ -15,7 +15,7 @@ namespace
     }
 }
 
-Screen::Screen (juce::Component* window)
+Screen::Screen (juce::Component* window, Arrival arrival)
     : hostedWindow (window),
       dims (window != nullptr && Compositor::isRunning())
 {
@@ -47,10 +47,18 @@ Screen::Screen (juce::Component* window)
     if (area.isEmpty())
         return;
 
+    if (arrival == Arrival::inSteps)
+    {
+        step = Step::makeWindow;
+        startTimer (stepMs);
+        return;
+    }
+
     setVisible (true);
     addToDesktop (juce::ComponentPeer::windowIsTemporary);
     toFront (false);
     window->toFront (true);
+    step = Step::arrived;
 }
 
 Screen::~Screen()
@@ -68,6 +76,59 @@ Screen::~Screen()
 juce::Array<Screen*> Screen::getOpenScreens()
 {
     return openScreens();
+}
+
+void Screen::leaveTheDisplay()
+{
+    stopTimer();
+    if (step != Step::arrived)
+        step = Step::nowhere;
+    setVisible (false);
+}
+
+void Screen::timerCallback()
+{
+    switch (step)
+    {
+        case Step::makeWindow:
+            // Unmapped: neither the mapping nor the first paint falls in this message.
+            setVisible (false);
+            addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            step = Step::prepareImage;
+            return;
+
+        case Step::prepareImage:
+            // The window's first paint makes the image it is drawn into (shared
+            // memory, and a round trip to the window system): it is made here,
+            // drawn while unmapped, so that the paint after the mapping only draws.
+            if (auto* peer = getPeer())
+            {
+                peer->repaint (getLocalBounds());
+                peer->performAnyPendingRepaintsNow();
+            }
+            step = Step::show;
+            return;
+
+        case Step::show:
+            setVisible (true);
+            step = Step::bringToFront;
+            return;
+
+        case Step::bringToFront:
+            // A window mapped for the first time is stacked above every other
+            // already, and is last in the desktop's list: the screen's own
+            // toFront would only add its round trip to the window system.
+            if (hostedWindow != nullptr)
+                hostedWindow->toFront (true);
+            step = Step::arrived;
+            break;
+
+        case Step::arrived:
+        case Step::nowhere:
+            break;
+    }
+
+    stopTimer();
 }
 
 void Screen::paint (juce::Graphics& g)

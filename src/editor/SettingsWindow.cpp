@@ -74,6 +74,13 @@ SettingsWindow* SettingsWindow::open (const juce::String& title, juce::Component
     return window;
 }
 
+SettingsWindow* SettingsWindow::openInSteps (const juce::String& title, juce::Component* content, const juce::AudioProcessor* owner)
+{
+    auto* window = new SettingsWindow (title, content, owner);
+    new Screen (window, Screen::Arrival::inSteps);
+    return window;
+}
+
 const juce::AudioProcessor* SettingsWindow::findOwnerFor (const juce::Component& opener)
 {
     for (auto* c = &opener; c != nullptr; c = c->getParentComponent())
@@ -133,7 +140,10 @@ void SettingsWindow::close()
 void SettingsWindow::closeInStages (WindsDownOnClose& parts, juce::Component& topLevel)
 {
     // Out of sight and out of the list at once; the parts go at later ticks.
-    topLevel.setVisible (false);
+    if (auto* screen = dynamic_cast<Screen*> (&topLevel))
+        screen->leaveTheDisplay();
+    else
+        topLevel.setVisible (false);
     openWindows().removeFirstMatchingValue (this);
 
     content->removeComponentListener (this);

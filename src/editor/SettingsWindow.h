@@ -37,6 +37,11 @@ public:
         from now on (for tests and for callers that place it). */
     static SettingsWindow* open (const juce::String& title, juce::Component* content, const juce::AudioProcessor* owner);
 
+    /** Like open, but the Screen reaches the display in steps at ticks of
+        their own (Screen::Arrival::inSteps): for contents so large that their
+        window's arrival at once would hold the message thread too long. */
+    static SettingsWindow* openInSteps (const juce::String& title, juce::Component* content, const juce::AudioProcessor* owner);
+
     /** The processor that a screen opened from this component belongs to: the
         owner of the window it sits in, else the processor of the editor it
         sits in; nullptr when neither. */

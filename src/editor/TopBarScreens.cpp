@@ -11,8 +11,8 @@
 namespace TopBarScreens
 {
     juce::Component* createSavePanel (InternalPlugin& p)      { return new PresetSavePanel (&p); }
-    juce::Component* createPresetBrowser (InternalPlugin& p)  { return new PresetBrowserLayout (&p); }
     juce::Component* createAccountScreen (InternalPlugin& p)  { return new AccountUI (&p); }
+    void openPresetBrowser (InternalPlugin& p)                { PresetBrowserLayout::open (p); }
 
     juce::Component* createAutomationScreen (InternalPlugin& p)
     {

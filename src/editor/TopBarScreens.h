@@ -13,8 +13,9 @@ namespace TopBarScreens
     /** The preset save-and-share panel, 300 x 420, for the window "Save Preset". */
     juce::Component* createSavePanel (InternalPlugin&);
 
-    /** The preset browser and store, 450 x 700, for the window "<name> Presets". */
-    juce::Component* createPresetBrowser (InternalPlugin&);
+    /** Opens the preset browser and store, 450 x 700, in the window "<name>
+        Presets"; the window reaches the display in steps (its content is large). */
+    void openPresetBrowser (InternalPlugin&);
 
     /** The account screen, 400 x 300, for the window "My Account". */
     juce::Component* createAccountScreen (InternalPlugin&);

@@ -48,7 +48,7 @@ PresetBrowserLayout::~PresetBrowserLayout()
 PresetBrowserLayout* PresetBrowserLayout::open (InternalPlugin& processor)
 {
     auto* browser = new PresetBrowserLayout (&processor);
-    SettingsWindow::open (processor.getName() + " Presets", browser, &processor);
+    SettingsWindow::openInSteps (processor.getName() + " Presets", browser, &processor);
     return browser;
 }
 

@@ -28,7 +28,8 @@ public:
     ~PresetBrowserLayout() override;
 
     /** Opens a browser for the processor in a window titled with its name and
-        " Presets", inside a new Screen; the window owns the browser. */
+        " Presets", inside a new Screen that reaches the display in steps; the
+        window owns the browser. */
     static PresetBrowserLayout* open (InternalPlugin& processor);
 
     static constexpr int width = 450, height = 700;

@@ -61,7 +61,7 @@ private:
     std::map<juce::String, std::unique_ptr<PackItem>> spareCards; // by pack name
     juce::ValueTree pendingPacks; // the packs whose cards are not all made yet
     SlicedWork cardSlices;
-    static constexpr double sliceMs = 2.0;
+    static constexpr double sliceMs = 1.0;
 
     /** Makes cards for the pending packs for about sliceMs; true when done. */
     bool addCards();

@@ -239,7 +239,8 @@ void SearchLayout::paintOverChildren (juce::Graphics& g)
 
 void SearchLayout::timerCallback()
 {
-    repaint();
+    // Only the notice moves: the results beneath it stay as they are.
+    repaint (getOfflineNoticeArea());
 
     if (! client->isThreadRunning())
         stopTimer();

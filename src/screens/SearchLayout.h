@@ -166,12 +166,12 @@ private:
     // to the worker.
     std::unique_ptr<SourceMirror> sourceMirror;
     SlicedWork snapshotSlices;
-    static constexpr double snapshotSliceMs = 2.0;
+    static constexpr double snapshotSliceMs = 1.0;
 
     juce::Component::SafePointer<SearchLayout> self { this };
 
     juce::ValueTree getSourceTree() const;
-    SourceMirror& currentMirror();
+    bool hasCurrentMirror() const;
     void startLocalSearch();
     bool handOverLocalJob (int passGeneration, const juce::String& text);
     void runLocalPass();

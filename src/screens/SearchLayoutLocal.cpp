@@ -42,17 +42,9 @@ juce::ValueTree SearchLayout::getSourceTree() const
     return processor != nullptr ? processor->presets : juce::ValueTree();
 }
 
-SourceMirror& SearchLayout::currentMirror()
+bool SearchLayout::hasCurrentMirror() const
 {
-    const auto source = getSourceTree();
-
-    if (sourceMirror == nullptr || sourceMirror->getSource() != source)
-    {
-        sourceMirror.reset();
-        sourceMirror = std::make_unique<SourceMirror> (source, sharedData->getLibraryManager()->getLock());
-    }
-
-    return *sourceMirror;
+    return sourceMirror != nullptr && sourceMirror->getSource() == getSourceTree();
 }
 
 void SearchLayout::startLocalSearch()
@@ -65,8 +57,10 @@ void SearchLayout::startLocalSearch()
     const auto passGeneration = ++generation;
     pendingGeneration = passGeneration;
 
+    // A screen's first search (or the first over another source) makes its
+    // mirror of the library, and copies it, at ticks to come.
     const auto text = client->searchQuery.text;
-    if (handOverLocalJob (passGeneration, text))
+    if (hasCurrentMirror() && handOverLocalJob (passGeneration, text))
         snapshotSlices.stop();
     else
         snapshotSlices.start ([this, passGeneration, text] { return handOverLocalJob (passGeneration, text); });
@@ -77,7 +71,15 @@ bool SearchLayout::handOverLocalJob (int passGeneration, const juce::String& tex
     if (passGeneration != generation.load())
         return true;
 
-    auto& mirror = currentMirror();
+    // A new mirror lists the whole source: that is this tick's slice.
+    if (! hasCurrentMirror())
+    {
+        sourceMirror.reset();
+        sourceMirror = std::make_unique<SourceMirror> (getSourceTree(), sharedData->getLibraryManager()->getLock());
+        return false;
+    }
+
+    auto& mirror = *sourceMirror;
     if (! mirror.copySlice (snapshotSliceMs))
         return false;
 

@@ -174,3 +174,79 @@ TEST_F (ClosingWindowsTest, AProcessorDeletedOnAnyThreadTakesItsClosingWindowsWi
         EXPECT_EQ (kept, nullptr);
     }
 }
+
+// A window that reaches the display in steps (a large content): the message
+// that opens it makes no native window, and the screen comes onto the display
+// unmapped, then mapped, then in front, at ticks of their own. Closed, or
+// taken by its processor, at any of those steps, it is never shown again and
+// leaves nothing on the desktop.
+TEST_F (ClosingWindowsTest, AWindowArrivingInStepsClosedOrLeftByItsProcessorAtAnyStepIsNeverShownAgain)
+{
+    const auto screenOf = [] (SettingsWindow* window) -> Screen*
+    {
+        for (auto* s : Screen::getOpenScreens())
+            if (s->getHostedWindow() == window)
+                return s;
+        return nullptr;
+    };
+
+    {
+        SCOPED_TRACE ("left alone");
+        auto* window = SettingsWindow::openInSteps ("Steps", new WindingDownPanel(), nullptr);
+        juce::Component::SafePointer<Screen> screen (screenOf (window));
+        ASSERT_NE (screen, nullptr);
+        EXPECT_FALSE (screen->isOnDesktop()) << "no native window in the opening message";
+        ASSERT_TRUE (waitFor ([&] { return screen->isOnDesktop(); }));
+        EXPECT_FALSE (screen->isVisible()) << "made unmapped";
+        ASSERT_TRUE (waitFor ([&] { return screen->hasArrived(); }));
+        EXPECT_TRUE (screen->isVisible());
+        EXPECT_TRUE (window->isShowing());
+        closeOpenWindows();
+    }
+
+    using Stage = std::function<bool (Screen&)>;
+    struct Case { const char* name; Stage reached; };
+    const Case stages[] = {
+        { "before it has a native window", [] (Screen&) { return true; } },
+        { "made unmapped", [] (Screen& s) { return s.isOnDesktop(); } },
+        { "mapped, not yet in front", [] (Screen& s) { return s.isVisible() && ! s.hasArrived(); } },
+        { "arrived", [] (Screen& s) { return s.hasArrived(); } },
+    };
+
+    for (const auto& stage : stages)
+    {
+        for (const bool processorGoes : { false, true })
+        {
+            SCOPED_TRACE (juce::String (stage.name) + (processorGoes ? ", its processor deleted" : ", closed"));
+            auto processor = std::make_unique<TestProcessor> (true);
+            auto* panel = new WindingDownPanel (processor.get());
+            juce::Component::SafePointer<WindingDownPanel> content (panel);
+            auto* window = SettingsWindow::openInSteps ("Steps", panel, processor.get());
+            juce::Component::SafePointer<Screen> screen (screenOf (window));
+            ASSERT_NE (screen, nullptr);
+            ASSERT_TRUE (waitFor ([&] { return stage.reached (*screen); }));
+
+            if (processorGoes)
+                processor.reset();
+            else
+                window->close();
+
+            // The content takes a while to wind down (as a worker would), and
+            // the screen's steps would have come meanwhile.
+            bool shownAgain = false;
+            const auto start = juce::Time::getMillisecondCounter();
+            waitFor ([&]
+            {
+                shownAgain = shownAgain || (screen != nullptr && screen->isVisible());
+                if (content != nullptr && juce::Time::getMillisecondCounter() > start + 60)
+                    content->woundDown = true;
+                return screen == nullptr && content == nullptr;
+            });
+            EXPECT_FALSE (shownAgain);
+            EXPECT_EQ (screen, nullptr);
+            EXPECT_EQ (content, nullptr);
+            EXPECT_EQ (ClosingWindows::getNumClosing(), 0);
+            EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0) << "nothing stays on the desktop";
+        }
+    }
+}
