@@ -1,6 +1,5 @@
 #include "editor/DisplayWindow.h"
 
-#include "editor/MessageWindow.h"
 #include "editor/PaintHelpers.h"
 #include "editor/SkinPalette.h"
 
@@ -73,10 +72,7 @@ DisplayWindow* DisplayWindow::getSpare() noexcept
 
 DisplayWindow::WindowKeeper::WindowKeeper()
 {
-    // The first editor's opening is followed by the making of the spare, in
-    // a message of its own, so that not even the first toast makes a window.
-    if (keepers++ == 0)
-        juce::MessageManager::callAsync (makeSpare);
+    ++keepers;
 }
 
 DisplayWindow::WindowKeeper::~WindowKeeper()
@@ -92,17 +88,6 @@ DisplayWindow::WindowKeeper::~WindowKeeper()
         deleteSpare();
     else
         juce::MessageManager::callAsync (deleteSpare);
-}
-
-void DisplayWindow::makeSpare()
-{
-    if (keepers.load() == 0 || spare != nullptr || ! areMessageWindowsShown() || findMainUserArea().isEmpty())
-        return;
-
-    auto* made = new DisplayWindow ({});
-    made->stopTimer();
-    made->makeHiddenWindow();
-    spare = made;
 }
 
 void DisplayWindow::start (const juce::String& t)
@@ -133,8 +118,9 @@ void DisplayWindow::timerCallback()
                 return;
             }
 
-            step = Step::makeWindow;
-            startTimer (tickMs - stepMs);
+            // The spare's window is there already: it is shown at the next step.
+            step = isOnDesktop() ? Step::show : Step::makeWindow;
+            startTimer (step == Step::show ? stepMs : tickMs - stepMs);
             return;
 
         case Step::makeWindow:
@@ -175,15 +161,16 @@ void DisplayWindow::finish()
 void DisplayWindow::prepareGlyphs()
 {
     // The first use of the typeface and of its glyphs at this size is the
-    // dearest part of the first paint; off-screen paints of the text's next
-    // few characters take it here.
-    const auto part = text.substring (charactersPrepared, charactersPrepared + charactersPerGlyphStep);
-    charactersPrepared += charactersPerGlyphStep;
-
-    juce::Image scratch (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
+    // dearest part of the first paint; off-screen paints of the text's
+    // characters take it here, for about a millisecond per tick. Glyphs in
+    // use already cost next to nothing: then all of them fit in one tick.
+    juce::Image scratch (juce::Image::ARGB, juce::jmax (1, getHeight()), juce::jmax (1, getHeight()), true);
     juce::Graphics g (scratch);
     g.setFont (textFontFor ((float) getHeight()));
-    g.drawSingleLineText (part, 0, getHeight() / 2);
+
+    const auto until = juce::Time::getMillisecondCounterHiRes() + glyphBudgetMs;
+    while (charactersPrepared < text.length() && juce::Time::getMillisecondCounterHiRes() < until)
+        g.drawSingleLineText (juce::String::charToString (text[charactersPrepared++]), 0, getHeight() / 2);
 }
 
 void DisplayWindow::makeHiddenWindow()

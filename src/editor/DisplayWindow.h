@@ -29,9 +29,8 @@ public:
     static DisplayWindow* getSpare() noexcept;
 
     /** Each open editor holds one: while one lives, a faded toast keeps its
-        window as the spare; the first one makes a spare soon after it, when
-        message windows are shown; the last one to go deletes the spare. Made
-        and deleted on any thread that may make and delete components. */
+        window as the spare; the last one to go deletes the spare. Made and
+        deleted on any thread that may make and delete components. */
     struct WindowKeeper
     {
         WindowKeeper();
@@ -53,16 +52,18 @@ public:
 private:
     /** Going onto the display is done in steps, each at a timer tick of its
         own, so that no single message holds the message thread for long: the
-        text is drawn off-screen soon after construction, a few characters
-        per tick (the first use of the typeface's glyphs, each of which reads
-        its kerning with every other glyph of the face), the native window is made unmapped at the
-        first regular tick (its round trips to the window system; the spare's
-        is there already) and mapped a short step later (its first paint
-        follows), when the fade starts.
+        text is drawn off-screen soon after construction, for about a
+        millisecond per tick (the first use of the typeface's glyphs, each of
+        which reads its kerning with every other glyph of the face), the
+        native window is made unmapped at the first regular tick (its round
+        trips to the window system) and mapped a short step later (its first
+        paint follows), when the fade starts. The spare's window is there
+        already: it is mapped a short step after the text is drawn.
         Calls posted from one step would not do: the event loop runs every
         message posted meanwhile in the same pass. */
     enum class Step { prepare, makeWindow, show, fading };
-    static constexpr int stepMs = 10, glyphStepMs = 1, charactersPerGlyphStep = 4;
+    static constexpr int stepMs = 10, glyphStepMs = 1;
+    static constexpr double glyphBudgetMs = 1.0;
 
     float ticks = 0.0f;
     juce::String text;
@@ -72,7 +73,6 @@ private:
 
     void timerCallback() override;
 
-    static void makeSpare();
     void start (const juce::String& newText);
     void prepareGlyphs();
     void makeHiddenWindow();

@@ -73,8 +73,3 @@ void setMessageWindowsShown (bool shouldBeShown)
 {
     windowsShown = shouldBeShown;
 }
-
-bool areMessageWindowsShown()
-{
-    return windowsShown.load();
-}

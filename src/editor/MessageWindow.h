@@ -19,4 +19,3 @@ juce::String getLastMessageWindowText();
 /** Whether message windows go on the desktop (the text is kept either way).
     Test runners switch this off, except for the tests of the toasts. */
 void setMessageWindowsShown (bool shouldBeShown);
-bool areMessageWindowsShown();

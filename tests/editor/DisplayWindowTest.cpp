@@ -252,6 +252,14 @@ namespace
     {
         return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre();
     }
+
+    /** A toast shown and faded while an editor is open: its window waits as the spare. */
+    DisplayWindow* spareLeftByAToast()
+    {
+        showMessageWindow ("Preset saved");
+        pumpMessagesUntil ([] { return DisplayWindow::getSpare() != nullptr; }, 20000);
+        return DisplayWindow::getSpare();
+    }
 }
 
 TEST (Toasts, WhileAnEditorIsOpenFadedToastsLeaveOneHiddenWindowThatTheNextReuses)
@@ -271,9 +279,9 @@ TEST (Toasts, WhileAnEditorIsOpenFadedToastsLeaveOneHiddenWindowThatTheNextReuse
     {
         const DisplayWindow::WindowKeeper editorOpen;
 
-        // Made soon after the editor opened, hidden, before any toast asks for it.
-        ASSERT_TRUE (pumpMessagesUntil ([] { return DisplayWindow::getSpare() != nullptr; }, 5000));
-        juce::Component::SafePointer<DisplayWindow> spare (DisplayWindow::getSpare());
+        // The first toast makes its window, and leaves it hidden once faded.
+        juce::Component::SafePointer<DisplayWindow> spare (spareLeftByAToast());
+        ASSERT_NE (spare, nullptr);
         EXPECT_TRUE (spare->isOnDesktop());
         EXPECT_FALSE (spare->isVisible());
         const auto window = spare->getPeer()->getNativeHandle();
@@ -338,7 +346,7 @@ TEST (Toasts, ToastsThatOverlapOrOutliveTheEditorKeepAtMostOneWindow)
     {
         SCOPED_TRACE (k.when);
         auto editorOpen = std::make_unique<DisplayWindow::WindowKeeper>();
-        ASSERT_TRUE (pumpMessagesUntil ([] { return DisplayWindow::getSpare() != nullptr; }, 5000));
+        ASSERT_NE (spareLeftByAToast(), nullptr);
 
         juce::Array<juce::Component::SafePointer<DisplayWindow>> toasts;
         for (int i = 0; i < k.toasts; ++i)
@@ -381,7 +389,7 @@ TEST (Toasts, AnEditorDeletedOnAHostThreadTakesTheSpareAlongOnlyWithTheMessageTh
     {
         SCOPED_TRACE (locked ? "message thread locked" : "not locked");
         auto editorOpen = std::make_unique<DisplayWindow::WindowKeeper>();
-        ASSERT_TRUE (pumpMessagesUntil ([] { return DisplayWindow::getSpare() != nullptr; }, 5000));
+        ASSERT_NE (spareLeftByAToast(), nullptr);
 
         std::atomic<bool> deleted { false }, spareGoneThere { false };
         std::thread host ([&]
