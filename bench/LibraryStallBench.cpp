@@ -303,6 +303,9 @@ namespace
         BenchDisplay::makeXErrorsNonFatal();
         Library library ((int) state.range (0));
         auto* manager = library.processor.getSharedData().getLibraryManager();
+
+        // ... and is still open, as it keeps the message windows' spare window.
+        const DisplayWindow::WindowKeeper editorOpen;
         auto& stall = library.stall;
         stall.pumpUntil ([&] { return manager->isLoaded(); }, 20000.0, 50.0);
 

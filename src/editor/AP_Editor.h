@@ -3,6 +3,7 @@
 #include "core/IdlingTimer.h"
 #include "core/MySharedData.h"
 #include "editor/AP_Layout.h"
+#include "editor/DisplayWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -69,6 +70,8 @@ public:
     juce::TextButton openGLButton { "openGL" };
 
 private:
+    // While an editor is open, a faded message window keeps its window for the next.
+    const DisplayWindow::WindowKeeper messageWindowsKept;
     AP_Layout layout;
     juce::OpenGLContext openGLContext;
     CustomOpenGlRenderer renderer;

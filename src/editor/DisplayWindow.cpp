@@ -3,6 +3,8 @@
 #include "editor/PaintHelpers.h"
 #include "editor/SkinPalette.h"
 
+#include <atomic>
+
 namespace
 {
     using P = SkinPalette;
@@ -16,6 +18,15 @@ namespace
         const auto turned = c.withRotatedHue (turn);
         return turned.withBrightness (juce::jlimit (0.0f, 1.0f, turned.getBrightness() * brightnessScale));
     }
+
+    juce::Font textFontFor (float boxHeight)
+    {
+        return { juce::Font::getDefaultSansSerifFontName(), juce::jlimit (0.1f, 10000.0f, 0.5f * boxHeight), juce::Font::bold };
+    }
+
+    // Touched on the message thread (or with it locked) only.
+    DisplayWindow* spare = nullptr;
+    std::atomic<int> keepers { 0 };
 }
 
 DisplayWindow::DisplayWindow (const juce::String& t)
@@ -28,16 +39,66 @@ DisplayWindow::DisplayWindow (const juce::String& t)
     toFront (false);
     setAlwaysOnTop (true);
 
-    setBounds (sizeFor (text).withCentre (findMainUserArea().getCentre()));
-
+    start (t);
     setVisible (true);
-    startTimer (stepMs);
 }
 
 DisplayWindow::~DisplayWindow()
 {
+    if (spare == this)
+        spare = nullptr;
+
     if (auto* parent = getParentComponent())
         parent->removeChildComponent (this);
+}
+
+DisplayWindow* DisplayWindow::show (const juce::String& t)
+{
+    // The spare's window stays hidden until the step that shows a new toast's.
+    if (auto* reused = std::exchange (spare, nullptr))
+    {
+        reused->setAlpha (1.0f);
+        reused->start (t);
+        return reused;
+    }
+
+    return new DisplayWindow (t);
+}
+
+DisplayWindow* DisplayWindow::getSpare() noexcept
+{
+    return spare;
+}
+
+DisplayWindow::WindowKeeper::WindowKeeper()
+{
+    ++keepers;
+}
+
+DisplayWindow::WindowKeeper::~WindowKeeper()
+{
+    if (--keepers > 0)
+        return;
+
+    // The last editor has gone, and the spare window with it; a host that
+    // deletes its editor on a thread of its own without the message thread
+    // locked leaves that to the message thread.
+    const auto deleteSpare = [] { if (keepers.load() == 0) delete std::exchange (spare, nullptr); };
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+        deleteSpare();
+    else
+        juce::MessageManager::callAsync (deleteSpare);
+}
+
+void DisplayWindow::start (const juce::String& t)
+{
+    text = t;
+    ticks = 0.0f;
+    step = Step::prepare;
+    charactersPrepared = 0;
+    setBounds (sizeFor (text).withCentre (findMainUserArea().getCentre()));
+    repaint();
+    startTimer (stepMs);
 }
 
 juce::Rectangle<int> DisplayWindow::sizeFor (const juce::String& t)
@@ -51,8 +112,15 @@ void DisplayWindow::timerCallback()
     {
         case Step::prepare:
             prepareGlyphs();
-            step = Step::makeWindow;
-            startTimer (tickMs - stepMs);
+            if (charactersPrepared < text.length())
+            {
+                startTimer (glyphStepMs);
+                return;
+            }
+
+            // The spare's window is there already: it is shown at the next step.
+            step = isOnDesktop() ? Step::show : Step::makeWindow;
+            startTimer (step == Step::show ? stepMs : tickMs - stepMs);
             return;
 
         case Step::makeWindow:
@@ -73,20 +141,44 @@ void DisplayWindow::timerCallback()
 
     ticks += 1.0f;
     if (! animator->isAnimating (this))
-        delete this;
+        finish();
+}
+
+void DisplayWindow::finish()
+{
+    // Hidden, the window waits for the next toast while an editor is open.
+    if (keepers.load() > 0 && spare == nullptr && isOnDesktop())
+    {
+        stopTimer();
+        setVisible (false);
+        spare = this;
+        return;
+    }
+
+    delete this;
 }
 
 void DisplayWindow::prepareGlyphs()
 {
     // The first use of the typeface and of its glyphs at this size is the
-    // dearest part of the first paint; an off-screen paint takes it here.
-    juce::Image scratch (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
+    // dearest part of the first paint; off-screen paints of the text's
+    // characters take it here, for about a millisecond per tick. Glyphs in
+    // use already cost next to nothing: then all of them fit in one tick.
+    juce::Image scratch (juce::Image::ARGB, juce::jmax (1, getHeight()), juce::jmax (1, getHeight()), true);
     juce::Graphics g (scratch);
-    paint (g);
+    g.setFont (textFontFor ((float) getHeight()));
+
+    const auto until = juce::Time::getMillisecondCounterHiRes() + glyphBudgetMs;
+    while (charactersPrepared < text.length() && juce::Time::getMillisecondCounterHiRes() < until)
+        g.drawSingleLineText (juce::String::charToString (text[charactersPrepared++]), 0, getHeight() / 2);
 }
 
 void DisplayWindow::makeHiddenWindow()
 {
+    // The spare's window is there already, hidden.
+    if (isOnDesktop())
+        return;
+
     // A toast shown over a component leaves it for the desktop where it stands.
     if (auto* parent = getParentComponent())
     {
@@ -126,6 +218,6 @@ void DisplayWindow::paint (juce::Graphics& g)
     g.drawRect (getLocalBounds().toFloat(), 1.0f);
 
     g.setColour (findSkinColour (*this, P::textColourId).withRotatedHue (turn));
-    g.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), juce::jlimit (0.1f, 10000.0f, 0.5f * h), juce::Font::bold));
+    g.setFont (textFontFor (h));
     g.drawFittedText (text, getLocalBounds(), juce::Justification::centred, 1, 0.1f);
 }

@@ -5,9 +5,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A toast: a small box of text in the middle of the main display that
-    shrinks, darkens and fades away over two seconds, then deletes itself.
-    Created with `new` and forgotten (showMessageWindow does that); it
-    ignores the mouse and the keyboard. Message thread only. */
+    shrinks, darkens and fades away over two seconds, then goes. Made with
+    `show` (or `new`) and forgotten (showMessageWindow does that); it ignores
+    the mouse and the keyboard. Message thread only (or with it locked).
+
+    Making and destroying a native window takes the window system several
+    round trips, too long for one message. So while an editor is open (it
+    holds a WindowKeeper), a toast that has faded does not delete itself:
+    it hides its window and waits as the spare, which the next toast reuses.
+    Otherwise, and when a spare already waits, it deletes itself. */
 class DisplayWindow : public ColorShiftingComponent,
                       private juce::Timer,
                       public juce::DeletedAtShutdown
@@ -15,6 +21,22 @@ class DisplayWindow : public ColorShiftingComponent,
 public:
     explicit DisplayWindow (const juce::String& text);
     ~DisplayWindow() override;
+
+    /** A toast for the text, in the spare's window when one waits. */
+    static DisplayWindow* show (const juce::String& text);
+
+    /** The faded toast whose hidden window waits for the next one, or nullptr. */
+    static DisplayWindow* getSpare() noexcept;
+
+    /** Each open editor holds one: while one lives, a faded toast keeps its
+        window as the spare; the last one to go deletes the spare. Made and
+        deleted on any thread that may make and delete components. */
+    struct WindowKeeper
+    {
+        WindowKeeper();
+        ~WindowKeeper();
+        JUCE_DECLARE_NON_COPYABLE (WindowKeeper)
+    };
 
     /** The toast's size for a text: 15 per character (code point) plus 80, by 60. */
     static juce::Rectangle<int> sizeFor (const juce::String& text);
@@ -30,25 +52,32 @@ public:
 private:
     /** Going onto the display is done in steps, each at a timer tick of its
         own, so that no single message holds the message thread for long: the
-        text is drawn off-screen soon after construction (the first use of the
-        typeface and its glyphs), the native window is made unmapped at the
-        first regular tick (its round trips to the window system) and mapped
-        a short step later (its first paint follows), when the fade starts.
+        text is drawn off-screen soon after construction, for about a
+        millisecond per tick (the first use of the typeface's glyphs, each of
+        which reads its kerning with every other glyph of the face), the
+        native window is made unmapped at the first regular tick (its round
+        trips to the window system) and mapped a short step later (its first
+        paint follows), when the fade starts. The spare's window is there
+        already: it is mapped a short step after the text is drawn.
         Calls posted from one step would not do: the event loop runs every
         message posted meanwhile in the same pass. */
     enum class Step { prepare, makeWindow, show, fading };
-    static constexpr int stepMs = 10;
+    static constexpr int stepMs = 10, glyphStepMs = 1;
+    static constexpr double glyphBudgetMs = 1.0;
 
     float ticks = 0.0f;
     juce::String text;
     std::unique_ptr<juce::ComponentAnimator> animator;
     Step step = Step::prepare;
+    int charactersPrepared = 0;
 
     void timerCallback() override;
 
+    void start (const juce::String& newText);
     void prepareGlyphs();
     void makeHiddenWindow();
     void showAndFade();
+    void finish();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DisplayWindow)
 };

@@ -34,7 +34,7 @@ void showMessageWindow (const juce::String& text)
         return;
 
     if (! findMainUserArea().isEmpty())
-        new DisplayWindow (text);
+        DisplayWindow::show (text);
 }
 
 void showMessageWindowAt (juce::Component& over, const juce::String& text)
@@ -48,6 +48,13 @@ void showMessageWindowAt (juce::Component& over, const juce::String& text)
 
     if (! windowsShown.load() || findMainUserArea().isEmpty())
         return;
+
+    // The spare's window goes straight to the same place on the screen.
+    if (DisplayWindow::getSpare() != nullptr)
+    {
+        DisplayWindow::show (text)->setCentrePosition (over.localPointToGlobal (over.getLocalBounds().getCentre()));
+        return;
+    }
 
     // It starts as a child centred over the component and goes onto the
     // desktop, at the same place on the screen, on its first tick.

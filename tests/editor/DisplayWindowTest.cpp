@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace
@@ -242,4 +244,174 @@ TEST (Toasts, FromTheAudioThreadNothingIsShownLockedOrAllocated)
         EXPECT_TRUE (isRealtimeThread());
     }
     EXPECT_FALSE (isRealtimeThread());
+}
+
+namespace
+{
+    juce::Point<int> mainDisplayCentre()
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre();
+    }
+
+    /** A toast shown and faded while an editor is open: its window waits as the spare. */
+    DisplayWindow* spareLeftByAToast()
+    {
+        showMessageWindow ("Preset saved");
+        pumpMessagesUntil ([] { return DisplayWindow::getSpare() != nullptr; }, 20000);
+        return DisplayWindow::getSpare();
+    }
+}
+
+TEST (Toasts, WhileAnEditorIsOpenFadedToastsLeaveOneHiddenWindowThatTheNextReuses)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs the test display";
+
+    const OnTheTestDisplay display;
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windowsBefore = desktop.getNumComponents();
+
+    juce::Component form;
+    form.setBounds (200, 150, 400, 300);
+    form.addToDesktop (0);
+    form.setVisible (true);
+
+    {
+        const DisplayWindow::WindowKeeper editorOpen;
+
+        // The first toast makes its window, and leaves it hidden once faded.
+        juce::Component::SafePointer<DisplayWindow> spare (spareLeftByAToast());
+        ASSERT_NE (spare, nullptr);
+        EXPECT_TRUE (spare->isOnDesktop());
+        EXPECT_FALSE (spare->isVisible());
+        const auto window = spare->getPeer()->getNativeHandle();
+        EXPECT_EQ (desktop.getNumComponents(), windowsBefore + 2);
+
+        struct Case { const char* text; bool overTheForm; juce::Point<int> centre; } cases[] = {
+            { "Preset saved",          false, mainDisplayCentre() },
+            { "New Presets Installed", false, mainDisplayCentre() },
+            { "Install Failed",        true,  form.getScreenBounds().getCentre() },
+        };
+
+        for (const auto& k : cases)
+        {
+            SCOPED_TRACE (k.text);
+            if (k.overTheForm)
+                showMessageWindowAt (form, k.text);
+            else
+                showMessageWindow (k.text);
+
+            EXPECT_EQ (DisplayWindow::getSpare(), nullptr) << "taken by the toast";
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return spare == nullptr || spare->isVisible(); }, 5000));
+            ASSERT_NE (spare, nullptr);
+            EXPECT_EQ (toastOnDesktop(), spare.getComponent());
+            EXPECT_EQ (spare->getPeer()->getNativeHandle(), window) << "the same native window";
+            EXPECT_EQ (form.getNumChildComponents(), 0);
+
+            // Shown as a new toast is: full size, opaque, where it belongs, before its fade.
+            EXPECT_EQ (spare->getText(), k.text);
+            EXPECT_EQ (spare->getScreenBounds(), DisplayWindow::sizeFor (k.text).withCentre (k.centre));
+            EXPECT_EQ (spare->getAlpha(), 1.0f);
+            EXPECT_EQ (spare->getTicks(), 0.0f);
+            EXPECT_FALSE (spare->hasKeyboardFocus (true));
+
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return spare == nullptr || spare->getWidth() < DisplayWindow::sizeFor (k.text).getWidth(); }, 5000));
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return spare == nullptr || DisplayWindow::getSpare() != nullptr; }, 20000));
+            ASSERT_NE (spare, nullptr) << "kept for the next toast";
+            EXPECT_FALSE (spare->isVisible()) << "gone from sight";
+            EXPECT_EQ (desktop.getNumComponents(), windowsBefore + 2);
+        }
+    }
+
+    EXPECT_EQ (DisplayWindow::getSpare(), nullptr) << "the last editor took it along";
+    EXPECT_EQ (desktop.getNumComponents(), windowsBefore + 1);
+    form.removeFromDesktop();
+}
+
+TEST (Toasts, ToastsThatOverlapOrOutliveTheEditorKeepAtMostOneWindow)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs the test display";
+
+    const OnTheTestDisplay display;
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windowsBefore = desktop.getNumComponents();
+
+    struct Case { const char* when; int toasts; bool editorClosesMidFade; int windowsAfter; } cases[] = {
+        { "two at once",                          2, false, 1 },
+        { "the editor closed while a toast fades", 1, true,  0 },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.when);
+        auto editorOpen = std::make_unique<DisplayWindow::WindowKeeper>();
+        ASSERT_NE (spareLeftByAToast(), nullptr);
+
+        juce::Array<juce::Component::SafePointer<DisplayWindow>> toasts;
+        for (int i = 0; i < k.toasts; ++i)
+            toasts.add (DisplayWindow::show ("Toast " + juce::String (i)));
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return toasts.getFirst() == nullptr || toasts.getFirst()->getTicks() >= 1.0f; }, 5000));
+        if (k.editorClosesMidFade)
+            editorOpen.reset();
+
+        const auto allGone = [&]
+        {
+            for (auto& t : toasts)
+                if (t != nullptr && t != DisplayWindow::getSpare())
+                    return false;
+            return true;
+        };
+
+        ASSERT_TRUE (pumpMessagesUntil (allGone, 20000));
+        pumpMessages (3 * DisplayWindow::tickMs);
+        EXPECT_EQ (desktop.getNumComponents(), windowsBefore + k.windowsAfter);
+        EXPECT_EQ (DisplayWindow::getSpare() != nullptr, k.windowsAfter == 1);
+
+        editorOpen.reset();
+        EXPECT_EQ (desktop.getNumComponents(), windowsBefore);
+    }
+}
+
+// A host may delete its editor on a thread of its own, with the message
+// thread locked (JUCE's way) or, carelessly, without.
+TEST (Toasts, AnEditorDeletedOnAHostThreadTakesTheSpareAlongOnlyWithTheMessageThreadHeld)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs the test display";
+
+    const OnTheTestDisplay display;
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windowsBefore = desktop.getNumComponents();
+
+    for (const bool locked : { true, false })
+    {
+        SCOPED_TRACE (locked ? "message thread locked" : "not locked");
+        auto editorOpen = std::make_unique<DisplayWindow::WindowKeeper>();
+        ASSERT_NE (spareLeftByAToast(), nullptr);
+
+        std::atomic<bool> deleted { false }, spareGoneThere { false };
+        std::thread host ([&]
+        {
+            if (locked)
+            {
+                const juce::MessageManagerLock mml;
+                editorOpen.reset();
+                spareGoneThere = DisplayWindow::getSpare() == nullptr;
+            }
+            else
+            {
+                editorOpen.reset();
+            }
+            deleted = true;
+        });
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return deleted.load(); }, 5000));
+        host.join();
+        EXPECT_EQ (spareGoneThere.load(), locked);
+
+        ASSERT_TRUE (pumpMessagesUntil ([] { return DisplayWindow::getSpare() == nullptr; }, 5000));
+        EXPECT_EQ (desktop.getNumComponents(), windowsBefore);
+    }
 }
