@@ -4,8 +4,10 @@
 #include "core/BoundedXml.h"
 #include "core/PresetNames.h"
 #include "core/Shared.h"
+#include "platform/BackgroundJobs.h"
 
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -88,20 +90,36 @@ void InternalPlugin::PresetSearcher::startLibrarySync()
 
 void InternalPlugin::PresetSearcher::beginPass()
 {
-    auto* p = processor.get();
-    if (p == nullptr)
+    if (processor.get() == nullptr)
         return;
 
-    // A finished pass may still be leaving its thread.
-    waitForThreadToExit (ownStopWaitMs);
+    // The request may come inside other work (a save's outcome): the pass
+    // starts at a tick of its own.
+    listed = false;
+    slices.start ([this] { return copySlice(); });
+}
 
-    product = p->getName();
-    folder = presetsFolder.getChildFile (product);
-    entries.clear();
-    copied = 0;
+bool InternalPlugin::PresetSearcher::copySlice()
+{
+    auto* p = processor.get();
+    if (p == nullptr)
+        return true;
 
+    const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMs;
     auto* library = sharedData->getLibraryManager();
+
+    // The first slice lists the entries: the pass works on the section as it is then.
+    if (! listed)
     {
+        // A finished pass may still be leaving its thread.
+        waitForThreadToExit (ownStopWaitMs);
+
+        product = p->getName();
+        folder = presetsFolder.getChildFile (product);
+        entries.clear();
+        copied = 0;
+        listed = true;
+
         const juce::ScopedLock sl (library->getLock());
         const auto section = library->getSection (product);
         entries.reserve ((size_t) section.getNumChildren());
@@ -111,21 +129,11 @@ void InternalPlugin::PresetSearcher::beginPass()
 
     // The copies are made a slice at a time; an entry changed after its copy
     // was made is one changed while the pass runs, which the applying allows for.
-    if (! copySlice())
-        slices.start ([this] { return copySlice(); });
-}
-
-bool InternalPlugin::PresetSearcher::copySlice()
-{
-    if (processor.get() == nullptr)
-        return true;
-
-    const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMs;
     {
-        const juce::ScopedLock sl (sharedData->getLibraryManager()->getLock());
+        const juce::ScopedLock sl (library->getLock());
         for (size_t made = 0; copied < entries.size(); ++made, ++copied)
         {
-            if (made > 0 && (made & 15) == 0 && juce::Time::getMillisecondCounterHiRes() > end)
+            if ((made & 15) == 0 && juce::Time::getMillisecondCounterHiRes() > end)
                 return false;
 
             entries[copied].work = entries[copied].original.createCopy();
@@ -152,8 +160,8 @@ void InternalPlugin::PresetSearcher::finishPass (std::vector<Entry> result, Merg
     applying.entries = std::move (result);
     foundNames = std::move (names);
 
-    if (! applySlice())
-        slices.start ([this] { return applySlice(); });
+    // The result may arrive with other messages in one turn of the loop: it is applied at ticks.
+    slices.start ([this] { return applySlice(); });
 }
 
 bool InternalPlugin::PresetSearcher::applySlice()
@@ -172,6 +180,13 @@ bool InternalPlugin::PresetSearcher::applySlice()
     // What the applying kept is let go of, and the processor takes the result, at ticks of their own.
     if (applying.removed)
     {
+        // The entries are empty handles by now (each was let go of once
+        // applied), but their storage is large: a worker frees it.
+        BackgroundJobs::add ([spent = std::make_shared<std::vector<Entry>> (std::move (applying.entries))]
+        {
+            spent->clear();
+            spent->shrink_to_fit();
+        });
         applying = {};
         return false;
     }
@@ -337,54 +352,69 @@ bool InternalPlugin::PresetSearcher::applySome (juce::ValueTree& section, Applyi
     const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
     auto& entries = applying.entries;
     size_t done = 0;
-    const auto sliceIsOver = [&] { return ++done % 16 == 0 && juce::Time::getMillisecondCounterHiRes() > end; };
+    const auto sliceIsOver = [&] (size_t every)
+    {
+        return ++done > 1 && done % every == 0 && juce::Time::getMillisecondCounterHiRes() > end;
+    };
 
     if (! applying.removed)
     {
-        // Removals: by position when the section still has the order the pass saw, else one by one.
-        std::vector<const Entry*> known;
-        known.reserve (entries.size());
-        for (const auto& e : entries)
-            if (e.original.isValid())
-                known.push_back (&e);
-
-        bool sameOrder = (int) known.size() == section.getNumChildren();
-        for (size_t i = 0; sameOrder && i < known.size(); ++i)
-            sameOrder = section.getChild ((int) i) == known[i]->original;
-
-        if (sameOrder)
+        // The removals, last to first: an entry is looked for where the pass
+        // saw it, and searched for only when the section has changed since.
+        if (! applying.prepared)
         {
-            for (auto i = known.size(); i-- > 0;)
-                if (known[i]->removed)
-                    section.removeChild ((int) i, nullptr);
+            applying.prepared = true;
+            applying.listed = entries.size();
+            while (applying.listed > 0 && ! entries[applying.listed - 1].original.isValid())
+                --applying.listed;
+            applying.unremoved = applying.listed;
+
+            for (auto i = applying.listed; i < entries.size(); ++i)
+                if (! entries[i].removed)
+                    applying.byName.emplace (entries[i].work[nameId].toString(), juce::ValueTree());
         }
-        else
+
+        for (; applying.unremoved > 0; --applying.unremoved)
         {
-            for (const auto* e : known)
-                if (e->removed)
-                    section.removeChild (e->original, nullptr);
+            const auto i = applying.unremoved - 1;
+            const auto& e = entries[i];
+            if (! e.removed)
+            {
+                if (sliceIsOver (64))
+                    return false;
+                continue;
+            }
+
+            if (sliceIsOver (1))
+                return false;
+
+            if (section.getChild ((int) i) == e.original)
+                section.removeChild ((int) i, nullptr);
+            else
+                section.removeChild (e.original, nullptr);
         }
 
         applying.removed = true;
-        applying.byName.reserve ((size_t) section.getNumChildren());
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
     }
 
-    // The names of the section's entries, for the new ones; entries the
-    // message thread appends between two slices are taken in at the next.
-    for (; applying.indexed < (size_t) section.getNumChildren(); ++applying.indexed)
+    // The section's entries with the names of new ones; entries the message
+    // thread appends between two slices are looked at in the next.
+    if (! applying.byName.empty())
     {
-        if (sliceIsOver())
-            return false;
+        for (; applying.indexed < (size_t) section.getNumChildren(); ++applying.indexed)
+        {
+            if (sliceIsOver (16))
+                return false;
 
-        const auto entry = section.getChild ((int) applying.indexed);
-        applying.byName.emplace (entry[nameId].toString(), entry);
+            const auto entry = section.getChild ((int) applying.indexed);
+            if (auto found = applying.byName.find (entry[nameId].toString()); found != applying.byName.end() && ! found->second.isValid())
+                found->second = entry;
+        }
     }
 
     for (; applying.next < entries.size(); ++applying.next)
     {
-        if (sliceIsOver())
+        if (sliceIsOver (16))
             return false;
 
         // Each entry is let go of once applied, so that the end of the pass has none left to free.

@@ -53,19 +53,26 @@ public:
         list: in the order of a comparison ignoring case, each name once. */
     static juce::StringArray namesWithFiles (const std::vector<Entry>& entries);
 
-    /** Where applying a pass to the library's entries has got to. */
+    /** Where applying a pass to the library's entries has got to. The
+        entries the pass listed come first, in the order the section had then;
+        the entries it made for new preset files follow. */
     struct Applying
     {
         std::vector<Entry> entries;
-        bool removed = false; ///< the removals are done
-        size_t indexed = 0;   ///< the section's entries before this are in byName
-        size_t next = 0;      ///< the entries before this are applied
+        bool prepared = false;  ///< listed, unremoved and the keys of byName are set
+        size_t listed = 0;      ///< the entries of the section, before the new ones
+        size_t unremoved = 0;   ///< the removals of the listed entries below this are still to do
+        bool removed = false;   ///< the removals are done
+        size_t indexed = 0;     ///< the section's entries before this were looked for in byName
+        size_t next = 0;        ///< the entries before this are applied
+        /** The names of the new entries, each with the section's entry of that
+            name once one is found (the message thread may make one meanwhile). */
         std::unordered_map<juce::String, juce::ValueTree> byName;
     };
 
     /** Applies a pass to the library's entries for about `ms` milliseconds
-        (a few entries at least); true when it is done. The caller holds the
-        library's lock. */
+        (an entry at least), every step of it; true when it is done. The
+        caller holds the library's lock. */
     static bool applySome (juce::ValueTree& section, Applying& applying, double ms);
 
     /** Applies a pass to the library's entries at once; the caller holds the library's lock. */
@@ -101,6 +108,7 @@ private:
     // The message thread's side of a pass, a slice per tick: copying the
     // entries before the thread starts, applying its result after.
     SlicedWork slices;
+    bool listed = false; ///< the pass's entries are listed; their copies are made from `copied` on
     size_t copied = 0;
     Applying applying;
     juce::ValueTree appliedSection;

@@ -5,10 +5,7 @@ RetiredTrees::RetiredTrees (std::function<bool()> isBusyElsewhere)
 {
 }
 
-RetiredTrees::~RetiredTrees()
-{
-    stopTimer();
-}
+RetiredTrees::~RetiredTrees() = default;
 
 void RetiredTrees::retire (const juce::ValueTree& tree)
 {
@@ -18,14 +15,13 @@ void RetiredTrees::retire (const juce::ValueTree& tree)
     // Below whatever is being taken apart: finished first, then the rest.
     pending.insert (pending.begin(), tree);
 
-    if (! isTimerRunning())
-        startTimer (sliceIntervalMs);
-}
-
-void RetiredTrees::timerCallback()
-{
-    if (waitWhile == nullptr || ! waitWhile())
-        letGoOfASlice();
+    if (! slices.isRunning())
+        slices.start ([this]
+        {
+            if (waitWhile == nullptr || ! waitWhile())
+                letGoOfASlice();
+            return pending.empty();
+        });
 }
 
 void RetiredTrees::letGoOfASlice()
@@ -51,7 +47,4 @@ void RetiredTrees::letGoOfASlice()
         else
             node.removeChild (numChildren - 1, nullptr);
     }
-
-    if (pending.empty())
-        stopTimer();
 }

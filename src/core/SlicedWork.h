@@ -9,14 +9,20 @@
     message loop runs every message waiting in its queue, those posted
     meanwhile too, before it looks at input or paints again, so a chain of
     posted slices holds the thread as long as the work done at once. Between
-    two ticks the loop gets its turn. Message thread only. */
-class SlicedWork : private juce::Timer
+    two ticks the loop gets its turn.
+
+    Every piece of sliced work in the process shares one timer, which runs a
+    single slice per tick, taking the pieces under way in turn: JUCE runs all
+    the timers that are due in one message, so two pieces with timers of
+    their own (a library sync and the preset menu it leads to) would add up
+    their slices in one turn of the loop. Message thread only. */
+class SlicedWork
 {
 public:
-    SlicedWork() = default;
-    ~SlicedWork() override { stopTimer(); }
+    SlicedWork();
+    ~SlicedWork();
 
-    /** Runs the slice at each tick until it returns true (done). Work under
+    /** Runs the slice at a tick until it returns true (done). Work under
         way is dropped for it. */
     void start (std::function<bool()> slice);
 
@@ -30,10 +36,10 @@ public:
     static constexpr int tickMs = 5;
 
 private:
+    class Ticker;
+    juce::SharedResourcePointer<Ticker> ticker;
     std::function<bool()> work;
     int started = 0;
-
-    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE (SlicedWork)
 };

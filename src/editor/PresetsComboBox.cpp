@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace
 {
     using P = SkinPalette;
     const juce::String placeholder (" presets ");
+    const juce::Identifier nameId ("name");
     constexpr float modifiedHueTurn = 0.3f;
 
     /** The same names; those of copies of one list share their texts, so
@@ -97,7 +99,7 @@ void PresetsComboBox::refreshMenu()
     folderScan.request (plugin->getPluginPresetFolder(), [safe = juce::Component::SafePointer<PresetsComboBox> (this), names = requestedNames] (PresetFolderScan::Packs packs)
     {
         if (auto* box = safe.getComponent())
-            box->buildMenu (packs, names);
+            box->buildMenu (std::move (packs), names);
     });
 }
 
@@ -121,20 +123,28 @@ bool PresetsComboBox::showsCurrentList (const juce::StringArray& names, const ju
     return menuEntries == entries && sameNames (names, menuNames);
 }
 
-void PresetsComboBox::buildMenu (const PresetFolderScan::Packs& packs, const juce::StringArray& names)
+void PresetsComboBox::buildMenu (PresetFolderScan::Packs packs, const juce::StringArray& names)
 {
     if (plugin == nullptr)
         return;
 
+    // A build under way is dropped: what it made is let go a slice at a time.
     if (building != nullptr)
+    {
         retire (building->rows);
+        retiredMenus.push_back (std::move (building->menu));
+        retiredEntries.push_back (std::move (building->entries));
+    }
 
     building = std::make_unique<MenuBuild>();
-    building->packs = packs;
+    building->packs = std::move (packs);
     building->names = names;
     building->entriesTree = requestedEntries;
-    building->any = packs.size() > 1; // with no pack folder at all the menu stays empty
-    continueBuilding();
+    building->any = building->packs.size() > 1; // with no pack folder at all the menu stays empty
+
+    // The listing's reply may arrive with other messages in one turn of the
+    // loop: the build starts at a tick, as every slice of it runs.
+    keepSlicing();
 }
 
 bool PresetsComboBox::buildSlice (MenuBuild& b)
@@ -152,7 +162,7 @@ bool PresetsComboBox::buildSlice (MenuBuild& b)
             return false;
 
         const auto child = b.entriesTree.getChild (b.entriesIndexed);
-        b.entries.emplace (child["name"].toString(), child);
+        b.entries.emplace (child[nameId].toString(), child);
     }
 
     // The list is sorted ignoring case and holds a name once in any case:
@@ -204,6 +214,9 @@ bool PresetsComboBox::buildSlice (MenuBuild& b)
 
         b.menu.addSubMenu (pack.name.isEmpty() ? juce::String ("No Pack") : pack.name, std::move (b.sub), true, std::move (icon));
         b.sub = juce::PopupMenu();
+
+        // The listing is let go of as the build goes, not all at once when it ends.
+        b.packs[b.pack].presets.clear();
     }
 
     b.built = true;
@@ -214,13 +227,13 @@ void PresetsComboBox::continueBuilding()
 {
     if (building != nullptr && buildSlice (*building))
     {
-        // The old menu, its rows and what the build looked names up in are
-        // let go a slice at a time.
+        // The old menu, its rows, its names and what the build looked names
+        // up in are let go a slice at a time.
         retire (rows);
         retiredMenus.push_back (std::move (menu));
         menu = std::move (building->menu);
         rows = std::move (building->rows);
-        menuNames = building->names;
+        retiredNames.push_back (std::exchange (menuNames, std::move (building->names)));
         menuEntries = building->entriesTree;
         listingRequested = false;
         retiredEntries.push_back (std::move (building->entries));
@@ -234,7 +247,10 @@ void PresetsComboBox::continueBuilding()
     {
         releaseSlice();
     }
+}
 
+void PresetsComboBox::keepSlicing()
+{
     if ((building != nullptr || hasRetired()) && ! slices.isRunning())
         slices.start ([this]
         {
@@ -251,7 +267,7 @@ void PresetsComboBox::retire (Rows& old)
 
 bool PresetsComboBox::hasRetired() const noexcept
 {
-    return ! retiredRows.empty() || ! retiredMenus.empty() || ! retiredEntries.empty();
+    return ! retiredRows.empty() || ! retiredMenus.empty() || ! retiredEntries.empty() || ! retiredNames.empty();
 }
 
 void PresetsComboBox::releaseSlice()
@@ -283,6 +299,14 @@ void PresetsComboBox::releaseSlice()
             entries.erase (entries.begin());
         if (entries.empty())
             retiredEntries.pop_back();
+    }
+
+    while (! retiredNames.empty() && ! timeIsUp())
+    {
+        auto& names = retiredNames.back();
+        names.removeRange (juce::jmax (0, names.size() - 256), 256);
+        if (names.isEmpty())
+            retiredNames.pop_back();
     }
 
     while (! retiredRows.empty() && ! timeIsUp())

@@ -47,7 +47,7 @@ public:
         a few milliseconds at a time, one per tick of a timer, so that the
         message loop turns between slices (posted calls would all run in one
         turn); the menu shown until then stays. */
-    void buildMenu (const PresetFolderScan::Packs& packs, const juce::StringArray& names);
+    void buildMenu (PresetFolderScan::Packs packs, const juce::StringArray& names);
 
     /** A menu is being built, or an old one is being let go. */
     bool isBuildingMenu() const noexcept { return building != nullptr || hasRetired(); }
@@ -76,6 +76,7 @@ private:
     Rows rows, retiredRows; // the menu's rows, and those of menus let go
     std::vector<juce::PopupMenu> retiredMenus;
     std::vector<std::unordered_map<juce::String, juce::ValueTree>> retiredEntries;
+    std::vector<juce::StringArray> retiredNames;
     SlicedWork slices; // building and letting go, a slice per tick
     static constexpr double sliceMs = 2.0;
 
@@ -83,6 +84,7 @@ private:
 
     bool buildSlice (MenuBuild&);
     void continueBuilding();
+    void keepSlicing();
     void retire (Rows&);
     void releaseSlice();
     bool hasRetired() const noexcept;

@@ -1,6 +1,7 @@
 #include "content/LibraryFixture.h"
 #include "content/PresetSearcher.h"
 #include "core/PresetFile.h"
+#include "platform/BackgroundJobs.h"
 #include "support/TestProcessor.h"
 
 namespace
@@ -105,6 +106,74 @@ TEST_F (LibraryTest, PresetSyncListsEveryPresetFileWithItsFolderAsPack)
 
     auto stopped = entriesOf (section);
     EXPECT_FALSE (Searcher::reconcile (stopped, folder, [] { return true; }));
+}
+
+// Applying a pass a slice at a time: each step of it, the removals too,
+// stops once the slice's time is up, and the outcome is the whole pass's
+// however the message thread changes the section between two slices.
+TEST_F (LibraryTest, PresetSyncAppliedInSlicesKeepsToTheSliceAndToChangesMadeBetweenThem)
+{
+    constexpr int count = 300;
+    struct Case { const char* name; std::function<void (juce::ValueTree&)> betweenSlices; };
+    const Case cases[] {
+        { "untouched", [] (juce::ValueTree&) {} },
+        { "an entry dropped", [] (juce::ValueTree& section) { section.removeChild (1, nullptr); } },
+        { "an entry inserted", [] (juce::ValueTree& section) { section.addChild (preset ("Inserted", { { "id", 999 } }), 0, nullptr); } },
+        { "the new entry made meanwhile", [] (juce::ValueTree& section) { section.appendChild (preset ("Found", { { "id", 777 } }), nullptr); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::ValueTree section ("Test");
+        for (int i = 0; i < count; ++i)
+            section.appendChild (preset ("P" + juce::String (i), { { "id", i + 1 }, { "state", "00" } }), nullptr);
+
+        // Every other entry goes; a preset file brings a new one.
+        InternalPlugin::PresetSearcher::Applying applying;
+        applying.entries = entriesOf (section);
+        for (size_t i = 0; i < applying.entries.size(); i += 2)
+            applying.entries[i].removed = true;
+        for (auto& e : applying.entries)
+            e.work.removeProperty ("state", nullptr);
+        applying.entries.push_back ({ {}, preset ("Found", { { "pack", "PackA" } }) });
+
+        const auto before = section.getNumChildren();
+        EXPECT_FALSE (Searcher::applySome (section, applying, 0.0));
+        EXPECT_GE (section.getNumChildren(), before - 2) << "a slice with no time left removes an entry or two, not all";
+
+        c.betweenSlices (section);
+        const auto kept = section.getChildWithProperty ("name", "Found");
+        int slicesTaken = 1;
+        while (! Searcher::applySome (section, applying, 0.0))
+            ++slicesTaken;
+        EXPECT_GT (slicesTaken, count / 2);
+
+        int listed = 0;
+        for (const auto& e : section)
+        {
+            const auto name = e["name"].toString();
+            if (name.startsWith ("P"))
+            {
+                ++listed;
+                EXPECT_EQ (name.substring (1).getIntValue() % 2, 1) << name;
+                EXPECT_FALSE (e.hasProperty ("state")) << name;
+            }
+        }
+
+        EXPECT_LE (listed, count / 2);
+        EXPECT_GE (listed, count / 2 - 1);
+        EXPECT_EQ (section.getChildWithProperty ("name", "Inserted").isValid(), std::string (c.name) == "an entry inserted");
+
+        juce::Array<juce::ValueTree> found;
+        for (const auto& e : section)
+            if (e["name"] == juce::var ("Found"))
+                found.add (e);
+        ASSERT_EQ (found.size(), 1) << "the new entry is made once";
+        EXPECT_EQ (found[0]["pack"].toString(), "PackA");
+        if (kept.isValid())
+            EXPECT_EQ (found[0], kept) << "the entry the message thread made is the one updated";
+    }
 }
 
 TEST_F (LibraryTest, PresetSearcherThreadFollowsTheDiskAcrossARestart)
@@ -289,4 +358,52 @@ TEST_F (LibraryTest, ProcessorClosedWhileTheSyncCopiesInSlicesLeavesTheLibraryAl
     const auto section = library->getSection ("Test");
     EXPECT_EQ (section.getNumChildren(), count);
     EXPECT_TRUE (section.getChild (0).hasProperty ("state")) << "no pass was applied";
+}
+
+// What a pass leaves behind is freed on a worker, which outlives the
+// processor: closing it while the pass is being applied, or just after,
+// leaves the library whole.
+TEST_F (LibraryTest, ThreadProcessorClosedWhileOrJustAfterTheSyncIsAppliedLeavesTheLibraryWhole)
+{
+    constexpr int count = 20000;
+    juce::SharedResourcePointer<MySharedData> shared; // the library outlives the processor
+    auto* library = shared->getLibraryManager();
+
+    for (const auto closeWhileApplying : { true, false })
+    {
+        SCOPED_TRACE (closeWhileApplying ? "while applying" : "just after");
+        juce::ValueTree first;
+        {
+            const juce::ScopedLock sl (library->getLock());
+            auto section = library->getSection ("Test");
+            section.removeAllChildren (nullptr);
+            for (int i = 0; i < count; ++i)
+                section.appendChild (preset ("Store " + juce::String (i), { { "id", i + 1 }, { "state", "00" } }), nullptr);
+            first = section.getChild (0);
+        }
+
+        auto processor = std::make_unique<TestProcessor>();
+        processor->presetListFilled = true;
+        processor->refreshPresets (false);
+
+        const auto partlyApplied = [&]
+        {
+            const juce::ScopedLock sl (library->getLock());
+            return ! first.hasProperty ("state");
+        };
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+        {
+            return closeWhileApplying ? partlyApplied() : ! processor->getPresetSearcher().isSyncRequested();
+        }, 60000));
+        processor.reset();
+
+        pumpMessages (100);
+        ASSERT_TRUE (pumpMessagesUntil ([] { return BackgroundJobs::getNumPending() == 0; }, 10000));
+
+        const juce::ScopedLock sl (library->getLock());
+        const auto section = library->getSection ("Test");
+        EXPECT_EQ (section.getNumChildren(), count);
+        EXPECT_FALSE (section.getChild (0).hasProperty ("state"));
+        EXPECT_EQ (section.getChild (count - 1)["id"], juce::var (count));
+    }
 }

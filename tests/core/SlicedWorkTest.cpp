@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
 
 // Work done a slice per tick: the message loop gets its turn between two
@@ -61,4 +65,48 @@ TEST (SlicedWork, NewWorkReplacesTheWorkUnderWayAndStoppedWorkEnds)
     pumpMessages (30);
     EXPECT_EQ (third, seen);
     EXPECT_FALSE (work.isRunning());
+}
+
+// Pieces of work started together (a library sync and the menu it leads to)
+// take turns: JUCE runs every timer that is due in one message, so were
+// each its own timer, one turn of the loop would run a slice of each.
+TEST (SlicedWork, PiecesUnderWayTakeTurnsAndNoTurnOfTheLoopRunsTwoSlices)
+{
+    constexpr int pieces = 3, slicesEach = 4;
+    std::vector<std::unique_ptr<SlicedWork>> works;
+    int slices[pieces] {}, total = 0;
+    const auto sliceOf = [&] (int piece)
+    {
+        return [&, piece]
+        {
+            const auto end = juce::Time::getMillisecondCounterHiRes() + 2.0;
+            while (juce::Time::getMillisecondCounterHiRes() < end) {}
+            ++total;
+            return ++slices[piece] == slicesEach;
+        };
+    };
+
+    for (int i = 0; i < pieces; ++i)
+    {
+        works.push_back (std::make_unique<SlicedWork>());
+        works.back()->start (sliceOf (i));
+    }
+
+    // One piece goes while the others wait their turn: the rest still end.
+    works[1].reset();
+
+    const auto anyRunning = [&] { return std::any_of (works.begin(), works.end(), [] (const auto& w) { return w != nullptr && w->isRunning(); }); };
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (anyRunning() && juce::Time::getMillisecondCounter() < end)
+    {
+        const auto before = total;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+        EXPECT_LE (total - before, 1) << "one slice per turn of the loop";
+        EXPECT_LE (std::abs (slices[0] - slices[2]), 1) << "the pieces take turns";
+    }
+
+    EXPECT_EQ (slices[0], slicesEach);
+    EXPECT_EQ (slices[1], 0);
+    EXPECT_EQ (slices[2], slicesEach);
 }
