@@ -7,34 +7,98 @@ IdleTickGroup::~IdleTickGroup()
     stopTimer();
 }
 
-void IdleTickGroup::join (juce::Timer& timer, int intervalMs)
+void IdleTickGroup::join (Member& member, int intervalMs)
 {
     const juce::ScopedLock sl (lock);
-    leave (timer);
-    members.push_back ({ &timer, intervalMs, false });
+    leave (member);
+    const auto ticks = juce::jmax (1, (intervalMs + periodMs - 1) / periodMs);
+    entries.push_back ({ &member, ticks, ticks });
+    numEntries = (int) entries.size();
     if (! isTimerRunning())
         startTimer (periodMs);
 }
 
-void IdleTickGroup::leave (juce::Timer& timer)
+void IdleTickGroup::leave (Member& member)
 {
     const juce::ScopedLock sl (lock);
-    std::erase_if (members, [&timer] (const Member& m) { return m.timer == &timer; });
-    if (members.empty())
+    std::erase_if (entries, [&member] (const Entry& e) { return e.member == &member; });
+    numEntries = (int) entries.size();
+    if (entries.empty())
         stopTimer();
+}
+
+void IdleTickGroup::clockFrame()
+{
+    if (numEntries.load (std::memory_order_relaxed) == 0)
+        return;
+
+    // A slow tick falls at the frame nearest to its time.
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto frameMs = juce::jlimit (1u, (juce::uint32) periodMs, now - lastFrameMs);
+    lastFrameMs = now;
+
+    const auto slowTick = now - lastTickMs + frameMs / 2 >= (juce::uint32) periodMs;
+    if (slowTick)
+    {
+        lastTickMs = now;
+        tickMembers (true);
+    }
+    else if (anyWoken.exchange (false, std::memory_order_acq_rel))
+    {
+        tickMembers (false);
+    }
+
+    // The group's own timer stays quiet while the frames come: put off at
+    // the first frame and at each of the frames' slow ticks, it is never
+    // due. Once they stop (the window closed or hidden) it ticks again.
+    if (slowTick || getTimerInterval() == periodMs)
+    {
+        const juce::ScopedLock sl (lock);
+        if (! entries.empty())
+            startTimer (2 * periodMs);
+    }
 }
 
 void IdleTickGroup::timerCallback()
 {
-    // Restarting only sets the timer's countdown: no member's work runs here,
-    // so a host thread that waits for the lock to leave waits only briefly.
+    lastTickMs = juce::Time::getMillisecondCounter();
+    tickMembers (true);
+
     const juce::ScopedLock sl (lock);
-    for (auto& m : members)
+    if (entries.empty())
+        stopTimer();
+    else if (getTimerInterval() != periodMs)
+        startTimer (periodMs);
+}
+
+void IdleTickGroup::tickMembers (bool slowTick)
+{
+    if (slowTick)
+        anyWoken = false; // every member's mark is looked at below
+    std::vector<Member*> due; // allocates only when a member is due
     {
-        if (! m.inStep)
+        const juce::ScopedLock sl (lock);
+        for (auto& e : entries)
         {
-            m.timer->startTimer (m.intervalMs);
-            m.inStep = true;
+            const auto slowTickDue = slowTick && --e.ticksToGo <= 0;
+            if (slowTickDue || e.member->isWoken())
+            {
+                e.ticksToGo = e.ticksPerTick;
+                due.push_back (e.member);
+            }
         }
+    }
+
+    // As JUCE calls timers: each member is looked up again under the lock
+    // (an earlier one's tick, or another thread, may have made it leave) and
+    // ticked outside it.
+    for (auto* member : due)
+    {
+        const juce::ScopedLock sl (lock);
+        if (std::none_of (entries.begin(), entries.end(), [member] (const Entry& e) { return e.member == member; }))
+            continue;
+
+        const juce::ScopedUnlock ul (lock);
+        member->idleTick();
     }
 }

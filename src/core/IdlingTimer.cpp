@@ -25,6 +25,13 @@ void IdlingTimer::stop()
     stopTimer();
 }
 
+int IdlingTimer::getCurrentIntervalMs() const noexcept
+{
+    if (inGroup)
+        return idleIntervalMs;
+    return getTimerInterval();
+}
+
 void IdlingTimer::leaveGroup()
 {
     // Under the group's lock whatever the flag says: a stop on a host's
@@ -38,17 +45,22 @@ void IdlingTimer::wake() noexcept
     woken.store (true, std::memory_order_release);
 
     // Only the message thread may restart the timer: elsewhere the flag waits
-    // for the next tick.
-    if (juce::MessageManager::existsAndIsCurrentThread() && running && getTimerInterval() != busyIntervalMs)
+    // for the group to see it.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
     {
-        if (inGroup)
-            leaveGroup();
+        group->markWoken();
+        return;
+    }
+
+    if (running && inGroup)
+    {
+        leaveGroup();
         lastWorkMs = juce::Time::getMillisecondCounter();
         startTimer (busyIntervalMs);
     }
 }
 
-void IdlingTimer::timerCallback()
+void IdlingTimer::onTick()
 {
     const auto marked = woken.exchange (false, std::memory_order_acq_rel);
     const auto worked = tick();
@@ -68,13 +80,10 @@ void IdlingTimer::timerCallback()
         return;
     }
 
-    if (getTimerInterval() != idleIntervalMs)
-        startTimer (idleIntervalMs);
-
-    // The slow ticks fall in with the other idle timers' from the group's
-    // next tick on.
+    // The slow ticks come from the group, with the other idle timers'.
     if (! inGroup.exchange (true))
     {
+        stopTimer();
         group->join (*this, idleIntervalMs);
 
         // Stopped meanwhile on another thread: the stop's leave may have

@@ -9,18 +9,20 @@
 /** A message-thread poll that ticks often while it has work and seldom once
     it has had none for a while, so that an idle plug-in costs few wake-ups.
 
-    The slow ticks of all idling timers fall in step (IdleTickGroup), so
-    they wake the message thread together. Work marked on the message thread
-    (wake) brings the quick ticks back at once. Other threads, the audio
-    thread among them, cannot start a timer without locking: their wake is a
-    flag that the next slow tick reads, and the ticks turn quick from there
-    on. */
-class IdlingTimer : private juce::Timer
+    The slow ticks of all idling timers come from one group (IdleTickGroup),
+    in the same messages, in step with an open window's clock when there is
+    one. Work marked on the message thread (wake) brings the quick ticks back
+    at once. Other threads, the audio thread among them, cannot start a timer
+    without locking: their wake is a flag that the group reads at the next
+    frame of a window's clock, or at the next slow tick without a window, and
+    the ticks turn quick from there on. */
+class IdlingTimer : private juce::Timer,
+                    private IdleTickGroup::Member
 {
 public:
     /** busyMs: the tick while there is work; idleMs: the tick once there has
         been none for idleAfterMs. A timer with busyMs equal to idleMs ticks
-        evenly and falls in step with the others after idleAfterMs. */
+        evenly and joins the others' ticks after idleAfterMs. */
     IdlingTimer (int busyMs, int idleMs, int idleAfterMs);
     ~IdlingTimer() override;
 
@@ -35,9 +37,9 @@ public:
     void wake() noexcept;
 
     /** The current tick: busyMs or idleMs; 0 when stopped. */
-    int getCurrentIntervalMs() const noexcept { return getTimerInterval(); }
+    int getCurrentIntervalMs() const noexcept;
 
-    bool isIdling() const noexcept { return getTimerInterval() == idleIntervalMs; }
+    bool isIdling() const noexcept { return inGroup.load(); }
 
 protected:
     /** One tick on the message thread: true when there was work, or there
@@ -51,7 +53,10 @@ private:
     juce::SharedResourcePointer<IdleTickGroup> group;
 
     void leaveGroup();
-    void timerCallback() override;
+    void onTick();
+    void timerCallback() override { onTick(); }
+    void idleTick() override { onTick(); }
+    bool isWoken() const noexcept override { return woken.load (std::memory_order_acquire); }
 
     JUCE_DECLARE_NON_COPYABLE (IdlingTimer)
 };

@@ -4,6 +4,7 @@
 #include "core/MySharedData.h"
 #include "editor/AP_Layout.h"
 #include "editor/DisplayWindow.h"
+#include "editor/WindowClockTicks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -85,6 +86,9 @@ private:
     // was off: turning "Live" off again gives that back.
     bool liveSeenOn = false;
     float enabledBeforeLive = 1.0f;
+
+    // The idle ticks of the whole plug-in share this window's wake-ups.
+    WindowClockTicks clockTicks { *this };
 
     /** Notes a change of "Live" since the last look: remembers "Enabled"
         while it is off, and restores it when it has just gone off. */

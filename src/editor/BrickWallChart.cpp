@@ -66,7 +66,7 @@ namespace
 }
 
 BrickWallChart::BrickWallChart (FendrilProcessor& p)
-    : processor (p)
+    : IdlingTimer (timerIntervalMs, timerIntervalMs, 0), processor (p)
 {
     addAndMakeVisible (ownLayer);
 
@@ -76,7 +76,8 @@ BrickWallChart::BrickWallChart (FendrilProcessor& p)
     if (analyser != nullptr)
         analyser->stopTimer();
 
-    startTimer (timerIntervalMs);
+    // An even tick, in step with the plug-in's other idle timers.
+    start();
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
 
     // The chooser lies over the analyser: kept in an image, it is not drawn
@@ -100,7 +101,7 @@ BrickWallChart::~BrickWallChart()
 {
     processor.removeChangeListener (this);
     typeCombo.removeChangeListener (this);
-    stopTimer();
+    stop();
     endGestures();
 }
 
@@ -318,10 +319,10 @@ bool BrickWallChart::takeShownState()
     return true;
 }
 
-void BrickWallChart::timerCallback()
+bool BrickWallChart::tick()
 {
     if (! isShownOnDesktop (*this))
-        return;
+        return false;
 
     // The analyser ticks with the chart: it lies over the whole chart, so a
     // tick of its own between two of the chart's would paint the chart twice.
@@ -345,6 +346,7 @@ void BrickWallChart::timerCallback()
     // copy), and kept again from the first still tick on.
     changingTicks = changed ? juce::jmin (changingTicks + 1, changingTicksToDrawStraight) : 0;
     ownLayer.keepDrawing (changingTicks < changingTicksToDrawStraight);
+    return false;
 }
 
 //==============================================================================

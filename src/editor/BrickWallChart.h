@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/IdlingTimer.h"
 #include "editor/BV_IconComboBox.h"
 #include "editor/CachedLayer.h"
 #include "editor/ChooserFader.h"
@@ -29,8 +30,8 @@ class MidiParam;
     the curve, it changes at every tick and is drawn straight onto the
     window instead. Message thread only. */
 class BrickWallChart : public ColorShiftingComponent,
-                       public juce::Timer,
-                       public juce::ChangeListener
+                       public juce::ChangeListener,
+                       private IdlingTimer
 {
 public:
     explicit BrickWallChart (FendrilProcessor& processor);
@@ -79,13 +80,14 @@ public:
     void paint (juce::Graphics&) override;
     void focusLost (FocusChangeType) override;
     void resized() override;
-    void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     BV_IconComboBox typeCombo { {} };
     ChooserFader fader { *this, typeCombo };
 
 private:
+    bool tick() override;
+
     CachedLayer ownLayer { [this] (juce::Graphics& g) { paintOwnLayer (g); }, true }; // behind every other child
     PanelLayers panelLayers; // the gloss and the frame, while the curve moves under them
     juce::Path responsePath;

@@ -14,18 +14,23 @@ namespace
     const juce::Colour green (0xff008000), red (0xffff0000);
 }
 
-CPU_Monitor::CPU_Monitor (InternalPlugin& p) : plugin (p)
+CPU_Monitor::CPU_Monitor (InternalPlugin& p) : IdlingTimer (refreshMs, refreshMs, 0), plugin (p)
 {
     update (plugin.getProcessorLoad());
-    startTimer (refreshMs);
+    // An even tick, in step with the plug-in's other idle timers.
+    start();
 }
 
-CPU_Monitor::~CPU_Monitor() = default;
+CPU_Monitor::~CPU_Monitor()
+{
+    stop();
+}
 
-void CPU_Monitor::timerCallback()
+bool CPU_Monitor::tick()
 {
     if (update (plugin.getProcessorLoad()))
         repaint();
+    return false;
 }
 
 bool CPU_Monitor::update (float load)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/IdlingTimer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <limits>
@@ -10,7 +12,7 @@ class InternalPlugin;
     load and falls back slowly; it turns from green to red above half load.
     Reads the load every 100 ms and repaints when what it shows changes. */
 class CPU_Monitor : public juce::Component,
-                    private juce::Timer
+                    private IdlingTimer
 {
 public:
     explicit CPU_Monitor (InternalPlugin& processor);
@@ -37,7 +39,7 @@ private:
     juce::Colour shownColour;
     int shownWidth = -1;
 
-    void timerCallback() override;
+    bool tick() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CPU_Monitor)
 };

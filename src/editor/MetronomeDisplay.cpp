@@ -10,12 +10,16 @@ namespace
     constexpr float hueStep = 0.02f, brightnessStep = 0.95f;
 }
 
-MetronomeDisplay::MetronomeDisplay()
+MetronomeDisplay::MetronomeDisplay() : IdlingTimer (refreshMs, refreshMs, 0)
 {
-    startTimer (refreshMs);
+    // An even tick, in step with the plug-in's other idle timers.
+    start();
 }
 
-MetronomeDisplay::~MetronomeDisplay() = default;
+MetronomeDisplay::~MetronomeDisplay()
+{
+    stop();
+}
 
 int MetronomeDisplay::beatsPerBar (const juce::AudioPlayHead::PositionInfo& position) noexcept
 {
@@ -49,11 +53,12 @@ std::pair<int, int> MetronomeDisplay::beatsToShow() const
     return { n, juce::jmin (currentBeat (*position), n) };
 }
 
-void MetronomeDisplay::timerCallback()
+bool MetronomeDisplay::tick()
 {
     const auto [n, beat] = beatsToShow();
     if (n != shownBeats || beat != shownBeat)
         repaint();
+    return false;
 }
 
 void MetronomeDisplay::paint (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/IdlingTimer.h"
 #include "core/MySharedData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,7 +11,7 @@
     bar, read from the process-wide transport every 50 ms; repainted when the
     beat or the bar's length changes. */
 class MetronomeDisplay : public juce::Component,
-                         private juce::Timer
+                         private IdlingTimer
 {
 public:
     MetronomeDisplay();
@@ -36,7 +37,7 @@ private:
 
     /** The bar's length and beat that paint shows now; (-1, -1) for none. */
     std::pair<int, int> beatsToShow() const;
-    void timerCallback() override;
+    bool tick() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetronomeDisplay)
 };

@@ -11,7 +11,7 @@ namespace
     constexpr float captionHeight = 11.0f;
 }
 
-MetronomeWidget::MetronomeWidget()
+MetronomeWidget::MetronomeWidget() : IdlingTimer (refreshMs, refreshMs, 0)
 {
     addAndMakeVisible (tapButton);
     addAndMakeVisible (display);
@@ -27,11 +27,13 @@ MetronomeWidget::MetronomeWidget()
     bpmLabel.setEditable (true, false, false);
     bpmLabel.addListener (this);
 
-    startTimer (refreshMs);
+    // An even tick, in step with the plug-in's other idle timers.
+    start();
 }
 
 MetronomeWidget::~MetronomeWidget()
 {
+    stop();
     tapButton.removeListener (this);
     bpmLabel.removeListener (this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/IdlingTimer.h"
 #include "core/MySharedData.h"
 #include "editor/MetronomeDisplay.h"
 
@@ -13,7 +14,7 @@
 class MetronomeWidget : public juce::Component,
                         public juce::Button::Listener,
                         public juce::Label::Listener,
-                        private juce::Timer
+                        private IdlingTimer
 {
 public:
     MetronomeWidget();
@@ -59,7 +60,11 @@ private:
     double pendingTapTime = 0.0;
 
     void showIdleTapButton();
-    void timerCallback() override { refresh (juce::Time::getMillisecondCounterHiRes()); }
+    bool tick() override
+    {
+        refresh (juce::Time::getMillisecondCounterHiRes());
+        return false;
+    }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetronomeWidget)
 };

@@ -10,17 +10,22 @@ namespace
     bool isNote (const juce::MidiMessage& m) { return m.isNoteOn (true) || m.isNoteOff (true); }
 }
 
-MidiMonitor::MidiMonitor()
+MidiMonitor::MidiMonitor() : IdlingTimer (refreshMs, refreshMs, 0)
 {
-    startTimer (refreshMs);
+    // An even tick, in step with the plug-in's other idle timers.
+    start();
 }
 
-MidiMonitor::~MidiMonitor() = default;
+MidiMonitor::~MidiMonitor()
+{
+    stop();
+}
 
-void MidiMonitor::timerCallback()
+bool MidiMonitor::tick()
 {
     sharedData->drainMidiMonitor();
     repaint();
+    return false;
 }
 
 const juce::MidiMessage& MidiMonitor::getMessageInRow (int row) const

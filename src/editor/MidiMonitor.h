@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/IdlingTimer.h"
 #include "core/MySharedData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,7 +10,7 @@
     Every 100 ms it moves what the audio thread queued into the shared ring
     and repaints. Message thread only. */
 class MidiMonitor : public juce::Component,
-                    private juce::Timer
+                    private IdlingTimer
 {
 public:
     MidiMonitor();
@@ -40,7 +41,7 @@ private:
     juce::SharedResourcePointer<MySharedData> sharedData;
     juce::MidiMessage selectedMessage;
 
-    void timerCallback() override;
+    bool tick() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiMonitor)
 };

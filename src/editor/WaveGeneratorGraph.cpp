@@ -16,7 +16,8 @@ namespace
 }
 
 WaveGeneratorGraph::WaveGeneratorGraph (WaveGenerator* g)
-    : generator (g),
+    : IdlingTimer (timerIntervalMs, timerIntervalMs, 0),
+      generator (g),
       frameLayer ([this] (juce::Graphics& lg)
                   {
                       paintPanelBackground (lg, *this);
@@ -35,12 +36,13 @@ WaveGeneratorGraph::WaveGeneratorGraph (WaveGenerator* g)
     image = juce::Image (juce::Image::RGB, 400, 20, true);
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     setOpaque (true);
-    startTimer (timerIntervalMs);
+    // An even tick, in step with the plug-in's other idle timers.
+    start();
 }
 
 WaveGeneratorGraph::~WaveGeneratorGraph()
 {
-    stopTimer();
+    stop();
     waveChooser.removeChangeListener (this);
     endGestures();
 }
@@ -213,10 +215,10 @@ void WaveGeneratorGraph::resized()
     waveChooser.setBounds (w - chooserWidth - chooserMargin, chooserMargin, chooserWidth, chooserHeight);
 }
 
-void WaveGeneratorGraph::timerCallback()
+bool WaveGeneratorGraph::tick()
 {
     if (! isShownOnDesktop (*this))
-        return;
+        return false;
 
     // The frame's light comes from the top of the display.
     if (const auto onScreen = getScreenPosition(); onScreen != shownOnScreen)
@@ -235,6 +237,7 @@ void WaveGeneratorGraph::timerCallback()
         shownHandle = { x, y };
         repaint();
     }
+    return false;
 }
 
 void WaveGeneratorGraph::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/IdlingTimer.h"
 #include "core/MySharedData.h"
 #include "editor/CachedLayer.h"
 #include "editor/ChooserFader.h"
@@ -23,8 +24,8 @@ class WaveGenerator;
     colours, the size or the display's place change. The generator's display
     queue is lock-free; this display is its only reader. Message thread only. */
 class WaveGeneratorGraph : public ColorShiftingComponent,
-                           public juce::Timer,
-                           public juce::ChangeListener
+                           public juce::ChangeListener,
+                           private IdlingTimer
 {
 public:
     /** The generator may be null (the display then shows its background only). */
@@ -45,7 +46,6 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
-    void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     /** Set by the owner right after construction and whenever it rebinds. */
@@ -62,6 +62,8 @@ public:
     float getLastY() const noexcept { return lastY; }
 
 private:
+    bool tick() override;
+
     CachedLayer frameLayer; // over the plot and the handle, under the chooser
     juce::Image image;
     float lastY = 0.0f;

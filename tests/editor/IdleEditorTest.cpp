@@ -1,6 +1,8 @@
 #include "editor/EditorScene.h"
 #include "editor/FendrilUI.h"
 #include "editor/FFTGraphView.h"
+#include "core/IdlingTimer.h"
+#include "support/MessageBatches.h"
 #include "support/SineFeeder.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +135,39 @@ TEST_F (IdleEditor, AStillEditorRepaintsNothingWhetherTheEffectIsOnOrOff)
         scene.processor.getParam (0)->setValueNormalised (c.enabled, true, 0.0);
         EXPECT_EQ (repaintsOfAStillSecond(), 0) << c.what << ": repainted " << counter->area.getBounds().toString();
     }
+}
+
+// The plug-in's idle ticks come at the frames of the editor's window, in the
+// messages that JUCE's window sends for them anyway: an open editor with
+// nothing to do wakes the message thread no more often than its window does.
+TEST_F (IdleEditor, TheIdleTicksComeInTheFramesOfTheEditorsWindow)
+{
+    struct Idler : IdlingTimer
+    {
+        Idler() : IdlingTimer (5, IdleTickGroup::periodMs, 20) {}
+        ~Idler() override { stop(); }
+        bool tick() override { if (onTick) onTick(); return false; }
+        std::function<void()> onTick;
+    };
+
+    MessageBatches batches;
+    bool recording = false;
+    juce::VBlankAttachment frames (scene.editor.get(), [&] { if (recording) batches.note ('f'); });
+    Idler idler;
+    idler.onTick = [&] { if (recording) batches.note ('t'); };
+    idler.start();
+
+    pumpMessages (settleMs / 4);
+    ASSERT_TRUE (idler.isIdling());
+    recording = true;
+    pumpMessages (1000);
+    recording = false;
+    pumpMessages (20);
+
+    const auto ticked = batches.holding ('t');
+    EXPECT_GE (ticked.size(), 5u);
+    for (const auto& batch : ticked)
+        EXPECT_NE (batch.find ('f'), std::string::npos) << "an idle tick came in a message of its own";
 }
 
 TEST_F (IdleEditor, AMovedHandleRepaintsTheChartAndItsSliderOnly)
