@@ -692,6 +692,12 @@ bool InternalPlugin::MessageThreadTasks::tick()
         owner.setDirty (false);
     }
 
+    if (startLibrarySync.exchange (false))
+    {
+        handedOver = true;
+        owner.presetSearcher->startLibrarySync();
+    }
+
     if (markDirty.exchange (false))
     {
         handedOver = true;

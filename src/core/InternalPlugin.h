@@ -403,7 +403,7 @@ private:
         bool tick() override;
         void handleAsyncUpdate() override { owner.adoptHandedOverTrees(); }
         InternalPlugin& owner;
-        std::atomic<bool> markDirty { false }, loadDefaultPreset { false }, savedPreset { false };
+        std::atomic<bool> markDirty { false }, loadDefaultPreset { false }, savedPreset { false }, startLibrarySync { false };
         std::atomic<int> presetSteps { 0 };
 
         // Job requests that arrived while another job ran: started once it ends.
@@ -432,7 +432,6 @@ private:
 
     /** Starts the library sync at the next tick, not inside the caller's message. */
     void startLibrarySyncSoon();
-    static void startLibrarySyncAt (juce::WeakReference<InternalPlugin> target, double dueMs);
 
     // The web client's replies, one at a time (message thread).
     void applyReply (const API_Adaptor::Result& reply);

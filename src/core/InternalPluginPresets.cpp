@@ -534,21 +534,8 @@ void InternalPlugin::registerPresetTree (const juce::File& file, const juce::Val
 
 void InternalPlugin::startLibrarySyncSoon()
 {
-    startLibrarySyncAt (juce::WeakReference<InternalPlugin> (this), juce::Time::getMillisecondCounterHiRes() + SlicedWork::tickMs);
-}
-
-void InternalPlugin::startLibrarySyncAt (juce::WeakReference<InternalPlugin> target, double dueMs)
-{
-    // JUCE may call a new timer early, even within the pass of the message
-    // loop that set it: the call then waits again until it is really due.
-    const auto waitMs = dueMs - juce::Time::getMillisecondCounterHiRes();
-    juce::Timer::callAfterDelay (juce::jmax (1, (int) std::ceil (waitMs)), [target, dueMs]
-    {
-        if (juce::Time::getMillisecondCounterHiRes() < dueMs)
-            startLibrarySyncAt (target, dueMs);
-        else if (auto* p = target.get())
-            p->presetSearcher->startLibrarySync();
-    });
+    messageThreadTasks.startLibrarySync = true;
+    messageThreadTasks.wake();
 }
 
 void InternalPlugin::setPresets (juce::ValueTree tree, MergedPresetList fileNames)
