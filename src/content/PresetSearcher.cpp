@@ -106,9 +106,9 @@ bool InternalPlugin::PresetSearcher::copySlice()
         return true;
 
     const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMs;
+    const auto timeIsUp = [end] { return juce::Time::getMillisecondCounterHiRes() > end; };
     auto* library = sharedData->getLibraryManager();
 
-    // The first slice lists the entries: the pass works on the section as it is then.
     if (! listed)
     {
         // A finished pass may still be leaving its thread.
@@ -116,27 +116,48 @@ bool InternalPlugin::PresetSearcher::copySlice()
 
         product = p->getName();
         folder = presetsFolder.getChildFile (product);
-        entries.clear();
-        copied = 0;
         listed = true;
+        restartListing();
 
-        const juce::ScopedLock sl (library->getLock());
-        const auto section = library->getSection (product);
-        entries.reserve ((size_t) section.getNumChildren());
-        for (const auto& entry : section)
-            entries.push_back ({ entry, {} });
+        // The list the pass's names will share their texts with, at a tick of its own.
+        previousList = p->presetList;
+        return false;
     }
 
-    // The copies are made a slice at a time; an entry changed after its copy
-    // was made is one changed while the pass runs, which the applying allows for.
+    // A listing given up is let go of a little at a time.
+    for (size_t freed = 0; ! discarded.empty(); ++freed)
+    {
+        if (freed > 0 && (freed & 15) == 0 && timeIsUp())
+            return false;
+
+        discarded.back().pop_back();
+        if (discarded.back().empty())
+            discarded.pop_back();
+    }
+
+    // The entries are listed and copied a slice at a time, in the section's
+    // order. An entry changed after its copy was made is one changed while
+    // the pass runs, which the applying allows for; an entry removed before
+    // the place the listing has reached (or moved) would leave the list with
+    // a gap or a twin, so the listing then starts again.
     {
         const juce::ScopedLock sl (library->getLock());
-        for (size_t made = 0; copied < entries.size(); ++made, ++copied)
+        const auto section = library->getSection (product);
+
+        if (! isListedAsSeen (section))
         {
-            if ((made & 15) == 0 && juce::Time::getMillisecondCounterHiRes() > end)
+            restartListing();
+            return false;
+        }
+
+        for (size_t made = 0; copied < (size_t) section.getNumChildren(); ++made, ++copied)
+        {
+            if (made > 0 && (made & 15) == 0 && timeIsUp())
                 return false;
 
-            entries[copied].work = entries[copied].original.createCopy();
+            auto& e = entries.emplace_back();
+            e.original = section.getChild ((int) copied);
+            e.work = e.original.createCopy();
         }
     }
 
@@ -144,6 +165,31 @@ bool InternalPlugin::PresetSearcher::copySlice()
     if (! startThread (juce::Thread::Priority::background))
         syncRequested = false;
     return true;
+}
+
+bool InternalPlugin::PresetSearcher::isListedAsSeen (const juce::ValueTree& section) const
+{
+    // Entries are appended at the end: one removed or moved before the
+    // listing's place shifts the last one listed.
+    return copied == 0
+        || ((size_t) section.getNumChildren() >= copied
+            && section.getChild (0) == entries.front().original
+            && section.getChild ((int) copied - 1) == entries[copied - 1].original);
+}
+
+void InternalPlugin::PresetSearcher::restartListing()
+{
+    if (! entries.empty())
+        discarded.push_back (std::move (entries));
+
+    entries = {};
+    copied = 0;
+
+    // Room for the section and what the message thread may add to it
+    // meanwhile: growing the list would move every entry listed so far.
+    const juce::ScopedLock sl (sharedData->getLibraryManager()->getLock());
+    const auto count = (size_t) sharedData->getLibraryManager()->getSection (product).getNumChildren();
+    entries.reserve (count + count / 8 + 16);
 }
 
 void InternalPlugin::PresetSearcher::finishPass (std::vector<Entry> result, MergedPresetList names)
@@ -207,6 +253,7 @@ void InternalPlugin::PresetSearcher::run()
 void InternalPlugin::PresetSearcher::syncLibrary()
 {
     const auto exitRequested = [this] { return threadShouldExit(); };
+    const auto previous = std::exchange (previousList, {});
 
     if (exitRequested())
         return;
@@ -221,8 +268,10 @@ void InternalPlugin::PresetSearcher::syncLibrary()
         return;
     }
 
-    // The processor's list of names is made here too, with the names on disk.
-    auto names = InternalPlugin::mergeWithPresetFiles (folder, namesWithFiles (entries));
+    // The processor's list of names is made here too, with the names on disk;
+    // the names it had already keep their texts, so that the list the
+    // processor takes costs its listeners no comparing of texts.
+    auto names = InternalPlugin::mergeWithPresetFiles (folder, MergedPresetList::sharingTexts (namesWithFiles (entries), previous));
     juce::MessageManager::callAsync ([target = processor, result = std::move (entries), names = std::move (names)]() mutable
     {
         if (auto* p = target.get(); p != nullptr && p->presetSearcher != nullptr)

@@ -34,6 +34,10 @@ public:
     /** True from a sync's request until its result has been handed over. */
     bool isSyncRequested() const noexcept { return syncRequested.load(); }
 
+    /** How many of the library's entries the pass under way has listed and
+        copied so far (message thread). */
+    size_t getNumListed() const noexcept { return copied; }
+
     void run() override;
 
     /** One library entry during a pass: the entry itself (invalid for a new
@@ -103,19 +107,23 @@ private:
     juce::String product;
     juce::File folder;
     std::vector<Entry> entries;
+    juce::StringArray previousList; ///< the processor's list when the pass began
     juce::ValueTree searchedPresets;
 
-    // The message thread's side of a pass, a slice per tick: copying the
-    // entries before the thread starts, applying its result after.
+    // The message thread's side of a pass, a slice per tick: listing and
+    // copying the entries before the thread starts, applying its result after.
     SlicedWork slices;
-    bool listed = false; ///< the pass's entries are listed; their copies are made from `copied` on
-    size_t copied = 0;
+    bool listed = false; ///< the pass's listing has begun
+    size_t copied = 0;   ///< the section's entries before this are listed and copied
+    std::vector<std::vector<Entry>> discarded; ///< listings given up, let go of a slice at a time
     Applying applying;
     juce::ValueTree appliedSection;
     MergedPresetList foundNames;
 
     void beginPass();
     bool copySlice();
+    bool isListedAsSeen (const juce::ValueTree& section) const;
+    void restartListing();
     void finishPass (std::vector<Entry> result, MergedPresetList names);
     bool applySlice();
     void syncLibrary();

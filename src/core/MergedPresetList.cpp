@@ -38,6 +38,21 @@ juce::StringArray MergedPresetList::take (PresetFileListing& files, const juce::
     return merge (names, files.namesBelow (root));
 }
 
+juce::StringArray MergedPresetList::sharingTexts (juce::StringArray names, const juce::StringArray& previous)
+{
+    for (int i = 0, j = 0; i < names.size() && j < previous.size();)
+    {
+        const auto order = names[i].compareIgnoreCase (previous[j]);
+        if (order == 0 && names[i] == previous[j])
+            names.getReference (i) = previous[j];
+        if (order <= 0)
+            ++i;
+        if (order >= 0)
+            ++j;
+    }
+    return names;
+}
+
 juce::StringArray MergedPresetList::merge (const juce::StringArray& list, const juce::StringArray& onDisk)
 {
     juce::StringArray result;

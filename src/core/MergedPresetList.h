@@ -30,6 +30,13 @@ public:
     /** The merged list, with every change below root that was seen since. */
     juce::StringArray take (PresetFileListing& files, const juce::File& root) &&;
 
+    /** The names (in list order) with each one that the previous list (in
+        list order) holds too, letter case and all, taken from that list: the
+        two then share their texts, so that comparing them, or letting go of
+        one once the other has taken its place, touches no text twice. Any
+        thread. */
+    static juce::StringArray sharingTexts (juce::StringArray names, const juce::StringArray& previous);
+
     /** Two lists in list order merged in one pass; of a name in both, the
         first list's spelling is kept. */
     static juce::StringArray merge (const juce::StringArray& list, const juce::StringArray& onDisk);

@@ -4,6 +4,8 @@
 #include "platform/BackgroundJobs.h"
 #include "support/TestProcessor.h"
 
+#include <set>
+
 namespace
 {
     using Searcher = InternalPlugin::PresetSearcher;
@@ -282,6 +284,100 @@ TEST_F (LibraryTest, LibrarySyncCopiesAndAppliesALargeLibraryInSlices)
     EXPECT_FALSE (last.hasProperty ("state"));
     EXPECT_EQ (section.getChildWithProperty ("name", "OnDisk")["pack"].toString(), "PackA");
     EXPECT_EQ (p.getPresetList(), juce::StringArray ("OnDisk"));
+}
+
+// The entries are listed a slice at a time too: an entry dropped, inserted or
+// appended by the message thread between two slices neither leaves another
+// out of the pass nor makes it see one twice.
+TEST_F (LibraryTest, LibrarySyncListedInSlicesKeepsToChangesMadeBetweenThem)
+{
+    constexpr int count = 20000;
+    struct Case { const char* name; std::function<void (juce::ValueTree&)> change; int expectedCount; };
+    const Case cases[] {
+        { "a listed entry dropped", [] (juce::ValueTree& section) { section.removeChild (0, nullptr); }, count - 1 },
+        { "an entry inserted before the listed ones", [] (juce::ValueTree& section) { section.addChild (preset ("Inserted", { { "id", 999999 }, { "state", "00" } }), 0, nullptr); }, count + 1 },
+        { "an entry appended", [] (juce::ValueTree& section) { section.appendChild (preset ("Appended", { { "id", 999999 }, { "state", "00" } }), nullptr); }, count + 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestProcessor p;
+        auto& searcher = p.getPresetSearcher();
+        const auto synced = [&] { return pumpMessagesUntil ([&] { return ! searcher.isSyncRequested(); }, 60000); };
+        p.getPresetList();
+        ASSERT_TRUE (synced());
+
+        auto* library = p.getSharedData().getLibraryManager();
+        {
+            const juce::ScopedLock sl (library->getLock());
+            auto section = library->getSection ("Test");
+            section.removeAllChildren (nullptr);
+            for (int i = 0; i < count; ++i)
+                section.appendChild (preset ("Store " + juce::String (i), { { "id", i + 1 }, { "state", "00" } }), nullptr);
+        }
+
+        p.refreshPresets (false);
+
+        struct Sampler : juce::Timer
+        {
+            std::function<void()> sample;
+            void timerCallback() override { sample(); }
+        } sampler;
+        bool changed = false;
+        sampler.sample = [&]
+        {
+            if (changed || searcher.getNumListed() == 0 || searcher.getNumListed() >= (size_t) count / 2)
+                return;
+            const juce::ScopedLock sl (library->getLock());
+            auto section = library->getSection ("Test");
+            c.change (section);
+            changed = true;
+        };
+        sampler.startTimer (1);
+        ASSERT_TRUE (synced());
+        sampler.stopTimer();
+        ASSERT_TRUE (changed) << "the change came while the entries were being listed";
+
+        const juce::ScopedLock sl (library->getLock());
+        const auto section = library->getSection ("Test");
+        EXPECT_EQ (section.getNumChildren(), c.expectedCount) << "no entry was taken for a twin and dropped";
+        std::set<int> ids;
+        int withState = 0;
+        for (const auto& e : section)
+        {
+            ids.insert ((int) e["id"]);
+            withState += e.hasProperty ("state") ? 1 : 0;
+        }
+        EXPECT_EQ ((int) ids.size(), c.expectedCount);
+        EXPECT_EQ (withState, 0) << "every entry was in the pass";
+    }
+}
+
+// A sync that finds the names the list has already hands over the texts of
+// that list, so that the menu sees at once that its list is still the same.
+TEST_F (LibraryTest, LibrarySyncKeepsTheTextsOfTheNamesTheListHad)
+{
+    const auto folder = presetsFolder.getChildFile ("Test");
+    for (const auto* name : { "Alpha", "beta", "Gamma" })
+        writePreset (folder.getChildFile (juce::String ("PackA/") + name + ".fx"), { { "name", name } });
+
+    // The list from a listing of the folder, before any sync.
+    TestProcessor p;
+    p.presetListFilled = true;
+    p.refreshPresets (true);
+    const auto before = p.presetList;
+    ASSERT_EQ (before, juce::StringArray ({ "Alpha", "beta", "Gamma" }));
+
+    writePreset (folder.getChildFile ("PackA/Delta.fx"), { { "name", "Delta" } });
+    auto& searcher = p.getPresetSearcher();
+    p.refreshPresets (false);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! searcher.isSyncRequested(); }, 60000));
+
+    ASSERT_EQ (p.presetList, juce::StringArray ({ "Alpha", "beta", "Delta", "Gamma" }));
+    ASSERT_EQ (p.presets.getNumChildren(), 4);
+    for (const auto& name : before)
+        EXPECT_EQ (p.presetList[p.presetList.indexOf (name)].getCharPointer(), before[before.indexOf (name)].getCharPointer()) << name;
 }
 
 // The sync lists the preset files on its own thread, before its result is
