@@ -96,10 +96,11 @@ void PresetsComboBox::refreshMenu()
     requestedEntries = plugin->presets;
     listingRequested = true;
 
-    folderScan.request (plugin->getPluginPresetFolder(), [safe = juce::Component::SafePointer<PresetsComboBox> (this), names = requestedNames] (PresetFolderScan::Packs packs)
+    // The reply hands its list on: a list of a whole library is slow to copy.
+    folderScan.request (plugin->getPluginPresetFolder(), [safe = juce::Component::SafePointer<PresetsComboBox> (this), names = requestedNames] (PresetFolderScan::Packs packs) mutable
     {
         if (auto* box = safe.getComponent())
-            box->buildMenu (std::move (packs), names);
+            box->buildMenu (std::move (packs), std::move (names));
     });
 }
 
@@ -123,7 +124,7 @@ bool PresetsComboBox::showsCurrentList (const juce::StringArray& names, const ju
     return menuEntries == entries && sameNames (names, menuNames);
 }
 
-void PresetsComboBox::buildMenu (PresetFolderScan::Packs packs, const juce::StringArray& names)
+void PresetsComboBox::buildMenu (PresetFolderScan::Packs packs, juce::StringArray names)
 {
     if (plugin == nullptr)
         return;
@@ -138,7 +139,7 @@ void PresetsComboBox::buildMenu (PresetFolderScan::Packs packs, const juce::Stri
 
     building = std::make_unique<MenuBuild>();
     building->packs = std::move (packs);
-    building->names = names;
+    building->names = std::move (names);
     building->entriesTree = requestedEntries;
     building->any = building->packs.size() > 1; // with no pack folder at all the menu stays empty
 

@@ -47,7 +47,7 @@ public:
         a few milliseconds at a time, one per tick of a timer, so that the
         message loop turns between slices (posted calls would all run in one
         turn); the menu shown until then stays. */
-    void buildMenu (PresetFolderScan::Packs packs, const juce::StringArray& names);
+    void buildMenu (PresetFolderScan::Packs packs, juce::StringArray names);
 
     /** A menu is being built, or an old one is being let go. */
     bool isBuildingMenu() const noexcept { return building != nullptr || hasRetired(); }
