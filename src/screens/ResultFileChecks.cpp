@@ -119,11 +119,22 @@ ResultFileChecks::Look ResultFileChecks::lookUp (const juce::ValueTree& result)
 
     if (start)
     {
-        const auto shared = queue;
-        BackgroundJobs::add ([shared] { runLooks (shared); }, [shared]
+        // The job is started by a message of its own, once the work that
+        // asks is over, so that the looks a screenful of rows asks for go to
+        // one job rather than one job (and a worker woken) each.
+        juce::MessageManager::callAsync ([shared = queue]
         {
-            const std::lock_guard<std::mutex> guard (shared->lock);
-            shared->abandoned = true;
+            {
+                const std::lock_guard<std::mutex> guard (shared->lock);
+                if (shared->abandoned)
+                    return;
+            }
+
+            BackgroundJobs::add ([shared] { runLooks (shared); }, [shared]
+            {
+                const std::lock_guard<std::mutex> guard (shared->lock);
+                shared->abandoned = true;
+            });
         });
     }
 
