@@ -12,8 +12,9 @@
     the pack nodes of a search screen's results.
 
     A pass never touches the library or the screen's results: it walks a
-    snapshot taken on the message thread and builds a "packs" tree of its own,
-    which the screen takes over on the message thread. Entries that it finds
+    snapshot taken on the message thread and builds a results tree of its own
+    (its "packs" already in place), which the screen takes over as it is on
+    the message thread. Entries that it finds
     stale (no store id, file gone) are reported back for the message thread to
     drop from the library. */
 class LocalLibrarySearch

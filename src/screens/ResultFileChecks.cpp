@@ -117,28 +117,25 @@ ResultFileChecks::Look ResultFileChecks::lookUp (const juce::ValueTree& result)
         start = ! std::exchange (queue->looking, true);
     }
 
+    // The looks that a screenful of rows asks for go to one job.
     if (start)
-    {
-        // The job is started by a message of its own, once the work that
-        // asks is over, so that the looks a screenful of rows asks for go to
-        // one job rather than one job (and a worker woken) each.
-        juce::MessageManager::callAsync ([shared = queue]
+        jobStart.start ([this]
         {
-            {
-                const std::lock_guard<std::mutex> guard (shared->lock);
-                if (shared->abandoned)
-                    return;
-            }
-
-            BackgroundJobs::add ([shared] { runLooks (shared); }, [shared]
-            {
-                const std::lock_guard<std::mutex> guard (shared->lock);
-                shared->abandoned = true;
-            });
+            startJob();
+            return true;
         });
-    }
 
     return look;
+}
+
+void ResultFileChecks::startJob()
+{
+    const auto shared = queue;
+    BackgroundJobs::add ([shared] { runLooks (shared); }, [shared]
+    {
+        const std::lock_guard<std::mutex> guard (shared->lock);
+        shared->abandoned = true;
+    });
 }
 
 void ResultFileChecks::forgetAll()
