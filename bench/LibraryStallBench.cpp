@@ -172,15 +172,17 @@ namespace
         "recordMs"). */
     void StallsKeystrokeAfterALibraryChange (benchmark::State& state)
     {
+        // The editor that holds the box connected to the display long before
+        // the library grew (the connection starts a process, after which each
+        // page of this one is copied at its first write: that would fall on
+        // the screen's first walk through the library).
+        juce::Desktop::getInstance();
         Library library ((int) state.range (0));
         PresetsComboBox box (&library.processor);
         box.setSize (100, 20);
         auto& stall = library.stall;
         auto& p = library.processor;
         stall.pumpUntil ([&] { return box.getMenu().getNumItems() > 0; }, 30000.0, 100.0);
-
-        // The editor that holds the box has connected to the display long before.
-        juce::Desktop::getInstance();
         stall.reset();
 
         std::unique_ptr<SearchLayout> screen;

@@ -2,6 +2,7 @@
 
 #include "content/TreeIndex.h"
 #include "core/TreeWithProperties.h"
+#include "screens/SearchResults.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -30,7 +31,7 @@ namespace
         shared text. A library read from files holds a text of its own for
         every entry's pack, producer and so on, and each pass copies every
         entry it lists, touching each of those texts twice (copy and release):
-        shared, they stay in the cache. The copies are held by the snapshot
+        shared, they stay in the cache. The copies are held by the chunk
         alone and no pass reads them before this is done. */
     void shareEqualTexts (const std::vector<LocalLibrarySearch::Entry>& entries)
     {
@@ -96,12 +97,12 @@ namespace
         int packFor (const LocalLibrarySearch::Entry& entry, const LocalLibrarySearch::EntryKeys& keys,
                      const juce::File& downloads)
         {
-            if (keys.hasPath)
+            if (keys.texts->hasPath)
                 return packNamed (LocalLibrarySearch::packNameFor (entry.copy, downloads));
 
             auto& pack = packOfKey[(size_t) keys.packKey];
             if (pack < 0)
-                pack = packNamed (ownPackName (entry.copy));
+                pack = packNamed (keys.texts->pack);
             return pack;
         }
 
@@ -128,39 +129,92 @@ namespace
 
 std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::takeSnapshot (const juce::ValueTree& source)
 {
-    auto snapshot = std::make_shared<Snapshot>();
-    snapshot->entries.reserve ((size_t) source.getNumChildren());
+    std::vector<std::shared_ptr<const Chunk>> chunks;
+    std::shared_ptr<Chunk> chunk;
 
     for (const auto& child : source)
-        snapshot->entries.push_back ({ child, child.createCopy() });
+    {
+        if (chunk == nullptr || chunk->entries.size() == Chunk::preferredSize)
+        {
+            chunk = std::make_shared<Chunk>();
+            chunk->entries.reserve (Chunk::preferredSize);
+            chunks.push_back (chunk);
+        }
 
-    return snapshot;
+        chunk->entries.push_back ({ child, child.createCopy() });
+    }
+
+    return std::make_shared<Snapshot> (std::move (chunks));
+}
+
+const std::vector<LocalLibrarySearch::EntryTexts>& LocalLibrarySearch::Chunk::texts() const
+{
+    std::call_once (textsMade, [this]
+    {
+        shareEqualTexts (entries);
+        entryTexts.reserve (entries.size());
+
+        for (const auto& entry : entries)
+        {
+            const auto& e = entry.copy;
+            EntryTexts t;
+
+            t.searchText = juce::StringArray { e[nameId].toString(), e[packId].toString(), e[titleId].toString(),
+                                               e[producerId].toString() }.joinIntoString ("\n").toUpperCase();
+            t.hasId = e.hasProperty (idId);
+            if (t.hasId)
+                t.idText = TreeIndex::keyOf (e[idId]);
+            t.name = e[nameId].toString();
+            t.pack = ownPackName (e);
+            t.hasPack = e.hasProperty (packId);
+            t.hasPath = e.hasProperty (pathId);
+
+            entryTexts.push_back (std::move (t));
+        }
+    });
+
+    return entryTexts;
+}
+
+LocalLibrarySearch::Snapshot::Snapshot (std::vector<std::shared_ptr<const Chunk>> c)
+    : chunks (std::move (c))
+{
+    for (const auto& chunk : chunks)
+        count += chunk->entries.size();
+}
+
+const std::vector<const LocalLibrarySearch::Entry*>& LocalLibrarySearch::Snapshot::entryIndex() const
+{
+    std::call_once (indexMade, [this]
+    {
+        index.reserve (count);
+        for (const auto& chunk : chunks)
+            for (const auto& entry : chunk->entries)
+                index.push_back (&entry);
+    });
+
+    return index;
 }
 
 const std::vector<LocalLibrarySearch::EntryKeys>& LocalLibrarySearch::Snapshot::keys() const
 {
     std::call_once (keysMade, [this]
     {
-        shareEqualTexts (entries);
+        TextNumbers ids (index.size()), names (index.size()), packs (1);
+        entryKeys.reserve (index.size());
 
-        TextNumbers ids (entries.size()), names (entries.size()), packs (1);
-        entryKeys.reserve (entries.size());
-
-        for (const auto& entry : entries)
+        for (const auto& chunk : chunks)
         {
-            const auto& e = entry.copy;
-            EntryKeys k;
-
-            k.searchText = juce::StringArray { e[nameId].toString(), e[packId].toString(), e[titleId].toString(),
-                                               e[producerId].toString() }.joinIntoString ("\n").toUpperCase();
-            if (e.hasProperty (idId))
-                k.idKey = ids.numberOf (TreeIndex::keyOf (e[idId]));
-            k.nameKey = names.numberOf (e[nameId].toString());
-            k.packKey = packs.numberOf (ownPackName (e));
-            k.hasPack = e.hasProperty (packId);
-            k.hasPath = e.hasProperty (pathId);
-
-            entryKeys.push_back (std::move (k));
+            for (const auto& t : chunk->texts())
+            {
+                EntryKeys k;
+                k.texts = &t;
+                if (t.hasId)
+                    k.idKey = ids.numberOf (t.idText);
+                k.nameKey = names.numberOf (t.name);
+                k.packKey = packs.numberOf (t.pack);
+                entryKeys.push_back (k);
+            }
         }
     });
 
@@ -204,6 +258,12 @@ LocalLibrarySearch::Outcome LocalLibrarySearch::run (const Snapshot& snapshot, c
                                                      const juce::File& downloads, const std::function<bool()>& shouldStop)
 {
     Outcome outcome;
+
+    // The packs are in their results tree from the start: a tree of
+    // thousands of entries put under a new parent afterwards would tell each
+    // of them, on the thread that takes the pass in.
+    outcome.results = SearchResults::makeEmpty();
+    outcome.results.appendChild (outcome.packs, nullptr);
     const auto& keys = snapshot.keys();
     PassPacks packs (outcome, snapshot.size());
     auto allList = packs.packs.front().list; // a handle: the list of packs grows
@@ -218,13 +278,13 @@ LocalLibrarySearch::Outcome LocalLibrarySearch::run (const Snapshot& snapshot, c
         if (shouldStop())
             return outcome;
 
-        const auto& entry = snapshot.entries[i];
+        const auto& entry = snapshot[i];
         const auto& k = keys[i];
 
-        if (! k.hasPack)
+        if (! k.texts->hasPack)
             continue;
 
-        if (oneField ? ! (text.isEmpty() || k.searchText.contains (upperText)) : ! matches (entry.copy, text))
+        if (oneField ? ! (text.isEmpty() || k.texts->searchText.contains (upperText)) : ! matches (entry.copy, text))
             continue;
 
         const auto pack = packs.packFor (entry, k, downloads);
@@ -262,7 +322,7 @@ LocalLibrarySearch::Outcome LocalLibrarySearch::run (const Snapshot& snapshot, c
                 idHolder[(size_t) k.idKey] = p;
             nameHolder[(size_t) k.nameKey] = p;
 
-            pack.list.appendChild (snapshot.entries[i].copy.createCopy(), nullptr);
+            pack.list.appendChild (snapshot[i].copy.createCopy(), nullptr);
         }
     }
 

@@ -12,8 +12,9 @@
     the pack nodes of a search screen's results.
 
     A pass never touches the library or the screen's results: it walks a
-    snapshot taken on the message thread and builds a "packs" tree of its own,
-    which the screen takes over on the message thread. Entries that it finds
+    snapshot taken on the message thread and builds a results tree of its own
+    (its "packs" already in place), which the screen takes over as it is on
+    the message thread. Entries that it finds
     stale (no store id, file gone) are reported back for the message thread to
     drop from the library. */
 class LocalLibrarySearch
@@ -26,33 +27,90 @@ public:
         juce::ValueTree original, copy;
     };
 
-    /** What every pass needs of an entry's copy, worked out once per snapshot. */
-    struct EntryKeys
+    /** What every pass needs of an entry's copy, worked out once per chunk. */
+    struct EntryTexts
     {
         juce::String searchText; ///< name, pack, title and producer in upper case, one per line
-        int idKey = -1;          ///< equal for equal store ids within the snapshot; -1 without one
-        int nameKey = 0;         ///< equal for equal names within the snapshot
-        int packKey = 0;         ///< equal for equal "pack" values ("User" for an empty one)
+        juce::String idText;     ///< the store id as a key (TreeIndex), empty without one
+        juce::String name;
+        juce::String pack;       ///< "pack", "User" for an empty one
+        bool hasId = false;
         bool hasPack = false;    ///< has a "pack" key
         bool hasPath = false;    ///< has a "path" key, so its pack may depend on the downloads folder
     };
 
-    /** The entries of a searched tree. Their keys are worked out by the first
-        pass that asks for them, on its own thread, so that taking a snapshot
-        costs the message thread no more than the copies. */
-    class Snapshot
+    /** An entry's texts, and its keys within one snapshot. */
+    struct EntryKeys
+    {
+        const EntryTexts* texts = nullptr;
+        int idKey = -1;          ///< equal for equal store ids within the snapshot; -1 without one
+        int nameKey = 0;         ///< equal for equal names within the snapshot
+        int packKey = 0;         ///< equal for equal "pack" values ("User" for an empty one)
+    };
+
+    /** A run of consecutive entries of a searched tree. Once in a snapshot it
+        never changes, so that the snapshots that follow share it for as long
+        as none of its entries changes: a snapshot after a change of one entry
+        costs a handful of chunks, not a copy of every entry. */
+    class Chunk
     {
     public:
         std::vector<Entry> entries;
 
-        auto begin() const noexcept { return entries.begin(); }
-        auto end() const noexcept   { return entries.end(); }
-        size_t size() const noexcept { return entries.size(); }
+        /** One per entry, in the same order; worked out by the first pass
+            that asks, on its own thread, so that publishing the chunk costs
+            the message thread nothing; safe to ask from any thread. */
+        const std::vector<EntryTexts>& texts() const;
+
+        /** Entries a chunk is made with when a tree is cut into chunks. */
+        static constexpr size_t preferredSize = 256;
+
+    private:
+        mutable std::once_flag textsMade;
+        mutable std::vector<EntryTexts> entryTexts;
+    };
+
+    /** The entries of a searched tree, in order: a list of shared, unchanging
+        chunks. Their keys are worked out by the first pass that asks for
+        them, on its own thread, so that taking a snapshot costs the message
+        thread no more than the list. */
+    class Snapshot
+    {
+    public:
+        Snapshot() = default;
+        explicit Snapshot (std::vector<std::shared_ptr<const Chunk>> chunks);
+
+        class Iterator
+        {
+        public:
+            explicit Iterator (std::vector<const Entry*>::const_iterator p) : at (p) {}
+            const Entry& operator*() const noexcept { return **at; }
+            const Entry* operator->() const noexcept { return *at; }
+            Iterator& operator++() noexcept { ++at; return *this; }
+            bool operator!= (const Iterator& other) const noexcept { return at != other.at; }
+            bool operator== (const Iterator& other) const noexcept { return at == other.at; }
+
+        private:
+            std::vector<const Entry*>::const_iterator at;
+        };
+
+        Iterator begin() const { return Iterator (entryIndex().begin()); }
+        Iterator end() const   { return Iterator (entryIndex().end()); }
+        size_t size() const noexcept { return count; }
+        const Entry& operator[] (size_t i) const { return *entryIndex()[i]; }
 
         /** One per entry, in the same order; safe to ask from any thread. */
         const std::vector<EntryKeys>& keys() const;
 
     private:
+        const std::vector<const Entry*>& entryIndex() const;
+
+        std::vector<std::shared_ptr<const Chunk>> chunks;
+        size_t count = 0;
+
+        // Made by the first pass that asks, like the keys.
+        mutable std::once_flag indexMade;
+        mutable std::vector<const Entry*> index;
         mutable std::once_flag keysMade;
         mutable std::vector<EntryKeys> entryKeys;
     };
@@ -63,6 +121,7 @@ public:
 
     struct Outcome
     {
+        juce::ValueTree results;           ///< the pass's own "Results" tree (SearchResults), which holds packs
         juce::ValueTree packs { "packs" }; ///< "All" first, then one node per pack, each with its "presets"
         juce::Array<juce::ValueTree> newPacks;  ///< the pack nodes made by the pass, "All" aside, in order
         juce::Array<juce::ValueTree> stale;     ///< library nodes to drop (Entry::original)

@@ -117,17 +117,25 @@ ResultFileChecks::Look ResultFileChecks::lookUp (const juce::ValueTree& result)
         start = ! std::exchange (queue->looking, true);
     }
 
+    // The looks that a screenful of rows asks for go to one job.
     if (start)
-    {
-        const auto shared = queue;
-        BackgroundJobs::add ([shared] { runLooks (shared); }, [shared]
+        jobStart.start ([this]
         {
-            const std::lock_guard<std::mutex> guard (shared->lock);
-            shared->abandoned = true;
+            startJob();
+            return true;
         });
-    }
 
     return look;
+}
+
+void ResultFileChecks::startJob()
+{
+    const auto shared = queue;
+    BackgroundJobs::add ([shared] { runLooks (shared); }, [shared]
+    {
+        const std::lock_guard<std::mutex> guard (shared->lock);
+        shared->abandoned = true;
+    });
 }
 
 void ResultFileChecks::forgetAll()

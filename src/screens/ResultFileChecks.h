@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SlicedWork.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
@@ -69,7 +71,13 @@ private:
     struct Queue;
     std::shared_ptr<Queue> queue;
 
+    // A job is started at a tick of the process's sliced work, so that
+    // waking a worker never adds to the turn of the message loop whose
+    // rows asked.
+    SlicedWork jobStart;
+
     static void runLooks (std::shared_ptr<Queue>);
+    void startJob();
     void takeAnswers();
 
     JUCE_DECLARE_NON_COPYABLE (ResultFileChecks)

@@ -66,6 +66,7 @@ SearchCols::SearchCols (InternalPlugin* p)
 void SearchCols::stopFollowingTheClient()
 {
     following = false;
+    rebuildTick.stop();
     client->removeChangeListener (this);
     packColumn->stopAddingCards();
 }
@@ -128,10 +129,13 @@ void SearchCols::updateFromResults()
 
 void SearchCols::postRebuild()
 {
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<SearchCols> (this)]
+    // Not a posted message: JUCE runs the messages posted while it works
+    // through its queue in the same turn, and new results come in a message.
+    // Rebuilds asked for before the tick make one.
+    rebuildTick.start ([this]
     {
-        if (auto* view = safe.getComponent())
-            view->updateFromResults();
+        updateFromResults();
+        return true;
     });
 }
 

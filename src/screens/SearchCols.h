@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MySharedData.h"
+#include "core/SlicedWork.h"
 #include "editor/ColorShiftingComponent.h"
 #include "screens/PurchaseWorker.h"
 
@@ -23,7 +24,9 @@ class InternalPlugin;
     Scrolling to the end of the right column, or "more", pages on.
 
     Message thread only: component work that a tree change asks for is posted
-    with a safe pointer, so it never runs on a view that has gone. Purchases
+    with a safe pointer, so it never runs on a view that has gone; a rebuild
+    waits for a tick of the process's sliced work, so that it never adds to
+    the turn of the message loop that brought the new results. Purchases
     are sent on a worker (PurchaseWorker); the message thread never waits. */
 class SearchCols : public ColorShiftingComponent,
                    public juce::ScrollBar::Listener,
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<PresetColumn> presetColumn;
     juce::Viewport packViewport, presetViewport;
     PurchaseWorker purchase;
+    SlicedWork rebuildTick;
 
     void itemClicked (int row, const juce::MouseEvent&);
     void packClicked (int index, const juce::MouseEvent&);

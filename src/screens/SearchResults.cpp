@@ -144,8 +144,13 @@ void SearchResults::addReplyEntries (juce::ValueTree& results, const juce::Value
 juce::ValueTree SearchResults::mergeLocalPass (const juce::ValueTree& localPacks, const juce::ValueTree& oldResults,
                                                const PackFiller& fill)
 {
-    auto results = makeEmpty();
-    results.appendChild (localPacks, nullptr);
+    auto results = localPacks.getParent();
+    if (! results.hasType (resultsType) || results.getNumChildren() != 1)
+    {
+        results = makeEmpty();
+        results.appendChild (localPacks, nullptr);
+    }
+
     HeldIds held;
 
     for (const auto& pack : oldResults.getChildWithName (packsId))

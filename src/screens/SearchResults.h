@@ -34,7 +34,9 @@ struct SearchResults
 
     /** A results tree made of a local pass's "packs" (whose new pack nodes the
         caller has filled), into which the entries that the old tree received
-        from the store meanwhile are added. */
+        from the store meanwhile are added. When the packs are already in a
+        results tree of their own (a pass makes one), that tree is the one
+        returned, so that no entry of the pass is put under a new parent. */
     static juce::ValueTree mergeLocalPass (const juce::ValueTree& localPacks, const juce::ValueTree& oldResults,
                                            const PackFiller& fill);
 

@@ -8,7 +8,9 @@
 
 /** The entries of a searched tree (its direct children), each with a private
     copy, kept in step with the tree by listening to it: a snapshot taken after
-    a change copies only the entries that changed since the last one.
+    a change copies only the entries that changed since the last one, and
+    shares every chunk of entries that did not change with the snapshots
+    before it, so that its cost does not grow with the library.
 
     The scanner changes the samples under the library's lock and tells this on
     its own thread, so the mirror is attached, detached and read under that
@@ -47,16 +49,37 @@ private:
     juce::ValueTree source;
     juce::CriticalSection& libraryLock;
 
+    /** A run of the source's entries. A published piece's chunk is in a
+        snapshot and never changes again: a change gives the piece a chunk
+        of its own first. An entry without a copy is to be copied (never in
+        a published piece). */
+    struct Piece
+    {
+        std::shared_ptr<LocalLibrarySearch::Chunk> chunk;
+        bool published = false;
+    };
+
+    struct Place
+    {
+        size_t piece = 0, offset = 0;
+    };
+
     std::mutex stateLock;
-    std::vector<LocalLibrarySearch::Entry> entries; ///< in the source's order; no copy: to be made
+    std::vector<Piece> pieces; ///< in the source's order
+    size_t total = 0;          ///< entries in all pieces
     bool changed = true;
-    size_t hint = 0; ///< where the last changed entry was
-    size_t copied = 0; ///< copySlice's place: the entries before it had copies
+    size_t hint = 0;           ///< where the last changed entry was
+    size_t copiedPiece = 0;    ///< copySlice's place
     std::shared_ptr<const LocalLibrarySearch::Snapshot> last;
 
     void restart();
     void entryChanged (const juce::ValueTree& tree);
     size_t indexOf (const juce::ValueTree& entry);
+    const LocalLibrarySearch::Entry* entryAt (size_t index) const;
+    Place placeOf (size_t index) const;
+    std::vector<LocalLibrarySearch::Entry>& editPiece (size_t piece);
+    void insertAt (size_t index, const juce::ValueTree& child);
+    LocalLibrarySearch::Entry removeAt (size_t index);
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;

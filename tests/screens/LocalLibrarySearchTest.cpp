@@ -1,5 +1,6 @@
 #include "core/Shared.h"
 #include "screens/LocalLibrarySearch.h"
+#include "screens/SearchResults.h"
 
 #include <gtest/gtest.h>
 
@@ -223,4 +224,38 @@ TEST (LocalLibrarySearch, ListedCopiesShareEqualTextsAndKeepEveryValueAndOrder)
     }
 
     EXPECT_EQ (source.getChild (2)["pack"].toString(), "Core");
+}
+
+// Taking a pass in puts none of its entries under a new parent: each would be
+// told, and a large library's pass holds tens of thousands.
+TEST (LocalLibrarySearch, APassIsTakenInWithoutMovingItsEntries)
+{
+    juce::ValueTree source ("presets");
+    for (int i = 0; i < 50; ++i)
+        source.appendChild (entry ({ { "name", "Preset " + juce::String (i) }, { "pack", i % 2 == 0 ? "Core" : "" }, { "id", i } }), nullptr);
+
+    auto outcome = search (source, "preset");
+
+    struct Moves : juce::ValueTree::Listener
+    {
+        int count = 0;
+        void valueTreeParentChanged (juce::ValueTree&) override { ++count; }
+    } moves;
+
+    auto listed = outcome.packs.getChildWithProperty ("name", "Core").getChildWithName ("presets").getChild (3);
+    listed.addListener (&moves);
+    outcome.packs.addListener (&moves);
+
+    // The store's page that came in meanwhile.
+    auto old = SearchResults::makeEmpty();
+    SearchResults::addEntry (old, entry ({ { "name", "Store" }, { "pack", "Night Drive" }, { "id", 900 } }), {});
+
+    auto merged = SearchResults::mergeLocalPass (outcome.packs, old, {});
+
+    EXPECT_EQ (moves.count, 0);
+    EXPECT_EQ (packNames (merged.getChildWithName ("packs")), juce::StringArray ({ "All", "Core", "User", "Night Drive" }));
+    EXPECT_EQ (namesIn (merged.getChildWithName ("packs"), "All").size(), 51);
+    EXPECT_TRUE (listed.isAChildOf (merged));
+    listed.removeListener (&moves);
+    outcome.packs.removeListener (&moves);
 }

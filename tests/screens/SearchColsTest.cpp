@@ -140,6 +140,34 @@ TEST_F (ResultColumns, TheColumnsMirrorTheResultsTreeAsItGrowsAndEmptyWhenItIsRe
     pumpMessages (50);
 }
 
+// New results come in a message (a finished search). JUCE runs every message
+// posted meanwhile in the same turn of its loop, so the columns fill at a
+// tick of their own rather than adding to that turn.
+TEST_F (ResultColumns, NewResultsAreShownInALaterTurnOfTheLoopThanTheMessageThatBringsThem)
+{
+    auto next = SearchResults::makeEmpty();
+    auto all = treeOf ("pack", { { "name", "All" }, { "id", -1 } });
+    for (int i = 0; i < 3; ++i)
+        all.getOrCreateChildWithName ("presets", nullptr).appendChild (treeOf ("object", { { "name", "Found " + juce::String (i) }, { "id", i } }), nullptr);
+    next.getOrCreateChildWithName ("packs", nullptr).appendChild (all, nullptr);
+
+    bool checked = false, shownInThatTurn = false;
+    juce::MessageManager::callAsync ([&]
+    {
+        results = next;
+        juce::MessageManager::callAsync ([&]
+        {
+            shownInThatTurn = ! packs().items.isEmpty() || ! rows().items.isEmpty();
+            checked = true;
+        });
+    });
+
+    ASSERT_TRUE (waitFor ([&] { return checked; }));
+    EXPECT_FALSE (shownInThatTurn);
+    ASSERT_TRUE (waitFor ([&] { return packs().items.size() == 1 && rows().items.size() == 3; }));
+    EXPECT_EQ (shownNames(), juce::StringArray ({ "Found 0", "Found 1", "Found 2" }));
+}
+
 TEST_F (ResultColumns, APackClickShowsItsListAndMoreAsksForItsContent)
 {
     addPack ("All", -1, 3);

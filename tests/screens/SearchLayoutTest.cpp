@@ -326,6 +326,9 @@ TEST_F (SearchLayouts, WithoutTheStoreItListsLocalResultsAndSaysOffline)
     ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending(); }));
     EXPECT_EQ (namesIn (screen->getResults(), "All"), juce::StringArray ({ "Deep Bass", "Sub Bass", "Bass Stab" }));
 
+    // The columns show the results at their next tick.
+    ASSERT_TRUE (waitFor ([&] { return screen->getColumns().getPresetColumn().items.size() == 3; }));
+
     // The notice shows beside the search row and hides no result and no control.
     const auto image = renderComponent (*screen);
     const auto notice = screen->getOfflineNoticeArea();

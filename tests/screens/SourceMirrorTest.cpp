@@ -22,9 +22,9 @@ namespace
         ASSERT_EQ ((int) snapshot.size(), source.getNumChildren()) << what;
         for (int i = 0; i < source.getNumChildren(); ++i)
         {
-            EXPECT_TRUE (snapshot.entries[(size_t) i].original == source.getChild (i)) << what << " at " << i;
-            EXPECT_TRUE (snapshot.entries[(size_t) i].copy.isEquivalentTo (source.getChild (i))) << what << " at " << i;
-            EXPECT_FALSE (snapshot.entries[(size_t) i].copy == source.getChild (i)) << what << ": a copy, not the entry";
+            EXPECT_TRUE (snapshot[(size_t) i].original == source.getChild (i)) << what << " at " << i;
+            EXPECT_TRUE (snapshot[(size_t) i].copy.isEquivalentTo (source.getChild (i))) << what << " at " << i;
+            EXPECT_FALSE (snapshot[(size_t) i].copy == source.getChild (i)) << what << ": a copy, not the entry";
         }
     }
 
@@ -76,6 +76,110 @@ TEST (SourceMirror, ASnapshotAfterAChangeCopiesOnlyTheEntriesItTouched)
         // Nothing since: the same snapshot.
         EXPECT_EQ (mirror.snapshot(), after) << c.what;
     }
+}
+
+// A snapshot after a change costs the same in a small library and a large
+// one: the entries it did not touch are shared with the snapshot before, not
+// handed out again one by one.
+TEST (SourceMirror, ASnapshotAfterAChangeHoldsNoNewHandleToMostEntries)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::ValueTree&)> change;
+    };
+
+    const Case cases[] = {
+        { "a property of one entry", [] (juce::ValueTree& s) { s.getChild (5000).setProperty ("dirty", true, nullptr); } },
+        { "one entry dropped near the start", [] (juce::ValueTree& s) { s.removeChild (3, nullptr); } },
+        { "one entry inserted near the start", [] (juce::ValueTree& s) { s.addChild (juce::ValueTree ("Preset", { { "name", "Early" } }), 2, nullptr); } },
+        { "one entry appended", [] (juce::ValueTree& s) { s.appendChild (juce::ValueTree ("Preset", { { "name", "New" } }), nullptr); } },
+        { "an entry moved across the library", [] (juce::ValueTree& s) { s.moveChild (10, 9000, nullptr); } },
+    };
+
+    constexpr int size = 10000;
+    juce::CriticalSection lock;
+    for (const auto& c : cases)
+    {
+        auto source = makeSource (size);
+        SourceMirror mirror (source, lock);
+        const auto before = mirror.snapshot();
+
+        std::vector<int> counts;
+        for (const auto& e : *before)
+            counts.push_back (e.copy.getReferenceCount());
+
+        c.change (source);
+        const auto after = mirror.snapshot();
+        EXPECT_EQ ((int) after->size(), source.getNumChildren()) << c.what;
+
+        int handedOut = 0;
+        size_t i = 0;
+        for (const auto& e : *before)
+            if (e.copy.getReferenceCount() > counts[i++])
+                ++handedOut;
+
+        EXPECT_LT (handedOut, size / 10) << c.what;
+    }
+}
+
+// However the changes fall (runs of insertions in one place, removals that
+// empty a stretch, moves), snapshots keep the source's order, and a pass over
+// one finds what a pass over a fresh copy finds.
+TEST (SourceMirror, SnapshotsFollowLongRunsOfChanges)
+{
+    juce::CriticalSection lock;
+    auto source = makeSource (1500);
+    SourceMirror mirror (source, lock);
+    juce::Random random (7);
+    auto kept = mirror.snapshot(); // keeps chunks shared between snapshots
+
+    for (int step = 0; step < 60; ++step)
+    {
+        const auto n = source.getNumChildren();
+        switch (step % 5)
+        {
+            case 0: // a run of insertions at one place
+                for (int i = 0; i < 200; ++i)
+                    source.addChild (juce::ValueTree ("Preset", { { "name", "In " + juce::String (step) + "." + juce::String (i) }, { "pack", "Inserted" } }), n / 3, nullptr);
+                break;
+            case 1: // a stretch removed
+                for (int i = 0; i < 300 && source.getNumChildren() > 1; ++i)
+                    source.removeChild (juce::jmin (700, source.getNumChildren() - 1), nullptr);
+                break;
+            case 2:
+                source.moveChild (random.nextInt (n), random.nextInt (n), nullptr);
+                source.moveChild (n - 1, 0, nullptr);
+                break;
+            case 3:
+                for (int i = 0; i < 20; ++i)
+                    source.getChild (random.nextInt (n)).setProperty ("pack", "Changed", nullptr);
+                break;
+            default:
+                source.appendChild (juce::ValueTree ("Preset", { { "name", "Last " + juce::String (step) }, { "pack", "Pack 1" } }), nullptr);
+                break;
+        }
+
+        const auto snapshot = mirror.snapshot();
+        expectMirrors (*snapshot, source, ("step " + juce::String (step)).toRawUTF8());
+        if (step % 7 == 0)
+            kept = snapshot;
+    }
+
+    const auto names = [] (const LocalLibrarySearch::Outcome& o)
+    {
+        juce::StringArray all;
+        for (const auto& pack : o.packs)
+            for (const auto& e : pack.getChildWithName ("presets"))
+                all.add (pack["name"].toString() + "/" + e["name"].toString());
+        return all;
+    };
+
+    const auto never = [] { return false; };
+    const auto mirrored = LocalLibrarySearch::run (*mirror.snapshot(), "1", {}, never);
+    const auto fresh = LocalLibrarySearch::run (*LocalLibrarySearch::takeSnapshot (source), "1", {}, never);
+    EXPECT_EQ (names (mirrored), names (fresh));
+    EXPECT_GT (names (fresh).size(), 100);
 }
 
 TEST (SourceMirror, ChangesMadeOnAnotherThreadUnderTheLibraryLockAreMirrored)
@@ -138,5 +242,5 @@ TEST (SourceMirror, CopiesAreMadeInSlicesThatFollowChangesBetweenThem)
 
     const auto snapshot = mirror.snapshot();
     expectMirrors (*snapshot, source, "after the slices");
-    EXPECT_TRUE (snapshot->entries[2].copy.hasProperty ("owned")) << "changed behind the slices' place";
+    EXPECT_TRUE ((*snapshot)[2].copy.hasProperty ("owned")) << "changed behind the slices' place";
 }
