@@ -69,7 +69,7 @@ AP_Layout::AP_Layout (juce::Component* c, InternalPlugin& p)
       quickLaunch (p),
       plugin (p),
       presetsComboBox (&p),
-      tooltipWindow (std::make_unique<juce::TooltipWindow> (nullptr, tooltipDelayMs))
+      tooltips (*this, tooltipDelayMs)
 {
     jassert (content != nullptr);
     addAndMakeVisible (content.get());
@@ -81,8 +81,6 @@ AP_Layout::AP_Layout (juce::Component* c, InternalPlugin& p)
     addAndMakeVisible (enabledButton);
     addAndMakeVisible (liveButton);
     addChildComponent (quickLaunch);
-
-    tooltipWindow->setOpaque (false);
 
     setStarImage (favouritesButton);
     favouritesButton.setClickingTogglesState (true);
@@ -138,7 +136,6 @@ AP_Layout::AP_Layout (juce::Component* c, InternalPlugin& p)
 AP_Layout::~AP_Layout()
 {
     plugin.removeListener (this);
-    tooltipWindow.reset();
 
     // The colour panel deletes itself when it closes; one still open goes
     // with the bar, on the thread that closes the editor, not at shutdown.
@@ -280,6 +277,7 @@ void AP_Layout::paintOverChildren (juce::Graphics& g)
 void AP_Layout::openScreen (const juce::String& title, juce::Component* screen)
 {
     SettingsWindow::open (title, screen, &plugin);
+    tooltips.watchWindows();
 }
 
 void AP_Layout::buttonClicked (juce::Button* b)
@@ -307,6 +305,7 @@ void AP_Layout::buttonClicked (juce::Button* b)
     else if (b == &browseButton)
     {
         TopBarScreens::openPresetBrowser (plugin);
+        tooltips.watchWindows();
     }
     else if (b == &nextButton)
     {

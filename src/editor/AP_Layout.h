@@ -4,6 +4,7 @@
 #include "editor/BV_Button.h"
 #include "editor/BarHighlight.h"
 #include "editor/CPU_Monitor.h"
+#include "editor/HoverTooltips.h"
 #include "editor/ColorShiftingComponent.h"
 #include "editor/MetronomeWidget.h"
 #include "editor/NotificationScreen.h"
@@ -87,9 +88,9 @@ public:
     juce::TextButton debugButton { "DEBUG" };
 
     BarHighlight highlight;
+    HoverTooltips tooltips;
 
 private:
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     juce::Point<int> vectorToScreenCentre() const;
     void openScreen (const juce::String& title, juce::Component* screen);

@@ -228,6 +228,38 @@ TEST_F (EditorMouse, TheMainMenuOpensTheScreensInWindows)
     }
 }
 
+// The tips of the bar, and of the windows it opens, show under the pointer;
+// with the pointer away from every window of the plug-in there is no tooltip
+// window (nor its timer and JUCE's polling of the pointer for it).
+TEST_F (EditorMouse, TipsShowInTheEditorAndInTheWindowsItOpens)
+{
+    input.moveTo ({ 2, 2 });
+    openWindow();
+    auto& bar = scene->bar();
+    const auto tipShows = [&bar] { auto* w = bar.tooltips.getWindow(); return w != nullptr && w->isVisible(); };
+    pumpMessages (300);
+    EXPECT_EQ (bar.tooltips.getWindow(), nullptr);
+
+    input.moveTo (DesktopInput::centreOf (bar.saveButton));
+    EXPECT_TRUE (waitFor (tipShows)) << "save button";
+
+    click (bar.browseButton);
+    ASSERT_TRUE (waitFor ([] { return SettingsWindow::getOpenWindows().size() == 1; }));
+    auto* browser = SettingsWindow::getOpenWindows()[0];
+    ASSERT_TRUE (waitFor ([&] { return browser->isShowing(); }));
+
+    // Entered from outside, the browser's window serves tips as the editor's does.
+    input.moveTo ({ 2, 2 });
+    EXPECT_TRUE (waitFor ([&bar] { return bar.tooltips.getWindow() == nullptr; }));
+    input.moveTo (browser->getScreenBounds().getCentre());
+    EXPECT_NE (bar.tooltips.getWindow(), nullptr) << "the browser's window";
+
+    input.moveTo ({ 2, 2 });
+    EXPECT_TRUE (waitFor ([&bar] { return bar.tooltips.getWindow() == nullptr; }));
+    browser->close();
+    waitFor ([] { return SettingsWindow::getOpenWindows().isEmpty(); });
+}
+
 // "Live" clicked on and off again with the mouse: "Enabled" is as it was before.
 TEST_F (EditorMouse, TurningLiveOffRestoresTheEnabledStateFromBefore)
 {
