@@ -1,4 +1,5 @@
 #include "platform/NativeWindows.h"
+#include "support/DesktopInput.h"
 #include "support/GuiTestSupport.h"
 #include "support/WindowShapeProbe.h"
 
@@ -9,6 +10,9 @@ TEST (NativeWindows, ClipsATopLevelWindowToAnAreaOfItAndBackToTheWhole)
     if (! hasDisplay())
         GTEST_SKIP() << "needs the test display";
 
+    // The window goes on the shared test display, where JUCE's decoration
+    // hints may be refused without a window manager.
+    const DesktopInput displayHeld;
     juce::Component window;
     window.setBounds (120, 90, 300, 60);
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
