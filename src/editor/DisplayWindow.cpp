@@ -2,6 +2,7 @@
 
 #include "editor/PaintHelpers.h"
 #include "editor/SkinPalette.h"
+#include "platform/NativeWindows.h"
 
 #include <atomic>
 
@@ -35,6 +36,8 @@ DisplayWindow::DisplayWindow (const juce::String& t)
     setInterceptsMouseClicks (false, false);
     setWantsKeyboardFocus (false);
     setOpaque (false);
+
+    box.onChange = [this] { followBox(); };
 
     toFront (false);
     setAlwaysOnTop (true);
@@ -97,6 +100,8 @@ void DisplayWindow::start (const juce::String& t)
     step = Step::prepare;
     charactersPrepared = 0;
     setBounds (sizeFor (text).withCentre (findMainUserArea().getCentre()));
+    box.setBounds (getLocalBounds());
+    box.setAlpha (1.0f);
     repaint();
     startTimer (stepMs);
 }
@@ -119,8 +124,20 @@ void DisplayWindow::timerCallback()
             }
 
             // The spare's window is there already: it is shown at the next step.
-            step = isOnDesktop() ? Step::show : Step::makeWindow;
-            startTimer (step == Step::show ? stepMs : tickMs - stepMs);
+            step = isOnDesktop() ? Step::show : Step::askDisplay;
+            startTimer (stepMs);
+            return;
+
+        case Step::askDisplay:
+            NativeWindows::canClip();
+            step = Step::loadTextTables;
+            startTimer (stepMs);
+            return;
+
+        case Step::loadTextTables:
+            NativeWindows::loadTextTables();
+            step = Step::makeWindow;
+            startTimer (tickMs - 3 * stepMs);
             return;
 
         case Step::makeWindow:
@@ -140,7 +157,7 @@ void DisplayWindow::timerCallback()
     }
 
     ticks += 1.0f;
-    if (! animator->isAnimating (this))
+    if (! animator->isAnimating (&box))
         finish();
 }
 
@@ -194,17 +211,31 @@ void DisplayWindow::makeHiddenWindow()
 
 void DisplayWindow::showAndFade()
 {
+    // Clipped to the whole box before it is seen (a spare's window may still
+    // hold its last toast's clip).
+    followBox();
     setVisible (true);
 
-    const auto b = getBounds();
-    const juce::Rectangle<int> centreHalf (b.getX() + b.getWidth() / 2 / 2, b.getY() + b.getHeight() / 2 / 2,
-                                           b.getWidth() / 2, b.getHeight() / 2);
-    animator->animateComponent (this, centreHalf, 0.0f, fadeMs, false, 0.1, 1.0);
+    const auto b = getLocalBounds();
+    const juce::Rectangle<int> centreHalf (b.getWidth() / 2 / 2, b.getHeight() / 2 / 2, b.getWidth() / 2, b.getHeight() / 2);
+    animator->animateComponent (&box, centreHalf, 0.0f, fadeMs, false, 0.1, 1.0);
+}
+
+void DisplayWindow::followBox()
+{
+    setAlpha (box.getAlpha());
+    if (isOnDesktop())
+        NativeWindows::clipTo (*this, box.getBounds());
+    repaint();
 }
 
 void DisplayWindow::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth(), h = (float) getHeight();
+    g.reduceClipRegion (box.getBounds());
+    g.setOrigin (box.getPosition());
+
+    const auto area = box.getLocalBounds();
+    const auto w = (float) area.getWidth(), h = (float) area.getHeight();
     const auto f = 1.0f - ticks / ticksToDark;
     const auto turn = hueTurn * f;
 
@@ -215,9 +246,9 @@ void DisplayWindow::paint (juce::Graphics& g)
 
     const auto outline = findSkinColour (*this, P::contrastColourId).withRotatedHue (turn);
     g.setGradientFill (juce::ColourGradient (outline, w / 3.0f, h / 3.0f, turnedAndScaled (outline, 0.0f, 1.6f), w, h, true));
-    g.drawRect (getLocalBounds().toFloat(), 1.0f);
+    g.drawRect (area.toFloat(), 1.0f);
 
     g.setColour (findSkinColour (*this, P::textColourId).withRotatedHue (turn));
     g.setFont (textFontFor (h));
-    g.drawFittedText (text, getLocalBounds(), juce::Justification::centred, 1, 0.1f);
+    g.drawFittedText (text, area, juce::Justification::centred, 1, 0.1f);
 }

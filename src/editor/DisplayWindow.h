@@ -13,7 +13,12 @@
     round trips, too long for one message. So while an editor is open (it
     holds a WindowKeeper), a toast that has faded does not delete itself:
     it hides its window and waits as the spare, which the next toast reuses.
-    Otherwise, and when a spare already waits, it deletes itself. */
+    Otherwise, and when a spare already waits, it deletes itself.
+
+    For the same reason the window keeps its size while the toast fades: the
+    box is drawn shrinking inside it and the window is clipped to the box
+    (NativeWindows), so that it looks as if the window itself shrank. Only the
+    window's opacity follows the fade. */
 class DisplayWindow : public ColorShiftingComponent,
                       private juce::Timer,
                       public juce::DeletedAtShutdown
@@ -41,6 +46,10 @@ public:
     /** The toast's size for a text: 15 per character (code point) plus 80, by 60. */
     static juce::Rectangle<int> sizeFor (const juce::String& text);
 
+    /** The box as drawn now, in the toast's own coordinates: the whole toast
+        until its fade shrinks it about its centre. */
+    juce::Rectangle<int> getBoxBounds() const noexcept { return box.getBounds(); }
+
     /** Timer ticks since the toast was shown on the desktop. */
     float getTicks() const noexcept { return ticks; }
     const juce::String& getText() const noexcept { return text; }
@@ -55,18 +64,33 @@ private:
         text is drawn off-screen soon after construction, for about a
         millisecond per tick (the first use of the typeface's glyphs, each of
         which reads its kerning with every other glyph of the face), the
-        native window is made unmapped at the first regular tick (its round
-        trips to the window system) and mapped a short step later (its first
-        paint follows), when the fade starts. The spare's window is there
-        already: it is mapped a short step after the text is drawn.
+        display is asked once whether it can clip windows and the X library
+        reads its text tables (each once per process, see NativeWindows), the
+        native window is made unmapped at the first regular tick (its
+        round trips to the window system) and mapped a short step later (its
+        first paint follows), when the fade starts. The spare's window is
+        there already: it is mapped a short step after the text is drawn.
         Calls posted from one step would not do: the event loop runs every
         message posted meanwhile in the same pass. */
-    enum class Step { prepare, makeWindow, show, fading };
+    enum class Step { prepare, askDisplay, loadTextTables, makeWindow, show, fading };
     static constexpr int stepMs = 10, glyphStepMs = 1;
     static constexpr double glyphBudgetMs = 1.0;
 
+    /** What the fade moves: never on the screen nor in the toast (a child
+        would be shown by the animator, and ask the window system whether it
+        is showing at each move), it carries the box's bounds and alpha for
+        the animator and tells the toast of each change. */
+    struct FadingBox : juce::Component
+    {
+        std::function<void()> onChange;
+        void moved() override        { if (onChange != nullptr) onChange(); }
+        void resized() override      { if (onChange != nullptr) onChange(); }
+        void alphaChanged() override { if (onChange != nullptr) onChange(); }
+    };
+
     float ticks = 0.0f;
     juce::String text;
+    FadingBox box;
     std::unique_ptr<juce::ComponentAnimator> animator;
     Step step = Step::prepare;
     int charactersPrepared = 0;
@@ -77,6 +101,7 @@ private:
     void prepareGlyphs();
     void makeHiddenWindow();
     void showAndFade();
+    void followBox();
     void finish();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DisplayWindow)

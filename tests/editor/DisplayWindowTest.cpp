@@ -6,6 +6,7 @@
 #include "support/HostHarness.h"
 #include "support/RealtimeProbe.h"
 #include "support/TestProcessor.h"
+#include "support/WindowShapeProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -111,9 +112,10 @@ TEST (Toasts, OneShownFromAWorkerThreadShrinksFadesAndIsGoneAfterTwoSeconds)
 
     pumpMessages (1000);
     ASSERT_NE (toast, nullptr) << "still fading after one second";
-    EXPECT_LT (toast->getWidth(), start.getWidth());
-    EXPECT_LT (toast->getHeight(), start.getHeight());
-    EXPECT_LE (toast->getBounds().getCentre().getDistanceFrom (start.getCentre()), 1) << "shrinks about its centre";
+    const auto box = toast->getBoxBounds() + toast->getScreenPosition();
+    EXPECT_LT (box.getWidth(), start.getWidth());
+    EXPECT_LT (box.getHeight(), start.getHeight());
+    EXPECT_LE (box.getCentre().getDistanceFrom (start.getCentre()), 1) << "shrinks about its centre";
     EXPECT_LT (toast->getAlpha(), 1.0f);
 
     // Its colours turn with its own timer, which a busy machine may call late.
@@ -124,6 +126,62 @@ TEST (Toasts, OneShownFromAWorkerThreadShrinksFadesAndIsGoneAfterTwoSeconds)
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return toast == nullptr; }, 20000));
     EXPECT_GE (juce::Time::getMillisecondCounter() - appeared, (juce::uint32) DisplayWindow::fadeMs - 60);
+}
+
+// Moving or resizing a window costs JUCE several round trips to the window
+// system for each event that comes back: the fade keeps its window as it is
+// and clips it to the box instead, so that the toast looks as before with
+// or without a compositor.
+TEST (Toasts, FadeInsideTheirWindowClippedToTheShrinkingBox)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs the test display";
+
+    const OnTheTestDisplay display;
+
+    juce::Component::SafePointer<DisplayWindow> toast (DisplayWindow::show ("New Presets Installed"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return toast == nullptr || (toast->isVisible() && toast->isOnDesktop()); }, 20000));
+    ASSERT_NE (toast, nullptr);
+    const auto window = toast->getScreenBounds();
+    const auto peerBounds = toast->getPeer()->getBounds();
+
+    // Looked at between messages, to the end of the fade.
+    int looks = 0, shrinks = 0, wrongClips = 0;
+    auto lastBox = toast->getBoxBounds();
+    float lastAlpha = toast->getAlpha();
+    bool moved = false, grew = false, brightened = false, offCentre = false;
+    for (;;)
+    {
+        pumpMessages (5);
+        if (toast == nullptr || ! toast->isVisible() || toast->getTicks() >= 30.0f)
+            break;
+
+        ++looks;
+        const auto box = toast->getBoxBounds();
+        moved |= toast->getScreenBounds() != window || toast->getPeer()->getBounds() != peerBounds;
+        grew |= box.getWidth() > lastBox.getWidth() || box.getHeight() > lastBox.getHeight();
+        brightened |= toast->getAlpha() > lastAlpha;
+        offCentre |= box.getCentre().getDistanceFrom (toast->getLocalBounds().getCentre()) > 1;
+        shrinks += box != lastBox ? 1 : 0;
+        wrongClips += windowShapeOf (*toast).getBounds() != box ? 1 : 0;
+        lastBox = box;
+        lastAlpha = toast->getAlpha();
+    }
+
+    EXPECT_GT (looks, 20);
+    EXPECT_GT (shrinks, 10);
+    EXPECT_FALSE (moved) << "the window keeps its place and size";
+    EXPECT_FALSE (grew);
+    EXPECT_FALSE (brightened) << "the window's opacity follows the box";
+    EXPECT_FALSE (offCentre);
+    EXPECT_EQ (wrongClips, 0) << "the window shows the box alone";
+    if (toast != nullptr)
+    {
+        EXPECT_LT (toast->getBoxBounds().getWidth(), window.getWidth() * 9 / 10);
+        EXPECT_LT (toast->getAlpha(), 0.75f);
+        saveSnapshot (renderComponent (*toast), "toast-fading-clipped");
+        delete toast.getComponent();
+    }
 }
 
 TEST (Toasts, MakeTheirWindowUnmappedAndShowItAtALaterTickWhereTheyStood)
@@ -177,7 +235,7 @@ TEST (Toasts, MakeTheirWindowUnmappedAndShowItAtALaterTickWhereTheyStood)
         EXPECT_EQ (toast->getTicks(), 0.0f) << "shown before its fade has begun";
         EXPECT_FALSE (toast->hasKeyboardFocus (true));
 
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return toast == nullptr || toast->getWidth() < onScreen.getWidth(); }, 20000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return toast == nullptr || toast->getBoxBounds().getWidth() < onScreen.getWidth(); }, 20000));
         EXPECT_NE (toast, nullptr) << "it shrinks once shown";
         delete toast.getComponent();
     }
@@ -314,8 +372,10 @@ TEST (Toasts, WhileAnEditorIsOpenFadedToastsLeaveOneHiddenWindowThatTheNextReuse
             EXPECT_EQ (spare->getAlpha(), 1.0f);
             EXPECT_EQ (spare->getTicks(), 0.0f);
             EXPECT_FALSE (spare->hasKeyboardFocus (true));
+            EXPECT_EQ (spare->getBoxBounds(), spare->getLocalBounds());
+            EXPECT_EQ (windowShapeOf (*spare).getBounds(), spare->getLocalBounds()) << "no longer clipped to the last toast's box";
 
-            ASSERT_TRUE (pumpMessagesUntil ([&] { return spare == nullptr || spare->getWidth() < DisplayWindow::sizeFor (k.text).getWidth(); }, 5000));
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return spare == nullptr || spare->getBoxBounds().getWidth() < DisplayWindow::sizeFor (k.text).getWidth(); }, 5000));
             ASSERT_TRUE (pumpMessagesUntil ([&] { return spare == nullptr || DisplayWindow::getSpare() != nullptr; }, 20000));
             ASSERT_NE (spare, nullptr) << "kept for the next toast";
             EXPECT_FALSE (spare->isVisible()) << "gone from sight";
