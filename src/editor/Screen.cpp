@@ -1,5 +1,6 @@
 #include "editor/Screen.h"
 
+#include "editor/KeptDrawing.h"
 #include "editor/PaintHelpers.h"
 #include "platform/Compositor.h"
 
@@ -7,6 +8,12 @@ namespace
 {
     constexpr int defaultWidth = 300, defaultHeight = 450;
     constexpr juce::uint8 dimmingAlpha = 0xb2;
+
+    // The longest an arriving screen waits for a paint it asked for.
+    constexpr int mostTicksToWait = 8;
+
+    // The most bands a first drawing is made in.
+    constexpr int mostBands = 12;
 
     juce::Array<Screen*>& openScreens()
     {
@@ -81,6 +88,7 @@ juce::Array<Screen*> Screen::getOpenScreens()
 void Screen::leaveTheDisplay()
 {
     stopTimer();
+    releaseKeptDrawing();
     if (step != Step::arrived)
         step = Step::nowhere;
     setVisible (false);
@@ -93,23 +101,27 @@ void Screen::timerCallback()
         case Step::makeWindow:
             // Unmapped: neither the mapping nor the first paint falls in this message.
             setVisible (false);
+            if (hostedWindow != nullptr && hostedWindow->getCachedComponentImage() == nullptr)
+            {
+                keptDrawing = new KeptDrawing (*hostedWindow);
+                hostedWindow->setCachedComponentImage (keptDrawing);
+            }
             addToDesktop (juce::ComponentPeer::windowIsTemporary);
-            step = Step::prepareImage;
+            step = Step::drawBands;
             return;
 
-        case Step::prepareImage:
-            // The window's first paint makes the image it is drawn into (shared
-            // memory, and a round trip to the window system): it is made here,
-            // drawn while unmapped, so that the paint after the mapping only draws.
-            if (auto* peer = getPeer())
-            {
-                peer->repaint (getLocalBounds());
-                peer->performAnyPendingRepaintsNow();
-            }
-            step = Step::show;
+        case Step::drawBands:
+            // The first paint writes every page of two fresh images (the
+            // window's shared-memory image and the kept drawing) and draws the
+            // whole content: spread over bands while the window is unmapped,
+            // so that the paint after the mapping only copies.
+            if (drawNextBand())
+                step = Step::show;
             return;
 
         case Step::show:
+            painted = false;
+            ticksWaited = 0;
             setVisible (true);
             step = Step::bringToFront;
             return;
@@ -120,6 +132,12 @@ void Screen::timerCallback()
             // toFront would only add its round trip to the window system.
             if (hostedWindow != nullptr)
                 hostedWindow->toFront (true);
+            step = Step::letGoOfDrawing;
+            return;
+
+        case Step::letGoOfDrawing:
+            if (! letGoOfDrawing())
+                return;
             step = Step::arrived;
             break;
 
@@ -131,10 +149,71 @@ void Screen::timerCallback()
     stopTimer();
 }
 
+bool Screen::drawNextBand()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || getWidth() <= 0 || getHeight() <= 0)
+        return true;
+
+    // A band whose paint the window system held back (the last image not yet
+    // taken) is painted first, alone; a window system that never takes it
+    // holds the arrival back for a few ticks only.
+    if (! painted && ++ticksWaited < mostTicksToWait)
+    {
+        peer->performAnyPendingRepaintsNow();
+        return false;
+    }
+
+    ticksWaited = 0;
+
+    // A screen that dims the whole display comes in larger bands, so that
+    // it still arrives within a few frames.
+    const auto rows = juce::jmax (1, pixelsPerBand / getWidth(), (getHeight() + mostBands - 1) / mostBands);
+    const auto band = juce::Rectangle<int> (0, bandsDrawn * rows, getWidth(), rows).getIntersection (getLocalBounds());
+    if (band.isEmpty())
+        return true;
+
+    // The corner pixels make the window's image as large as the window from
+    // the first band on: that image is sized to the area each paint covers.
+    painted = false;
+    ++bandsDrawn;
+    peer->repaint ({ 0, 0, 1, 1 });
+    peer->repaint ({ getWidth() - 1, getHeight() - 1, 1, 1 });
+    peer->repaint (band);
+    peer->performAnyPendingRepaintsNow();
+    return false;
+}
+
+bool Screen::letGoOfDrawing()
+{
+    // Later paints draw only what changed: keeping the drawing would add a
+    // copy to each. It is kept until the mapped window has been painted from
+    // it (a few ticks at most; a window system that never paints it gets the
+    // window drawn straight through once more).
+    if (! painted && ++ticksWaited < mostTicksToWait)
+        return false;
+
+    releaseKeptDrawing();
+    return true;
+}
+
+void Screen::releaseKeptDrawing()
+{
+    if (keptDrawing != nullptr && hostedWindow != nullptr && hostedWindow->getCachedComponentImage() == keptDrawing)
+        keptDrawing->letGo();
+    keptDrawing = nullptr;
+}
+
 void Screen::paint (juce::Graphics& g)
 {
     if (dims)
         g.fillAll (juce::Colours::black.withAlpha (dimmingAlpha));
+}
+
+void Screen::paintOverChildren (juce::Graphics&)
+{
+    // Reached by every paint of the window, also where an opaque window hides the screen.
+    painted = true;
 }
 
 void Screen::childBoundsChanged (juce::Component* child)
@@ -184,6 +263,7 @@ void Screen::componentBeingDeleted (juce::Component& c)
 
 void Screen::forgetWindow()
 {
+    releaseKeptDrawing();
     hostedWindow->removeComponentListener (this);
     [[maybe_unused]] auto* released = hostedWindow.release();
 }

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class KeptDrawing;
+
 /** A temporary desktop window over the main display's user area that dims it
     and hosts one window (as a rule a SettingsWindow) centred on it. Where the
     display has no compositing manager, which would draw the dimming opaque,
@@ -23,9 +25,12 @@ public:
     /** How the screen reaches the display: at once, in its constructor, or
         in steps, each at a timer tick of its own, so that no single message
         holds the message thread for long (a window with a large content):
-        the native window is made unmapped, then mapped (which stacks it
-        in front; its first paint follows), then the hosted window is brought
-        to the front within it. */
+        the native window is made unmapped; its first drawing is made while
+        it is unmapped, a band at a tick, and the hosted window keeps it
+        (KeptDrawing); then the window is mapped (which stacks it in front;
+        its first paint after that only copies what was kept), then the
+        hosted window is brought to the front within it; once the mapped
+        window has been painted, nothing is kept any more. */
     enum class Arrival { atOnce, inSteps };
 
     /** Takes ownership of the window; a window without width is given 300 by
@@ -39,6 +44,7 @@ public:
     static juce::Array<Screen*> getOpenScreens();
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void childrenChanged() override;
     void childBoundsChanged (juce::Component*) override;
@@ -47,8 +53,14 @@ public:
     bool dimsTheDisplay() const noexcept { return dims; }
 
     /** True once the screen is on the display, mapped and in front (at once
-        for a screen that arrives at once and has a main display). */
-    bool hasArrived() const noexcept { return step == Step::arrived; }
+        for a screen that arrives at once and has a main display). A screen
+        arriving in steps lets go of its kept drawing a little later. */
+    bool hasArrived() const noexcept { return step == Step::letGoOfDrawing || step == Step::arrived; }
+
+    /** How many bands of the first drawing have been asked for so far (a
+        screen arriving in steps); the last one asked for may still be
+        waiting for its paint. */
+    int getBandsDrawn() const noexcept { return bandsDrawn; }
 
     /** Hides the screen for good: a screen still arriving stops on its way. */
     void leaveTheDisplay();
@@ -57,14 +69,29 @@ public:
         ticks would otherwise fall in the same timer message. */
     static constexpr int stepMs = 8;
 
+    /** The most pixels a band of the first drawing covers (whole rows), but
+        for screens so large that they would need more than a dozen bands. */
+    static constexpr int pixelsPerBand = 48 * 1024;
+
 private:
-    enum class Step { makeWindow, prepareImage, show, bringToFront, arrived, nowhere };
+    enum class Step { makeWindow, drawBands, show, bringToFront, letGoOfDrawing, arrived, nowhere };
 
     std::unique_ptr<juce::Component> hostedWindow;
     const bool dims;
     Step step = Step::nowhere;
+    int bandsDrawn = 0, ticksWaited = 0;
+    bool painted = true;
+    KeptDrawing* keptDrawing = nullptr;
 
     void timerCallback() override;
+
+    /** Draws the next band of the first drawing; true once every band is drawn. */
+    bool drawNextBand();
+
+    /** Ends the keeping of the window's drawing once the mapped window was
+        painted (or a few ticks have passed); true once done. */
+    bool letGoOfDrawing();
+    void releaseKeptDrawing();
 
     void componentVisibilityChanged (juce::Component&) override;
     void componentBeingDeleted (juce::Component&) override;

@@ -209,6 +209,7 @@ TEST_F (ClosingWindowsTest, AWindowArrivingInStepsClosedOrLeftByItsProcessorAtAn
     const Case stages[] = {
         { "before it has a native window", [] (Screen&) { return true; } },
         { "made unmapped", [] (Screen& s) { return s.isOnDesktop(); } },
+        { "drawn in part, unmapped", [] (Screen& s) { return s.getBandsDrawn() >= 2 && ! s.isVisible(); } },
         { "mapped, not yet in front", [] (Screen& s) { return s.isVisible() && ! s.hasArrived(); } },
         { "arrived", [] (Screen& s) { return s.hasArrived(); } },
     };

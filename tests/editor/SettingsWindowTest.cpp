@@ -1,3 +1,4 @@
+#include "editor/KeptDrawing.h"
 #include "editor/Screen.h"
 #include "editor/SettingsWindow.h"
 #include "support/DesktopInput.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 // Windows are driven as a user drives them: real pointer events on the test
@@ -81,6 +83,86 @@ namespace
             SettingsWindows::SetUp();
         }
     };
+}
+
+namespace
+{
+    /** A tall content of thin rows, each noting the state of its screen
+        whenever it is drawn. */
+    struct RowsPanel : juce::Component
+    {
+        struct Drawn { int band; bool mapped; bool kept; };
+
+        struct Row : juce::Component
+        {
+            explicit Row (RowsPanel& p) : panel (p) {}
+
+            void paint (juce::Graphics& g) override
+            {
+                g.fillAll (juce::Colour::fromHSV ((float) getY() / 800.0f, 0.6f, 0.7f, 1.0f));
+                auto* screen = findParentComponentOfClass<Screen>();
+                auto* window = findParentComponentOfClass<SettingsWindow>();
+                const auto* kept = window != nullptr ? dynamic_cast<KeptDrawing*> (window->getCachedComponentImage()) : nullptr;
+                panel.drawn.push_back ({ screen != nullptr ? screen->getBandsDrawn() : -1,
+                                         screen != nullptr && screen->isVisible(),
+                                         kept != nullptr && ! kept->isLettingGo() });
+                ++count;
+            }
+
+            RowsPanel& panel;
+            int count = 0;
+        };
+
+        RowsPanel()
+        {
+            for (int i = 0; i < 80; ++i)
+            {
+                rows.push_back (std::make_unique<Row> (*this));
+                addAndMakeVisible (*rows.back());
+                rows.back()->setBounds (0, 10 * i, 600, 10);
+            }
+            setSize (600, 800);
+        }
+
+        std::vector<std::unique_ptr<Row>> rows;
+        std::vector<Drawn> drawn;
+    };
+}
+
+// A large window's first drawing is made before it is mapped, a band at a
+// time in messages of their own; the mapped window shows that drawing
+// without drawing its content again, and then stops keeping it.
+TEST_F (SettingsWindows, AWindowArrivingInStepsIsDrawnABandAtATickWhileUnmappedAndShownFromThatDrawing)
+{
+    auto* panel = new RowsPanel();
+    auto* window = SettingsWindow::openInSteps ("Rows", panel, nullptr);
+    juce::Component::SafePointer<Screen> screen (dynamic_cast<Screen*> (window->getParentComponent()));
+    ASSERT_NE (screen, nullptr);
+    ASSERT_TRUE (waitFor ([&] { return screen == nullptr || screen->hasArrived(); }));
+    ASSERT_NE (screen, nullptr);
+    pumpMessages (300);
+
+    std::map<int, int> rowsPerBand;
+    for (const auto& d : panel->drawn)
+    {
+        if (! d.mapped)
+            ++rowsPerBand[d.band];
+        EXPECT_FALSE (d.mapped && d.kept) << "a row drawn again while its first drawing is shown";
+    }
+
+    EXPECT_GE (rowsPerBand.size(), 5u) << "drawn in bands";
+    for (const auto& [band, rows] : rowsPerBand)
+    {
+        EXPECT_GT (band, 0) << "nothing drawn before the bands";
+        EXPECT_LE (rows, 16) << "band " << band;
+    }
+
+    for (const auto& row : panel->rows)
+        EXPECT_GE (row->count, 1) << "row at " << row->getY() << " drawn before the mapping";
+
+    const auto* kept = dynamic_cast<KeptDrawing*> (window->getCachedComponentImage());
+    EXPECT_TRUE (kept == nullptr || kept->isLettingGo()) << "nothing kept once arrived and painted";
+    EXPECT_TRUE (window->isShowing());
 }
 
 // With a compositing manager running, which draws the dimming as a dimming.

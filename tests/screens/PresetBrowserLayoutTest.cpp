@@ -27,9 +27,11 @@ namespace
 
         PresetBrowserLayout* open()
         {
+            // Opened as a user sees it: the window has reached the display.
             auto* browser = PresetBrowserLayout::open (processor);
             window = SettingsWindow::getOpenWindows().getLast();
-            pumpMessages (50);
+            juce::Component::SafePointer<Screen> screen (Screen::getOpenScreens().getLast());
+            waitFor ([&] { return screen == nullptr || screen->hasArrived(); });
             return browser;
         }
 
