@@ -4,7 +4,7 @@
 set -eu
 
 packages="cmake g++ make pkg-config ccache juce-modules-source juce-modules-source-data
-libgtest-dev libbenchmark-dev libcpp-httplib-dev libxtst-dev xvfb xauth x11-apps strace"
+libgtest-dev libbenchmark-dev libcpp-httplib-dev libxext-dev libxtst-dev xvfb xauth x11-apps strace"
 
 missing=""
 for p in $packages; do
