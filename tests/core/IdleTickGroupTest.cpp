@@ -113,6 +113,10 @@ TEST (IdleTickGroup, AMemberThatLeftOnAnotherThreadIsNeverTickedAgain)
         group.leave (member);
     }
 
+    // Many members leave on a host's thread while the group ticks. As with a
+    // juce::Timer stopped on another thread, a tick already running when
+    // leave returns may finish: a member is destroyed only once no message
+    // of the group can be running (the message thread is between messages).
     std::vector<std::unique_ptr<Counted>> members (40);
     for (auto& m : members)
     {
@@ -120,19 +124,25 @@ TEST (IdleTickGroup, AMemberThatLeftOnAnotherThreadIsNeverTickedAgain)
         group.join (*m, IdleTickGroup::periodMs);
     }
 
+    std::vector<int> ticksAtLeave (members.size());
     std::atomic<bool> done { false };
     std::thread host ([&]
     {
-        for (auto& m : members)
+        for (size_t i = 0; i < members.size(); ++i)
         {
-            group.leave (*m);
-            m.reset();
+            group.leave (*members[i]);
+            ticksAtLeave[i] = members[i]->ticks;
             std::this_thread::sleep_for (std::chrono::milliseconds (3));
         }
         done = true;
     });
     pumpMessagesUntil ([&] { return done.load(); }, 20000);
     host.join();
+    pumpMessages (4 * IdleTickGroup::periodMs);
+
+    for (size_t i = 0; i < members.size(); ++i)
+        EXPECT_LE (members[i]->ticks, ticksAtLeave[i] + 1) << "member " << i << " was ticked after it left";
+    members.clear();
 }
 
 // While a window's clock runs, the members' slow ticks come inside its frames'
