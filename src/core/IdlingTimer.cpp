@@ -1,5 +1,7 @@
 #include "core/IdlingTimer.h"
 
+#include "core/TimedMessageLock.h"
+
 IdlingTimer::IdlingTimer (int busyMs, int idleMs, int idleAfterMs)
     : busyIntervalMs (busyMs), idleIntervalMs (idleMs), idleAfter (idleAfterMs)
 {
@@ -23,6 +25,19 @@ void IdlingTimer::stop()
     running = false;
     leaveGroup();
     stopTimer();
+}
+
+bool IdlingTimer::stopWhileGoing (int lockWaitMs, int tickWaitMs)
+{
+    // A tick that is running now sees the flag and does no further work.
+    running = false;
+
+    const TimedMessageLock held (lockWaitMs);
+    if (! held.isLocked())
+        waitForRunningTick (tickWaitMs);
+
+    stop();
+    return held.isLocked();
 }
 
 int IdlingTimer::getCurrentIntervalMs() const noexcept
@@ -60,7 +75,29 @@ void IdlingTimer::wake() noexcept
     }
 }
 
+void IdlingTimer::waitForRunningTick (int timeoutMs) const
+{
+    // On the message thread no other tick can be running.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    while (ticking.load() && juce::Time::getMillisecondCounter() - start < (juce::uint32) timeoutMs)
+        juce::Thread::sleep (1);
+}
+
 void IdlingTimer::onTick()
+{
+    // A stop on another thread either comes first, and the tick does
+    // nothing, or sees it running. Nothing here touches the timer after the
+    // flag goes down: its owner may go at once.
+    ticking = true;
+    if (running)
+        runTick();
+    ticking = false;
+}
+
+void IdlingTimer::runTick()
 {
     const auto marked = woken.exchange (false, std::memory_order_acq_rel);
     const auto worked = tick();

@@ -30,8 +30,22 @@ public:
         a thread of its own. */
     void start();
 
-    /** Stops ticking; a wake does not start it again. Any thread. */
+    /** Stops ticking; a wake does not start it again. Any thread. As with a
+        juce::Timer, a tick already running on the message thread carries on:
+        an owner that is going stops with stopWhileGoing. */
     void stop();
+
+    /** Stops ticking for good, on any thread, with no tick running when it
+        returns: the message thread is held meanwhile (while another thread
+        holds it, nothing runs there). When it does not answer within
+        lockWaitMs (it waits on the host, which waits on this thread), a tick
+        running there is waited for up to tickWaitMs; from the call on, a
+        tick does no further work. False when the message thread did not
+        answer. */
+    bool stopWhileGoing (int lockWaitMs, int tickWaitMs);
+
+    /** Started and not stopped since. Any thread. */
+    bool isRunning() const noexcept { return running.load(); }
 
     /** Marks work to do. Any thread; never locks off the message thread. */
     void wake() noexcept;
@@ -48,12 +62,14 @@ protected:
 
 private:
     const int busyIntervalMs, idleIntervalMs, idleAfter;
-    std::atomic<bool> woken { false }, running { false }, inGroup { false };
+    std::atomic<bool> woken { false }, running { false }, inGroup { false }, ticking { false };
     std::atomic<juce::uint32> lastWorkMs { 0 };
     juce::SharedResourcePointer<IdleTickGroup> group;
 
     void leaveGroup();
+    void waitForRunningTick (int timeoutMs) const;
     void onTick();
+    void runTick();
     void timerCallback() override { onTick(); }
     void idleTick() override { onTick(); }
     bool isWoken() const noexcept override { return woken.load (std::memory_order_acquire); }

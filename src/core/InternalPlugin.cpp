@@ -22,8 +22,15 @@ namespace
     constexpr int threadStopWaitMs = 3000;
     constexpr int searcherStopWaitMs = 3000;
     constexpr int threadDestructionWaitMs = 10000;
-    // How long a processor going on another thread waits for the message thread.
+    // How long a processor going on another thread waits for the message
+    // thread; once that did not answer, how long it waits again.
     constexpr int listenerLockWaitMs = 3000;
+    constexpr int unansweredLockWaitMs = 100;
+
+    // How long it waits for a tick that runs while the message thread does
+    // not answer (one that waits on the host, which waits on the processor's
+    // thread, never ends; it starts no further work).
+    constexpr int runningTickWaitMs = 1000;
 
     constexpr juce::uint32 enabledColour = 0xffffd700, enabledColourDimmed = 0x80ffd700, liveColour = 0xffadd8e6;
 
@@ -155,24 +162,26 @@ InternalPlugin::~InternalPlugin()
     for (auto* p : { &intPlugEnabled, &mix, &live })
         p->closeHostTraffic();
 
-    messageThreadTasks.stop();
     stopLoadSaveThread();
 
     presetSearcher->stopThread (searcherStopWaitMs);
     presetSearcher.reset();
 
-    // Settings the job read are written back below: taken over first if the
-    // message thread has not done so yet.
-    messageThreadTasks.cancelPendingUpdate();
-    if (const auto loaded = handedOverSettings.take(); loaded.isValid())
-        adoptSettingsTree (loaded);
-
-    masterReference.clear();
-
     {
-        // A host may destroy its processors on a thread of its own: listeners
-        // are removed with the message thread held, as they were added on it.
-        const TimedMessageLock held (listenerLockWaitMs);
+        // A host may destroy its processors on a thread of its own: what the
+        // message thread runs for this processor (a hand-over of the stopped
+        // jobs, a message that checked its weak reference) ends, and listeners
+        // are removed, with the message thread held, as they were added on it.
+        const TimedMessageLock held (messageThreadTasks.messageThreadAnswered ? listenerLockWaitMs : unansweredLockWaitMs);
+
+        // Settings the job read are written back below: taken over first if
+        // the message thread has not done so yet.
+        messageThreadTasks.cancelPendingUpdate();
+        if (const auto loaded = handedOverSettings.take(); loaded.isValid())
+            adoptSettingsTree (loaded);
+
+        masterReference.clear();
+
         live.removeChangeListener (this);
         meta.removeListener (this);
         state.removeListener (this);
@@ -199,7 +208,9 @@ void InternalPlugin::closeWindows()
 
 void InternalPlugin::stopLoadSaveThread()
 {
-    // Developer jobs call the product's hooks too: they end first.
+    // The ticks start jobs and call the product's hooks: they end first, as
+    // do developer jobs.
+    messageThreadTasks.stopForGood();
     stopPresetScanners();
 
     loadSaveThread->refuseJobs();
@@ -681,40 +692,48 @@ void InternalPlugin::parameterGestureChanged (int index, bool starting)
     intPlugEnabled.endGesture();
 }
 
+void InternalPlugin::MessageThreadTasks::stopForGood()
+{
+    if (isRunning())
+        messageThreadAnswered = stopWhileGoing (listenerLockWaitMs, runningTickWaitMs);
+}
+
 bool InternalPlugin::MessageThreadTasks::tick()
 {
+    // A tick that was running when the processor began to go starts no
+    // further work: each step below looks first.
     owner.adoptHandedOverTrees();
     bool handedOver = false;
 
-    if (savedPreset.exchange (false))
+    if (isRunning() && savedPreset.exchange (false))
     {
         handedOver = true;
         owner.setDirty (false);
     }
 
-    if (startLibrarySync.exchange (false))
+    if (isRunning() && startLibrarySync.exchange (false))
     {
         handedOver = true;
         owner.presetSearcher->startLibrarySync();
     }
 
-    if (markDirty.exchange (false))
+    if (isRunning() && markDirty.exchange (false))
     {
         handedOver = true;
         if (! owner.isDirty() && ! owner.isBusy())
             owner.setDirty (true);
     }
 
-    if (loadDefaultPreset.exchange (false))
+    if (isRunning() && loadDefaultPreset.exchange (false))
     {
         handedOver = true;
         if (owner.getCurrentPresetName().isEmpty())
             owner.loadPresetByName (owner.defaultPresetName);
     }
 
-    auto steps = presetSteps.exchange (0);
+    auto steps = isRunning() ? presetSteps.exchange (0) : 0;
     handedOver = handedOver || steps != 0;
-    for (; steps != 0; steps += steps > 0 ? -1 : 1)
+    for (; steps != 0 && isRunning(); steps += steps > 0 ? -1 : 1)
     {
         if (steps > 0)
             owner.nextPreset();
@@ -722,7 +741,7 @@ bool InternalPlugin::MessageThreadTasks::tick()
             owner.previousPreset();
     }
 
-    if (! owner.loadSaveThread->isThreadRunning())
+    if (isRunning() && ! owner.loadSaveThread->isThreadRunning())
     {
         if (pendingSettings.exchange (false))
             owner.startOrQueueJob (PlugLoadSave::settingsJob);

@@ -43,7 +43,9 @@ public:
         the JUCE processor and listens to them. */
     void registerParameters();
 
-    /** Refuses further jobs and waits for the running one. Every product's
+    /** Refuses further jobs and waits for the running one, after stopping
+        the message thread's ticks (which start jobs and call the product's
+        hooks as well) and waiting for a tick running there. Every product's
         destructor calls it first, because a job calls the product's hooks. */
     void stopLoadSaveThread();
 
@@ -401,8 +403,24 @@ private:
         explicit MessageThreadTasks (InternalPlugin& o) : IdlingTimer (intervalMs, idleIntervalMs, intervalMs), owner (o) {}
         ~MessageThreadTasks() override { cancelPendingUpdate(); }
         bool tick() override;
-        void handleAsyncUpdate() override { owner.adoptHandedOverTrees(); }
+        void handleAsyncUpdate() override
+        {
+            if (isRunning())
+                owner.adoptHandedOverTrees();
+        }
+
+        /** Stops the ticks for good while the processor goes, on whatever
+            thread that is: with the message thread held, so that no tick is
+            running when it returns; when the message thread does not answer
+            in time, after a bounded wait for a running tick. Later calls
+            return at once. */
+        void stopForGood();
+
         InternalPlugin& owner;
+
+        /** Whether the message thread let itself be held at stopForGood:
+            one that did not is not waited for as long again. */
+        std::atomic<bool> messageThreadAnswered { true };
         std::atomic<bool> markDirty { false }, loadDefaultPreset { false }, savedPreset { false }, startLibrarySync { false };
         std::atomic<int> presetSteps { 0 };
 

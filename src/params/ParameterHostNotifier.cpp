@@ -2,6 +2,13 @@
 
 #include "params/MidiParam.h"
 
+namespace
+{
+    // The last parameter may go on a host's thread while a delivery runs on
+    // the message thread; with no parameter left, none waits on the host.
+    constexpr int stopLockWaitMs = 1000, stopTickWaitMs = 1000;
+}
+
 ParameterHostNotifier::ParameterHostNotifier()
     : IdlingTimer (intervalMs, idleIntervalMs, idleAfterMs)
 {
@@ -10,7 +17,7 @@ ParameterHostNotifier::ParameterHostNotifier()
 
 ParameterHostNotifier::~ParameterHostNotifier()
 {
-    stop();
+    stopWhileGoing (stopLockWaitMs, stopTickWaitMs);
 }
 
 void ParameterHostNotifier::add (MidiParam* p)

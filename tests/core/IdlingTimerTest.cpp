@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -18,11 +20,14 @@ namespace
         bool tick() override
         {
             ++ticks;
+            if (onTick)
+                onTick();
             return working;
         }
 
         int ticks = 0;
         bool working = true;
+        std::function<void()> onTick;
     };
 
     /** Started, working for a while, then idling. */
@@ -81,4 +86,56 @@ TEST (IdlingTimer, AWakeOnTheMessageThreadActsAtOnceAndOneFromAnotherThreadAtThe
 
     // Without further work it idles again.
     ASSERT_TRUE (pumpMessagesUntil ([&] { return timer.isIdling(); }, 10000));
+}
+
+// An owner that goes on another thread (a host's) stops its timer with the
+// message thread held, so that no tick of it is running when the stop
+// returns. A message thread that does not answer (one held inside a tick
+// here) is waited for within a bound, and the tick after that.
+TEST (IdlingTimer, AStopOnAnotherThreadReturnsOnceNoTickRunsOrItsWaitsAreOver)
+{
+    struct Case { bool tickEnds; int lockWaitMs, tickWaitMs; };
+    for (const auto& c : { Case { true, 10000, 10000 }, Case { false, 50, 30 } })
+    {
+        CountingTimer timer;
+        std::atomic<bool> inTick { false }, release { false }, tickEnded { false };
+        timer.onTick = [&]
+        {
+            inTick = true;
+            for (int i = 0; i < 10000 && ! release; ++i)
+                juce::Thread::sleep (1);
+            tickEnded = true;
+        };
+        timer.start();
+
+        std::atomic<bool> done { false }, answered { false }, endedAtReturn { false };
+        std::thread host ([&]
+        {
+            while (! inTick)
+                juce::Thread::sleep (1);
+
+            // The tick that ends does so only once the stop has begun.
+            std::thread releaser;
+            if (c.tickEnds)
+                releaser = std::thread ([&] { juce::Thread::sleep (50); release = true; });
+
+            answered = timer.stopWhileGoing (c.lockWaitMs, c.tickWaitMs);
+            endedAtReturn = tickEnded.load();
+            release = true;
+            if (releaser.joinable())
+                releaser.join();
+            done = true;
+        });
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return done.load(); }, 30000));
+        host.join();
+
+        const auto* what = c.tickEnds ? "a tick that ends" : "a tick that is held";
+        EXPECT_EQ (answered, c.tickEnds) << what;
+        EXPECT_EQ (endedAtReturn, c.tickEnds) << what;
+
+        const auto ticksAtStop = timer.ticks;
+        pumpMessages (100);
+        EXPECT_EQ (timer.ticks, ticksAtStop) << what << ": a stopped timer ticked again";
+        EXPECT_EQ (timer.getCurrentIntervalMs(), 0);
+    }
 }
