@@ -173,7 +173,7 @@ TEST (OpenGLEditorOnOwnDisplay, AStillEditorDrawsNoFrameUntilSomethingChanges)
         EXPECT_EQ (renderingNanoseconds() - before, 0.0) << c.what;
     }
 
-    // What the measure would see: a moved handle is drawn.
+    // The measure does see frames: a moved handle is drawn.
     s.processor.getParam (enabledIndex)->setValueNormalised (1.0f, true, 0.0);
     s.processor.getParam (cutoffIndex)->setValueNormalised (0.3f, true, 0.0);
     const auto before = renderingNanoseconds();
