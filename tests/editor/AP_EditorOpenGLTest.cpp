@@ -17,6 +17,21 @@ namespace
                 return;
     }
 
+    /** Time on a core so far (ns) of the threads that draw OpenGL frames:
+        JUCE's render thread, the workers the driver starts from it (they
+        take its name) and the software rasteriser's own. */
+    double renderingNanoseconds()
+    {
+        double ns = 0.0;
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto name = task.getChildFile ("comm").loadFileAsString().trim();
+            if (name == "OpenGL Renderer" || name.startsWith ("llvmpipe"))
+                ns += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+        }
+        return ns;
+    }
+
     juce::var storedUseGL (InternalPlugin& p)
     {
         return p.getSharedData().getProductTree()["useGL"];
@@ -119,4 +134,48 @@ TEST (AP_Editor, AnEditorClosedBeforeItsContextExistsStoresTheUsersOpenGLChoice)
     s.editor->setOpenGLEnabled (false);
     s.editor.reset();
     EXPECT_EQ (storedUseGL (s.processor), juce::var (false));
+}
+
+// While nothing changes, nothing asks the context for a frame: its render
+// thread and the software rasteriser sleep, whether the effect is on or off.
+// A change of what the editor shows draws again. Any window that comes or
+// goes over it makes the context draw too (an expose): this runs on a
+// server of its own (ctest "FocusTestsOnOwnDisplay"), never beside other
+// test processes.
+TEST (OpenGLEditorOnOwnDisplay, AStillEditorDrawsNoFrameUntilSomethingChanges)
+{
+    if (! hasOwnDisplay())
+        GTEST_SKIP() << "runs on a display of its own (ctest FocusTestsOnOwnDisplay)";
+
+    DesktopInput input;
+    ASSERT_TRUE (hasDisplay() && input.isAvailable());
+    // The pointer off the window: no hover.
+    input.moveTo ({ 2, 2 });
+    keepSoftwareDriverLoaded();
+
+    constexpr int enabledIndex = 0, cutoffIndex = 2, lfoAmountIndex = 5;
+    EditorScene s (true);
+    // No sweep: the LFO moves the curve only while audio plays.
+    s.processor.getParam (lfoAmountIndex)->setValueNormalised (0.0f, true, 0.0);
+    TestWindow window (*s.editor);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return s.editor->isOpenGLActive(); }, 10000));
+
+    struct Case { const char* what; float enabled; };
+    for (const auto& c : { Case { "on", 1.0f }, Case { "switched off", 0.0f } })
+    {
+        s.processor.getParam (enabledIndex)->setValueNormalised (c.enabled, true, 0.0);
+
+        // The frames of the change, the slider labels' delayed turn and the
+        // analyser's fading trails are over by then.
+        pumpMessages (4000);
+        const auto before = renderingNanoseconds();
+        pumpMessages (1500);
+        EXPECT_EQ (renderingNanoseconds() - before, 0.0) << c.what;
+    }
+
+    // The measure does see frames: a moved handle is drawn.
+    s.processor.getParam (enabledIndex)->setValueNormalised (1.0f, true, 0.0);
+    s.processor.getParam (cutoffIndex)->setValueNormalised (0.3f, true, 0.0);
+    const auto before = renderingNanoseconds();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return renderingNanoseconds() > before; }, 5000));
 }
