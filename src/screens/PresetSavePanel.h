@@ -3,6 +3,7 @@
 #include "core/InternalPlugin.h"
 #include "core/MySharedData.h"
 #include "editor/BV_ComboBox.h"
+#include "editor/BV_TextEditor.h"
 #include "editor/ColorShiftingComponent.h"
 #include "screens/UserInfoBox.h"
 
@@ -51,7 +52,7 @@ private:
     InternalPlugin* plugin;
     juce::SharedResourcePointer<MySharedData> sharedData;
     BV_ComboBox packBox { "pack" };
-    juce::TextEditor nameEditor { "name" }, tagsEditor { "tags" }, commentsEditor { "comments" };
+    BV_TextEditor nameEditor { "name" }, tagsEditor { "tags" }, commentsEditor { "comments" };
     juce::TextButton saveButton { "save" };
     std::unique_ptr<UserInfoBox> presetByBox;
     bool saving = false; // a save of this panel is being written

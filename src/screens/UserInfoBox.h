@@ -2,6 +2,7 @@
 
 #include "content/API_Adaptor.h"
 #include "core/MySharedData.h"
+#include "editor/BV_TextEditor.h"
 #include "editor/ColorShiftingComponent.h"
 #include "screens/UserImageBox.h"
 
@@ -49,7 +50,7 @@ private:
     juce::SharedResourcePointer<MySharedData> sharedData;
     juce::ValueTree info;
     UserImageBox picture;
-    juce::TextEditor nameField { "userName" }, headlineField { "userHeadline" }, websiteField { "userURL" };
+    BV_TextEditor nameField { "userName" }, headlineField { "userHeadline" }, websiteField { "userURL" };
 
     // The texts the fields were last given: only a field whose text differs
     // from it has been edited by the user.

@@ -303,6 +303,44 @@ TEST_F (PresetSavePanels, TheClickHandsTheFileToAWorkerAndThePanelClosesOnceItIs
     EXPECT_EQ (uploads().size(), 1u);
 }
 
+// Saving as a user does, with a real pointer and keyboard: the panel opens,
+// the name is typed into its box and the button is clicked. At no point
+// does juce::Desktop poll the pointer: ten times a second a round trip to
+// the X server on the message thread, which stalled it while the panel was
+// open; nor is anything left polling once it has closed.
+TEST_F (PresetSavePanels, TypingANameAndSavingNeverSetsTheDesktopPollingThePointer)
+{
+    DesktopInput input;
+    if (! hasDisplay() || ! input.isAvailable())
+        GTEST_SKIP() << "needs the test display";
+
+    signIn();
+    ASSERT_FALSE (desktopPollsThePointer()) << "nothing else in this test listens to the desktop";
+    auto& panel = openPanel();
+    juce::Component::SafePointer<PresetSavePanel> alive (&panel);
+    ASSERT_TRUE (waitFor ([&] { return panel.isShowing(); }));
+    EXPECT_FALSE (desktopPollsThePointer()) << "opened";
+
+    input.click (DesktopInput::centreOf (panel.getNameEditor()));
+    EXPECT_FALSE (desktopPollsThePointer()) << "clicked into the name box";
+    input.holdModifiers (juce::ModifierKeys::ctrlModifier);
+    input.type ("a");
+    input.releaseModifiers();
+    input.type ("Dusk Pad");
+    EXPECT_EQ (panel.getNameEditor().getText(), "Dusk Pad");
+    EXPECT_FALSE (desktopPollsThePointer()) << "typed the name";
+
+    input.drag (DesktopInput::centreOf (panel.getCommentsEditor()), DesktopInput::centreOf (panel.getTagsEditor()));
+    EXPECT_FALSE (desktopPollsThePointer()) << "dragged across the boxes";
+
+    input.click (DesktopInput::centreOf (panel.getSaveButton()));
+    ASSERT_TRUE (waitFor ([&] { return alive == nullptr; })) << "the window closes after the save";
+    EXPECT_TRUE (folder().getChildFile ("User").getChildFile ("Dusk Pad.fx").existsAsFile());
+
+    pumpMessages (100);
+    EXPECT_FALSE (desktopPollsThePointer()) << "closed";
+}
+
 TEST_F (PresetSavePanels, ThreadWritingASaveMayOutliveThePluginAndItsPanel)
 {
     signIn();

@@ -106,6 +106,12 @@ int countInkPixels (const juce::Image& image, juce::Rectangle<int> area, int tol
     return ink;
 }
 
+bool desktopPollsThePointer()
+{
+    // The timer is a private base of the desktop: the cast notation reaches it.
+    return ((juce::Timer&) juce::Desktop::getInstance()).isTimerRunning();
+}
+
 juce::Array<juce::Component*> openMenuWindows()
 {
     juce::Array<juce::Component*> found;

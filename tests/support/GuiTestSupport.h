@@ -49,6 +49,10 @@ int countPaintedPixels (const juce::Image&, juce::Rectangle<int> area = {}, int 
     channel: the ink of text and drawing on a background. A blank area has none. */
 int countInkPixels (const juce::Image&, juce::Rectangle<int> area = {}, int tolerance = 48);
 
+/** True while juce::Desktop polls the pointer's position (its timer runs
+    while anything listens to every mouse event of the process). */
+bool desktopPollsThePointer();
+
 /** The pop-up menu windows open on the desktop, oldest first. */
 juce::Array<juce::Component*> openMenuWindows();
 
