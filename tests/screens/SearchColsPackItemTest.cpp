@@ -302,7 +302,9 @@ TEST_F (PackItems, AColumnOfManyPacksMakesItsCardsOverSeveralMessagesInOrder)
     EXPECT_TRUE (column.items[0]->selected);
 
     // The message loop gets its turns meanwhile (input, paints): no turn makes
-    // the rest of the cards at once.
+    // the rest of the cards at once. The column keeps the size the first
+    // message gave it, so that it is not painted again at every turn.
+    const auto firstHeight = column.getHeight();
     const auto end = juce::Time::getMillisecondCounter() + 30000;
     while (column.isAddingCards() && juce::Time::getMillisecondCounter() < end)
     {
@@ -310,6 +312,8 @@ TEST_F (PackItems, AColumnOfManyPacksMakesItsCardsOverSeveralMessagesInOrder)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
         EXPECT_LT (column.items.size() - before, count / 2) << "one turn of the loop";
+        if (column.isAddingCards())
+            EXPECT_EQ (column.getHeight(), firstHeight) << "laid out again with " << column.items.size() << " cards";
     }
 
     ASSERT_FALSE (column.isAddingCards());
