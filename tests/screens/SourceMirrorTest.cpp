@@ -293,3 +293,48 @@ TEST (SourceMirror, CopiesAreHandedOverInRunsAndTheSourceIsNoLongerFollowed)
         }
     }
 }
+
+// The scanner may change the source on its thread, under the library's lock,
+// while a closing screen's mirror hands its copies over: each change is
+// either mirrored and handed over, or comes after the mirror stopped
+// following and is left alone.
+TEST (SourceMirror, CopiesAreHandedOverWhileAnotherThreadChangesTheSourceUnderTheLibraryLock)
+{
+    juce::CriticalSection lock;
+    auto source = makeSource (2000);
+    SourceMirror mirror (source, lock);
+    mirror.snapshot();
+    std::atomic<bool> started { false }, done { false };
+
+    std::thread scanner ([&]
+    {
+        for (int i = 0; i < 300; ++i)
+        {
+            const juce::ScopedLock sl (lock);
+            source.appendChild (juce::ValueTree ("Preset", { { "name", "Scanned " + juce::String (i) } }), nullptr);
+            source.getChild (i).setProperty ("length", i, nullptr);
+            started = true;
+        }
+        done = true;
+    });
+
+    while (! started)
+        std::this_thread::yield();
+
+    std::vector<juce::ValueTree> copies;
+    while (! mirror.handOverCopies (copies, 0.0))
+        std::this_thread::yield();
+    scanner.join();
+
+    // An entry changed before the mirror stopped following has no copy to hand over.
+    std::set<juce::String> names;
+    for (const auto& copy : copies)
+    {
+        ASSERT_TRUE (copy.isValid());
+        names.insert (copy["name"].toString());
+    }
+    EXPECT_EQ (names.size(), copies.size()) << "each copy once";
+    EXPECT_GE (copies.size(), 2000u - 300u);
+    EXPECT_LE (copies.size(), 2000u + 300u);
+    EXPECT_TRUE (mirror.handOverCopies (copies, 0.0));
+}
