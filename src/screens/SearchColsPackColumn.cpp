@@ -58,11 +58,14 @@ bool SearchCols::PackColumn::addCards (bool firstSlice)
     if (! selectedPack.isValid() && ! items.isEmpty())
         setSelectedPack (items.getFirst()->pack);
 
-    // The cards of the slices in between join the column below its end,
-    // where nothing shows them: it grows (and is painted again) only once
-    // they are all made, not at every slice.
+    // Once the column reaches past the bottom of its view, the cards of the
+    // slices in between join it below its end, where nothing shows them: it
+    // grows (and is painted again) only once they are all made, not at
+    // every slice.
     const auto done = ! pendingPacks.isValid();
-    if (firstSlice || done)
+    const auto* view = getParentComponent();
+    const auto endsInView = view != nullptr && getBottom() < view->getHeight();
+    if (firstSlice || done || endsInView)
     {
         resized();
         repaint();

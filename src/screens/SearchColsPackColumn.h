@@ -21,8 +21,9 @@ public:
         shows yet (cards are never removed or reordered here), selects the
         first card when none is selected, and lays the column out. A card
         costs a moment to make: what a few milliseconds do not make is made
-        a few milliseconds at a time on the ticks that follow, and shows once
-        they are all made. */
+        a few milliseconds at a time on the ticks that follow; those that
+        join below the bottom of the column's view show once they are all
+        made. */
     void setPacks (const juce::ValueTree& packs);
 
     /** Makes no more of the cards still to be made. */
@@ -73,7 +74,8 @@ private:
     static constexpr double sliceMs = 1.0;
 
     /** Makes cards for the pending packs for about sliceMs; true when done.
-        The column is laid out after the first slice and the last. */
+        The column is laid out after the first slice, the last, and those
+        that begin while it ends within its view. */
     bool addCards (bool firstSlice);
 
     PackItem* cardFor (const juce::ValueTree& pack);
