@@ -45,8 +45,8 @@ Screen::Screen (juce::Component* window, Arrival arrival)
 
     if (arrival == Arrival::inSteps)
     {
-        // Even the question whether the display composites (a connection
-        // of its own) waits for a tick.
+        // Even the question whether the display composites (a round trip
+        // to the display) waits for a tick.
         step = Step::place;
         startTimer (stepMs);
         return;
