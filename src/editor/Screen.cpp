@@ -23,8 +23,7 @@ namespace
 }
 
 Screen::Screen (juce::Component* window, Arrival arrival)
-    : hostedWindow (window),
-      dims (window != nullptr && Compositor::isRunning())
+    : hostedWindow (window)
 {
     openScreens().add (this);
 
@@ -44,28 +43,35 @@ Screen::Screen (juce::Component* window, Arrival arrival)
     setAlwaysOnTop (true);
     setInterceptsMouseClicks (true, true);
 
-    // Without a compositor the dimming would paint the display black: the
-    // screen is then only as large as its window.
-    const auto area = findMainUserArea();
-    setBounds (dims || area.isEmpty() ? area : area.withSizeKeepingCentre (window->getWidth(), window->getHeight()));
-    resized();
-
-    // Without a main display there is nowhere to show it.
-    if (area.isEmpty())
-        return;
-
     if (arrival == Arrival::inSteps)
     {
-        step = Step::makeWindow;
+        // Even the question whether the display composites (a round trip
+        // to the display) waits for a tick.
+        step = Step::place;
         startTimer (stepMs);
         return;
     }
+
+    // Without a main display there is nowhere to show it.
+    if (! place())
+        return;
 
     setVisible (true);
     addToDesktop (juce::ComponentPeer::windowIsTemporary);
     toFront (false);
     window->toFront (true);
     step = Step::arrived;
+}
+
+bool Screen::place()
+{
+    // Without a compositor the dimming would paint the display black: the
+    // screen is then only as large as its window.
+    dims = Compositor::isRunning();
+    const auto area = findMainUserArea();
+    setBounds (dims || area.isEmpty() ? area : area.withSizeKeepingCentre (hostedWindow->getWidth(), hostedWindow->getHeight()));
+    resized();
+    return ! area.isEmpty();
 }
 
 Screen::~Screen()
@@ -98,6 +104,16 @@ void Screen::timerCallback()
 {
     switch (step)
     {
+        case Step::place:
+            // Without a main display there is nowhere to show it.
+            if (hostedWindow != nullptr && place())
+            {
+                step = Step::makeWindow;
+                return;
+            }
+            step = Step::nowhere;
+            break;
+
         case Step::makeWindow:
             // Unmapped: neither the mapping nor the first paint falls in this message.
             setVisible (false);

@@ -25,6 +25,7 @@ public:
     /** How the screen reaches the display: at once, in its constructor, or
         in steps, each at a timer tick of its own, so that no single message
         holds the message thread for long (a window with a large content):
+        the screen is placed (which asks whether the display composites);
         the native window is made unmapped; its first drawing is made while
         it is unmapped, a band at a tick, and the hosted window keeps it
         (KeptDrawing); then the window is mapped (which stacks it in front;
@@ -49,7 +50,8 @@ public:
     void childrenChanged() override;
     void childBoundsChanged (juce::Component*) override;
 
-    /** True when it dims the whole main display (a compositor runs). */
+    /** True when it dims the whole main display (a compositor runs); known
+        once placed (at once, or at the first step of an arrival in steps). */
     bool dimsTheDisplay() const noexcept { return dims; }
 
     /** True once the screen is on the display, mapped and in front (at once
@@ -74,16 +76,20 @@ public:
     static constexpr int pixelsPerBand = 48 * 1024;
 
 private:
-    enum class Step { makeWindow, drawBands, show, bringToFront, letGoOfDrawing, arrived, nowhere };
+    enum class Step { place, makeWindow, drawBands, show, bringToFront, letGoOfDrawing, arrived, nowhere };
 
     std::unique_ptr<juce::Component> hostedWindow;
-    const bool dims;
+    bool dims = false;
     Step step = Step::nowhere;
     int bandsDrawn = 0, ticksWaited = 0;
     bool painted = true;
     KeptDrawing* keptDrawing = nullptr;
 
     void timerCallback() override;
+
+    /** Takes its place on the main display (all of it when it dims, else
+        just around its window); false when there is no main display. */
+    bool place();
 
     /** Draws the next band of the first drawing; true once every band is drawn. */
     bool drawNextBand();

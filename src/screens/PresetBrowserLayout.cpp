@@ -18,8 +18,7 @@ namespace
 
 PresetBrowserLayout::PresetBrowserLayout (InternalPlugin* p)
     : processor (p),
-      searchLayout (p),
-      propertiesBox (presetTree)
+      searchLayout (p)
 {
     addAndMakeVisible (loadButton);
     loadButton.setButtonText ("Load");
@@ -30,8 +29,7 @@ PresetBrowserLayout::PresetBrowserLayout (InternalPlugin* p)
     addAndMakeVisible (searchLayout);
     searchLayout.showModeButton = p != nullptr && p->showSearchModeButton;
 
-    addAndMakeVisible (propertiesBox);
-
+    updateOpacity();
     setVisible (true);
     setSize (width, height);
     startTimer (timerMs);
@@ -58,18 +56,45 @@ juce::ValueTree PresetBrowserLayout::getFocusedResult() const
     return focused.getNumChildren() > 0 ? focused.getChild (0) : focused;
 }
 
+void PresetBrowserLayout::makePropertiesBox()
+{
+    if (propertiesBox != nullptr)
+        return;
+
+    propertiesBox = std::make_unique<PropertiesBox> (presetTree);
+    addChildComponent (*propertiesBox);
+    resized();
+}
+
+void PresetBrowserLayout::updateOpacity()
+{
+    // An opaque fill spares every repaint inside the browser the window's
+    // drawing beneath it.
+    setOpaque (findSkinColour (*this, backgroundColour).isOpaque());
+}
+
 void PresetBrowserLayout::paint (juce::Graphics& g)
 {
     g.fillAll (findSkinColour (*this, backgroundColour));
 }
 
+void PresetBrowserLayout::colourChanged()           { updateOpacity(); }
+void PresetBrowserLayout::lookAndFeelChanged()      { updateOpacity(); }
+void PresetBrowserLayout::parentHierarchyChanged()  { updateOpacity(); }
+
 void PresetBrowserLayout::resized()
 {
     const auto w = getWidth(), h = getHeight();
     searchLayout.setBounds (4, 30, w - 8, h - 34);
-    propertiesBox.setVisible (false);
 
-    loadButton.setBounds (propertiesBox.getX() + 4, h - 30, propertiesBox.getWidth() - 8, 26);
+    juce::Rectangle<int> box;
+    if (propertiesBox != nullptr)
+    {
+        propertiesBox->setVisible (false);
+        box = propertiesBox->getBounds();
+    }
+
+    loadButton.setBounds (box.getX() + 4, h - 30, box.getWidth() - 8, 26);
     loadButton.toFront (false);
     loadButton.setAlwaysOnTop (true);
     loadButton.setVisible (false);
@@ -86,7 +111,8 @@ void PresetBrowserLayout::timerCallback()
         return;
 
     presetTree = focused;
-    propertiesBox.setItem (presetTree);
+    makePropertiesBox();
+    propertiesBox->setItem (presetTree);
     loadButton.setEnabled (true);
 }
 
@@ -94,11 +120,15 @@ void PresetBrowserLayout::windowClosed()
 {
     stopTimer();
     searchLayout.windDown();
+
+    // The details box goes at a tick of its own, not in the destructor.
+    if (propertiesBox != nullptr)
+        boxRemoval.start ([this] { propertiesBox.reset(); return true; });
 }
 
 bool PresetBrowserLayout::hasWoundDown() const
 {
-    return searchLayout.hasWoundDown();
+    return propertiesBox == nullptr && searchLayout.hasWoundDown();
 }
 
 void PresetBrowserLayout::buttonClicked (juce::Button* button)

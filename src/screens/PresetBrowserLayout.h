@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/SlicedWork.h"
 #include "editor/ColorShiftingComponent.h"
 #include "editor/WindsDownOnClose.h"
 #include "screens/PropertiesBox.h"
 #include "screens/SearchLayout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 class InternalPlugin;
 
@@ -16,7 +19,9 @@ class InternalPlugin;
 
     A large library gives it thousands of results and a worker to end: when
     its window closes, the window hides at once and the browser goes a few
-    ticks later, once its worker has ended. */
+    ticks later, once its worker has ended and its heavy parts have gone a
+    slice per tick. The details box, hidden in this window, is made only once
+    the table has focused a result. */
 class PresetBrowserLayout : public ColorShiftingComponent,
                             public juce::Button::Listener,
                             public juce::DeletedAtShutdown,
@@ -40,6 +45,9 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void colourChanged() override;
+    void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override;
     void resized() override;
     void buttonClicked (juce::Button*) override;
     void timerCallback() override;
@@ -52,9 +60,12 @@ private:
     juce::ValueTree presetTree { "preset" };
     juce::TextButton loadButton;
     SearchLayout searchLayout;
-    PropertiesBox propertiesBox;
+    std::unique_ptr<PropertiesBox> propertiesBox; // made once a result is focused
+    SlicedWork boxRemoval;
 
     juce::ValueTree getFocusedResult() const;
+    void makePropertiesBox();
+    void updateOpacity();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserLayout)
 };

@@ -71,6 +71,17 @@ void SearchCols::stopFollowingTheClient()
     packColumn->stopAddingCards();
 }
 
+bool SearchCols::letGoOfAPart (double ms)
+{
+    if (! presetColumn->items.isEmpty())
+    {
+        presetColumn->clear();
+        return false;
+    }
+
+    return packColumn->dropCards (ms);
+}
+
 SearchCols::~SearchCols()
 {
     if (boundTree != nullptr)

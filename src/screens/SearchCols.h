@@ -51,6 +51,11 @@ public:
         (a card asks for its artwork). */
     void stopFollowingTheClient();
 
+    /** For a closing screen (after stopFollowingTheClient): deletes its rows,
+        then its cards, a slice of about `ms` at a call; true once none is
+        left, so that the view's own destructor is short. */
+    bool letGoOfAPart (double ms);
+
     /** Rebuilds both columns from the results. */
     void updateFromResults();
 

@@ -18,13 +18,13 @@ SearchCols::PackColumn::~PackColumn() = default;
 void SearchCols::PackColumn::setPacks (const juce::ValueTree& packs)
 {
     pendingPacks = packs;
-    if (addCards())
+    if (addCards (true))
         cardSlices.stop();
     else
-        cardSlices.start ([this] { return addCards(); });
+        cardSlices.start ([this] { return addCards (false); });
 }
 
-bool SearchCols::PackColumn::addCards()
+bool SearchCols::PackColumn::addCards (bool firstSlice)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMs;
     const auto packs = pendingPacks;
@@ -58,9 +58,20 @@ bool SearchCols::PackColumn::addCards()
     if (! selectedPack.isValid() && ! items.isEmpty())
         setSelectedPack (items.getFirst()->pack);
 
-    resized();
-    repaint();
-    return ! pendingPacks.isValid();
+    // Once the column reaches past the bottom of its view, the cards of the
+    // slices in between join it below its end, where nothing shows them: it
+    // grows (and is painted again) only once they are all made, not at
+    // every slice.
+    const auto done = ! pendingPacks.isValid();
+    const auto* view = getParentComponent();
+    const auto endsInView = view != nullptr && getBottom() < view->getHeight();
+    if (firstSlice || done || endsInView)
+    {
+        resized();
+        repaint();
+    }
+
+    return done;
 }
 
 void SearchCols::PackColumn::setSelectedPack (const juce::ValueTree& pack)
@@ -133,6 +144,31 @@ void SearchCols::PackColumn::clear()
     }
 
     selectedPack = {};
+}
+
+bool SearchCols::PackColumn::dropCards (double ms)
+{
+    stopAddingCards();
+    selectedPack = {};
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    for (int dropped = 0; ! items.isEmpty() || ! spareCards.empty(); ++dropped)
+    {
+        if (dropped > 0 && juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        if (! items.isEmpty())
+        {
+            removeChildComponent (items.getLast());
+            items.removeLast();
+        }
+        else
+        {
+            spareCards.erase (spareCards.begin());
+        }
+    }
+
+    return true;
 }
 
 void SearchCols::PackColumn::resized()

@@ -21,7 +21,9 @@ public:
         shows yet (cards are never removed or reordered here), selects the
         first card when none is selected, and lays the column out. A card
         costs a moment to make: what a few milliseconds do not make is made
-        a few milliseconds at a time on the ticks that follow. */
+        a few milliseconds at a time on the ticks that follow; those that
+        join below the bottom of the column's view show once they are all
+        made. */
     void setPacks (const juce::ValueTree& packs);
 
     /** Makes no more of the cards still to be made. */
@@ -43,6 +45,14 @@ public:
         much the same packs. */
     void clear();
 
+    /** Deletes cards, shown and kept aside, for about `ms` (at least one);
+        true once none is left. A closing screen lets go of its cards so, a
+        slice per tick, rather than all in its destructor. */
+    bool dropCards (double ms);
+
+    /** The cards kept aside by clear(). */
+    size_t getNumSpareCards() const noexcept { return spareCards.size(); }
+
     /** The card that shows this very entry, or nullptr. */
     PackItem* findItemFor (const juce::ValueTree& pack) const;
 
@@ -63,8 +73,10 @@ private:
     SlicedWork cardSlices;
     static constexpr double sliceMs = 1.0;
 
-    /** Makes cards for the pending packs for about sliceMs; true when done. */
-    bool addCards();
+    /** Makes cards for the pending packs for about sliceMs; true when done.
+        The column is laid out after the first slice, the last, and those
+        that begin while it ends within its view. */
+    bool addCards (bool firstSlice);
 
     PackItem* cardFor (const juce::ValueTree& pack);
 

@@ -104,9 +104,10 @@ SearchLayout::~SearchLayout()
     // tens of thousands of nodes in a large library: they are freed on the
     // reply releaser's thread, once the parts of the screen that still show
     // some of them have gone with it.
-    std::vector<juce::ValueTree> trees;
+    auto trees = std::move (copiesToRelease);
     if (sourceMirror != nullptr)
-        trees = sourceMirror->takeCopies();
+        for (auto& copy : sourceMirror->takeCopies())
+            trees.push_back (std::move (copy));
 
     trees.push_back (resultsTree);
     ReplyReleaser::getInstance()->release (std::move (trees));

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class API_Adaptor;
 class InternalPlugin;
@@ -78,12 +79,13 @@ public:
     /** For a screen that is closing: it stops following the web client's
         replies, the local half ends for good without waiting (the pass under
         way is dropped, the worker told to end, and no search starts it
-        again), and what it kept of the library is let go a short step per
-        tick once the worker has ended. */
+        again), and what it kept of the library, then the result columns'
+        rows and cards, are let go a short step per tick once the worker has
+        ended. */
     void windDown();
 
     /** True once windDown has finished: deleting the screen then waits for
-        no worker and frees no copy of the library. */
+        no worker and frees no copy of the library and no card. */
     bool hasWoundDown() const;
 
     /** True while a local pass has been asked for and its results are not in yet. */
@@ -166,6 +168,7 @@ private:
     // to the worker.
     std::unique_ptr<SourceMirror> sourceMirror;
     SlicedWork snapshotSlices;
+    std::vector<juce::ValueTree> copiesToRelease; // a closing screen's, handed over a run at a time
     static constexpr double snapshotSliceMs = 1.0;
 
     juce::Component::SafePointer<SearchLayout> self { this };

@@ -190,9 +190,10 @@ bool SearchLayout::hasWoundDown() const
     return ! searching && ! snapshotSlices.isRunning() && ! searchThread.isThreadRunning();
 }
 
-/** One step of letting go of what the local half kept: a job the worker never
-    took, the last snapshot, then the copies of the entries, which the reply
-    releaser frees on its thread. True when nothing is left. */
+/** One step of letting go of what the screen kept: a job the worker never
+    took, the last snapshot, then the copies of the entries a run at a time
+    (the reply releaser frees them on its thread), then the result columns'
+    rows and cards. True when nothing is left. */
 bool SearchLayout::letGoOfAStep()
 {
     if (searchThread.isThreadRunning())
@@ -204,15 +205,20 @@ bool SearchLayout::letGoOfAStep()
         untaken = std::move (job);
     }
 
-    if (untaken != nullptr || sourceMirror == nullptr)
-        return sourceMirror == nullptr;
-
-    if (sourceMirror->dropSnapshot())
+    if (untaken != nullptr)
         return false;
 
-    ReplyReleaser::getInstance()->release (sourceMirror->takeCopies());
-    sourceMirror.reset();
-    return true;
+    if (sourceMirror != nullptr)
+    {
+        if (sourceMirror->dropSnapshot() || ! sourceMirror->handOverCopies (copiesToRelease, snapshotSliceMs))
+            return false;
+
+        ReplyReleaser::getInstance()->release (std::exchange (copiesToRelease, {}));
+        sourceMirror.reset();
+        return false;
+    }
+
+    return columns.letGoOfAPart (snapshotSliceMs);
 }
 
 void SearchLayout::stopSearchThread()

@@ -14,7 +14,8 @@ SourceMirror::SourceMirror (juce::ValueTree s, juce::CriticalSection& lock)
 SourceMirror::~SourceMirror()
 {
     const juce::ScopedLock sl (libraryLock);
-    source.removeListener (this);
+    if (! detached)
+        source.removeListener (this);
 }
 
 std::shared_ptr<const LocalLibrarySearch::Snapshot> SourceMirror::snapshot()
@@ -116,6 +117,40 @@ std::vector<juce::ValueTree> SourceMirror::takeCopies()
     total = 0;
     changed = true;
     return copies;
+}
+
+bool SourceMirror::handOverCopies (std::vector<juce::ValueTree>& copies, double ms)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    if (! detached)
+    {
+        const juce::ScopedLock sl (libraryLock);
+        source.removeListener (this);
+        detached = true;
+    }
+
+    const std::lock_guard<std::mutex> guard (stateLock);
+    last.reset();
+    changed = true;
+
+    for (int handed = 0; ! pieces.empty(); ++handed)
+    {
+        if (handed > 0 && juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+
+        auto& piece = pieces.back();
+        const auto alone = piece.chunk.use_count() == 1;
+        for (auto& entry : piece.chunk->entries)
+            if (entry.copy.isValid())
+                copies.push_back (alone ? std::move (entry.copy) : entry.copy);
+
+        total -= piece.chunk->entries.size();
+        pieces.pop_back();
+    }
+
+    hint = copiedPiece = 0;
+    return true;
 }
 
 void SourceMirror::restart()

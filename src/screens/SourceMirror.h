@@ -45,6 +45,12 @@ public:
         mirror about to go, whose copies are to be freed elsewhere. */
     std::vector<juce::ValueTree> takeCopies();
 
+    /** Like takeCopies, but a run of entries at a time for about `ms` (at
+        least one run), appending to `copies`: the entries' keys and texts
+        are freed as they go, thousands for a large library. The first call
+        stops following the source; true once nothing is left. */
+    bool handOverCopies (std::vector<juce::ValueTree>& copies, double ms);
+
 private:
     juce::ValueTree source;
     juce::CriticalSection& libraryLock;
@@ -68,6 +74,7 @@ private:
     std::vector<Piece> pieces; ///< in the source's order
     size_t total = 0;          ///< entries in all pieces
     bool changed = true;
+    bool detached = false;     ///< no longer follows the source (handing over)
     size_t hint = 0;           ///< where the last changed entry was
     size_t copiedPiece = 0;    ///< copySlice's place
     std::shared_ptr<const LocalLibrarySearch::Snapshot> last;

@@ -302,7 +302,9 @@ TEST_F (PackItems, AColumnOfManyPacksMakesItsCardsOverSeveralMessagesInOrder)
     EXPECT_TRUE (column.items[0]->selected);
 
     // The message loop gets its turns meanwhile (input, paints): no turn makes
-    // the rest of the cards at once.
+    // the rest of the cards at once. The column keeps the size the first
+    // message gave it, so that it is not painted again at every turn.
+    const auto firstHeight = column.getHeight();
     const auto end = juce::Time::getMillisecondCounter() + 30000;
     while (column.isAddingCards() && juce::Time::getMillisecondCounter() < end)
     {
@@ -310,6 +312,8 @@ TEST_F (PackItems, AColumnOfManyPacksMakesItsCardsOverSeveralMessagesInOrder)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
         EXPECT_LT (column.items.size() - before, count / 2) << "one turn of the loop";
+        if (column.isAddingCards())
+            EXPECT_EQ (column.getHeight(), firstHeight) << "laid out again with " << column.items.size() << " cards";
     }
 
     ASSERT_FALSE (column.isAddingCards());
@@ -328,4 +332,45 @@ TEST_F (PackItems, AColumnOfManyPacksMakesItsCardsOverSeveralMessagesInOrder)
     pumpMessages (200);
     EXPECT_TRUE (column.items.isEmpty());
     EXPECT_FALSE (column.isAddingCards());
+}
+
+// Cards made while the column still ends within its view show as they come;
+// once it reaches past the view's bottom, the rest join unseen and the column
+// is laid out (and painted) again only when the last is made.
+TEST_F (PackItems, AColumnGrowsWithItsCardsOnlyWhileItEndsWithinItsView)
+{
+    constexpr int count = 400, viewHeight = 4000;
+    juce::ValueTree packs ("packs");
+    for (int i = 0; i < count; ++i)
+        packs.appendChild (treeOf ("pack", { { "name", "Pack " + juce::String (i) } }), nullptr);
+
+    juce::Component view;
+    view.setSize (200, viewHeight);
+    SearchCols::PackColumn column;
+    view.addAndMakeVisible (column);
+    column.setBounds (0, 0, 200, 600);
+    column.setPacks (packs);
+
+    int layoutsWithinView = 0;
+    auto height = column.getHeight();
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (column.isAddingCards() && juce::Time::getMillisecondCounter() < end)
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+        if (! column.isAddingCards())
+            break;
+
+        if (height < viewHeight)
+            layoutsWithinView += column.getHeight() > height ? 1 : 0;
+        else
+            EXPECT_EQ (column.getHeight(), height) << "laid out again past the view with " << column.items.size() << " cards";
+        height = column.getHeight();
+    }
+
+    ASSERT_FALSE (column.isAddingCards());
+    EXPECT_GT (height, viewHeight) << "the cards came in several slices";
+    EXPECT_GT (layoutsWithinView, 0) << "cards that show came as they were made";
+    const auto w = column.getWidth();
+    EXPECT_EQ (column.getHeight(), w + 2 + (count - 1) * (w / 2 + 2) + 16);
 }

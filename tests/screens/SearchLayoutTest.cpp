@@ -14,6 +14,8 @@
 #include <atomic>
 #include <thread>
 
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
 // The search screen against the fake store, driven as a user drives it.
 namespace
 {
@@ -467,6 +469,44 @@ TEST_F (SearchLayouts, WindingDownEndsTheSearchThreadAndLetsGoOfTheLibrarysCopie
     window.reset();
     screen.reset();
     EXPECT_TRUE (waitFor ([&] { return carried->getReferenceCount() == heldBefore; }, 10000)) << carried->getReferenceCount();
+}
+
+// A closing screen lets go of its result rows and pack cards as well, a slice
+// per tick once its worker has ended, so that deleting it is short; no single
+// message takes most of them.
+TEST_F (SearchLayouts, WindingDownLetsGoOfTheRowsAndCardsASliceAtATimeBeforeTheScreenGoes)
+{
+    API_Adaptor::setServiceConfig (AppConfig());
+    for (int i = 0; i < 2000; ++i)
+        addPreset ("Preset " + juce::String (i), "Pack " + juce::String (i % 200), 1000 + i);
+
+    openScreen();
+    auto& columns = screen->getColumns();
+    auto& packs = columns.getPackColumn();
+    const auto cards = [&] { return packs.items.size() + (int) packs.getNumSpareCards(); };
+    ASSERT_TRUE (waitFor ([&] { return ! screen->isLocalSearchPending() && packs.items.size() > 200 && ! packs.isAddingCards(); }, 20000));
+    ASSERT_GT (columns.getPresetColumn().items.size(), 0);
+
+    screen->windDown();
+    const auto total = cards();
+    auto left = total;
+    int messagesTakingCards = 0;
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (! screen->hasWoundDown() && juce::Time::getMillisecondCounter() < end)
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+
+        const auto now = cards();
+        EXPECT_LT (left - now, total / 2) << "one message";
+        messagesTakingCards += now < left ? 1 : 0;
+        left = now;
+    }
+
+    ASSERT_TRUE (screen->hasWoundDown());
+    EXPECT_GT (messagesTakingCards, 1);
+    EXPECT_EQ (cards(), 0);
+    EXPECT_TRUE (columns.getPresetColumn().items.isEmpty());
 }
 
 TEST_F (SearchLayouts, AStoreReplyThatCannotBeReadShowsTheLocalResultsAndSaysSo)

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace
@@ -243,4 +244,97 @@ TEST (SourceMirror, CopiesAreMadeInSlicesThatFollowChangesBetweenThem)
     const auto snapshot = mirror.snapshot();
     expectMirrors (*snapshot, source, "after the slices");
     EXPECT_TRUE ((*snapshot)[2].copy.hasProperty ("owned")) << "changed behind the slices' place";
+}
+
+// A mirror about to go hands its copies over a run of entries at a time, each
+// once; a copy that a snapshot still holds stays in that snapshot, and the
+// source's changes meanwhile are no longer followed.
+TEST (SourceMirror, CopiesAreHandedOverInRunsAndTheSourceIsNoLongerFollowed)
+{
+    for (const bool snapshotHeld : { false, true })
+    {
+        SCOPED_TRACE (snapshotHeld ? "a snapshot still held" : "no snapshot held");
+        juce::CriticalSection lock;
+        auto source = makeSource (3000);
+        SourceMirror mirror (source, lock);
+        auto snapshot = mirror.snapshot();
+        if (! snapshotHeld)
+            snapshot.reset();
+
+        std::vector<juce::ValueTree> copies;
+        int calls = 1;
+        while (! mirror.handOverCopies (copies, 0.0))
+        {
+            ++calls;
+            ASSERT_LT (calls, 3000) << "every call hands something over";
+
+            if (calls == 2)
+                source.addChild (juce::ValueTree ("Preset", { { "name", "Late" } }), 0, nullptr);
+        }
+
+        EXPECT_GT (calls, 2) << "a call of no time hands over a run, not all";
+        EXPECT_TRUE (mirror.handOverCopies (copies, 0.0)) << "nothing left";
+
+        std::set<juce::String> names;
+        for (const auto& copy : copies)
+        {
+            ASSERT_TRUE (copy.isValid());
+            names.insert (copy["name"].toString());
+        }
+        EXPECT_EQ (copies.size(), 3000u) << "each copy once, and none of the late entry";
+        EXPECT_EQ (names.size(), 3000u);
+        EXPECT_EQ (names.count ("Late"), 0u);
+
+        if (snapshotHeld)
+        {
+            ASSERT_EQ (snapshot->size(), 3000u);
+            for (const auto& entry : *snapshot)
+                EXPECT_TRUE (entry.copy.isValid() && entry.copy.isEquivalentTo (entry.original)) << "a copy the snapshot holds stays";
+        }
+    }
+}
+
+// The scanner may change the source on its thread, under the library's lock,
+// while a closing screen's mirror hands its copies over: each change is
+// either mirrored and handed over, or comes after the mirror stopped
+// following and is left alone.
+TEST (SourceMirror, CopiesAreHandedOverWhileAnotherThreadChangesTheSourceUnderTheLibraryLock)
+{
+    juce::CriticalSection lock;
+    auto source = makeSource (2000);
+    SourceMirror mirror (source, lock);
+    mirror.snapshot();
+    std::atomic<bool> started { false }, done { false };
+
+    std::thread scanner ([&]
+    {
+        for (int i = 0; i < 300; ++i)
+        {
+            const juce::ScopedLock sl (lock);
+            source.appendChild (juce::ValueTree ("Preset", { { "name", "Scanned " + juce::String (i) } }), nullptr);
+            source.getChild (i).setProperty ("length", i, nullptr);
+            started = true;
+        }
+        done = true;
+    });
+
+    while (! started)
+        std::this_thread::yield();
+
+    std::vector<juce::ValueTree> copies;
+    while (! mirror.handOverCopies (copies, 0.0))
+        std::this_thread::yield();
+    scanner.join();
+
+    // An entry changed before the mirror stopped following has no copy to hand over.
+    std::set<juce::String> names;
+    for (const auto& copy : copies)
+    {
+        ASSERT_TRUE (copy.isValid());
+        names.insert (copy["name"].toString());
+    }
+    EXPECT_EQ (names.size(), copies.size()) << "each copy once";
+    EXPECT_GE (copies.size(), 2000u - 300u);
+    EXPECT_LE (copies.size(), 2000u + 300u);
+    EXPECT_TRUE (mirror.handOverCopies (copies, 0.0));
 }
