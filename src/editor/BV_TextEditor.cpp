@@ -22,10 +22,15 @@ namespace
 BV_TextEditor::BV_TextEditor (const juce::String& componentName)
     : juce::TextEditor (componentName)
 {
+    stopPointerPoll (*this);
+}
+
+void BV_TextEditor::stopPointerPoll (juce::TextEditor& editor)
+{
     // The listener is a juce::MouseListener through a private base: the cast
     // notation converts to it all the same. The editor's own destructor
     // removes it again, which finds nothing to remove.
-    const auto& listener = this->*pressListenerOf (PressListener {});
+    const auto& listener = editor.*pressListenerOf (PressListener {});
     juce::Desktop::getInstance().removeGlobalMouseListener ((juce::MouseListener*) &listener);
 }
 

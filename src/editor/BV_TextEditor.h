@@ -24,6 +24,12 @@ public:
 
     void setClicksOutsideDismissVirtualKeyboard (bool) = delete;
 
+    /** Takes back the registration of a text editor made elsewhere (a
+        label's editor, made by JUCE), so that it too leaves the pointer
+        alone. Its dismissal of the virtual keyboard by outside clicks then
+        no longer works. Message thread. */
+    static void stopPointerPoll (juce::TextEditor& editor);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BV_TextEditor)
 };

@@ -1,5 +1,6 @@
 #include "editor/MetronomeWidget.h"
 
+#include "editor/BV_TextEditor.h"
 #include "editor/SkinPalette.h"
 
 namespace
@@ -109,6 +110,7 @@ void MetronomeWidget::labelTextChanged (juce::Label* label)
 
 void MetronomeWidget::EntryLabel::editorShown (juce::TextEditor* entry)
 {
+    BV_TextEditor::stopPointerPoll (*entry);
     juce::Label::editorShown (entry);
     typed = false;
     entry->onTextChange = [this] { typed = true; };

@@ -1,6 +1,7 @@
 #include "editor/NameAndValueLabel.h"
 
 #include "editor/BV_Slider.h"
+#include "editor/BV_TextEditor.h"
 #include "editor/PaintHelpers.h"
 #include "editor/SkinPalette.h"
 
@@ -231,4 +232,10 @@ void NameAndValueLabel::paintText (juce::Graphics& g, juce::Colour colour)
     g.setFont (getFont());
     g.drawFittedText (labelTextToShow (getName(), getText()), juce::Rectangle<int> (3, 3, w - 6, h - 6),
                       getJustificationType(), juce::jmax (1, h - 6), getMinimumHorizontalScale());
+}
+
+void NameAndValueLabel::editorShown (juce::TextEditor* entry)
+{
+    BV_TextEditor::stopPointerPoll (*entry);
+    juce::Label::editorShown (entry);
 }

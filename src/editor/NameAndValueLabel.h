@@ -36,6 +36,10 @@ public:
 
     void paint (juce::Graphics&) override;
 
+protected:
+    void editorShown (juce::TextEditor*) override;
+
+public:
     /** The text for a raw value in parameter units. Tempo values ("meas", or
         the styles "1/" and "1:") become fractions with "trip" and "dot"
         marks, the style ":1" a ratio n:1, "semis" over a range that starts at

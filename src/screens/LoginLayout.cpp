@@ -1,6 +1,7 @@
 #include "screens/LoginLayout.h"
 
 #include "content/API_Adaptor.h"
+#include "editor/BV_TextEditor.h"
 #include "editor/MessageWindow.h"
 #include "editor/SkinPalette.h"
 
@@ -182,6 +183,7 @@ void LoginLayout::labelTextChanged (juce::Label* field)
 
 void LoginLayout::editorShown (juce::Label* field, juce::TextEditor& editor)
 {
+    BV_TextEditor::stopPointerPoll (editor);
     if ((field == &passwordField || field == &confirmationField) && editor.getPasswordCharacter() != '*')
         editor.setPasswordCharacter ('*');
 }

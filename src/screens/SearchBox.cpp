@@ -1,5 +1,6 @@
 #include "screens/SearchBox.h"
 
+#include "editor/BV_TextEditor.h"
 #include "editor/PaintHelpers.h"
 #include "editor/StyleSheet.h"
 
@@ -56,6 +57,7 @@ void SearchBox::mouseDown (const juce::MouseEvent& e)
 
 void SearchBox::editorShown (juce::TextEditor* editor)
 {
+    BV_TextEditor::stopPointerPoll (*editor);
     editor->setColour (juce::TextEditor::backgroundColourId, findSkinColour (*this, backgroundColour));
     editor->setColour (juce::TextEditor::textColourId, findColour (juce::TextEditor::textColourId));
 }

@@ -2,6 +2,7 @@
 
 #include "content/API_Adaptor.h"
 #include "core/MySharedData.h"
+#include "editor/BV_TextEditor.h"
 #include "editor/ColorShiftingComponent.h"
 #include "screens/UserImageBox.h"
 
@@ -60,7 +61,7 @@ private:
     UserImageBox picture;
     juce::TextButton loginButton { {} };
     juce::ValueTree userTree;
-    juce::TextEditor nameField { "userName" }, headlineField { "userHeadline" }, urlField { "userURL" };
+    BV_TextEditor nameField { "userName" }, headlineField { "userHeadline" }, urlField { "userURL" };
 
     /** Shows a stored value in a field that is not being edited. */
     void showStored (juce::TextEditor& field, int index, const juce::String& text);

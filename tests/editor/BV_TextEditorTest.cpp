@@ -37,4 +37,13 @@ TEST (BV_TextEditor, LeavesTheDesktopsPointerPollOffAndOtherListenersRegistered)
         EXPECT_FALSE (desktopPollsThePointer()) << "the other editor took its own registration back";
     }
     EXPECT_FALSE (desktopPollsThePointer());
+
+    // A text editor made by JUCE (a label's) is taken back the same way.
+    {
+        juce::TextEditor labels;
+        ASSERT_TRUE (desktopPollsThePointer());
+        BV_TextEditor::stopPointerPoll (labels);
+        EXPECT_FALSE (desktopPollsThePointer());
+    }
+    EXPECT_FALSE (desktopPollsThePointer());
 }

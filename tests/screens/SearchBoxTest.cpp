@@ -48,10 +48,12 @@ namespace
 TEST_F (SearchBoxes, TypingAWordAnnouncesItAndEmptyingTheFieldBringsBackThePlaceholder)
 {
     EXPECT_EQ (box.getText(), "search");
+    ASSERT_FALSE (desktopPollsThePointer());
 
     input.click (textArea());
     ASSERT_TRUE (waitFor ([&] { return box.isBeingEdited(); }));
     EXPECT_EQ (box.getText (true), " "); // the placeholder gives way to a single space, selected
+    EXPECT_FALSE (desktopPollsThePointer()) << "the field's editor leaves the pointer unpolled";
     saveSnapshot (renderComponent (holder), "search_box_editing");
 
     input.type ("bass\n");
