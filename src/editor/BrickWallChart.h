@@ -7,7 +7,9 @@
 #include "editor/ColorShiftingComponent.h"
 #include "editor/PanelLayers.h"
 
+#include <array>
 #include <memory>
+#include <optional>
 
 class FFTGraphView;
 class FendrilProcessor;
@@ -51,8 +53,12 @@ public:
     /** Shows the processor's filter type in the chooser; never changes the type. */
     void showProcessorType();
 
-    /** Rebuilds the response curve from the running design and fits it to the chart. */
+    /** Rebuilds the response curve from the running design and fits it to
+        the chart, unless the design and the size are those it was made from. */
     void updateResponsePath();
+
+    /** How many times the response curve was made. */
+    int getPathsMade() const noexcept { return pathsMade; }
 
     /** The fit of the current path's bounds onto (4, 4, w - 8, h - 8), larger
         magnitudes higher up; stored and returned. */
@@ -100,7 +106,8 @@ private:
     bool gestureOpen = false;
     float runningCutoff = 0.0f;
     int changingTicks = 0; // ticks in a row at which the own layer changed
-    static constexpr int changingTicksToDrawStraight = 3;
+    int stillTicks = 0;    // ticks in a row at which it did not
+    static constexpr int ticksToSwitchDrawing = 3;
 
     /** What the chart's own paint shows, besides colours and size. */
     struct Shown
@@ -118,6 +125,20 @@ private:
     };
 
     Shown lastShown;
+
+    /** What the response path was made from: the chart's size and, with a
+        design, its coefficients, the sample rate and the cutoff's range. */
+    struct PathSource
+    {
+        juce::Point<int> size;
+        std::array<double, 10> values {};
+
+        bool operator== (const PathSource&) const = default;
+    };
+
+    std::optional<PathSource> pathSource;
+    juce::AffineTransform madeTransform; // the fit the response path was made with
+    int pathsMade = 0;
 
     /** Takes what the chart would show now; true when it differs from the last take. */
     bool takeShownState();
