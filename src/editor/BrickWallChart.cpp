@@ -370,12 +370,7 @@ bool BrickWallChart::tick()
     // copy), and kept again once it stood still for a few ticks. A sweep
     // rests for a tick now and then: an image kept from there would be
     // made, filled and copied for the next ticks only to be dropped again.
-    changingTicks = changed ? juce::jmin (changingTicks + 1, ticksToSwitchDrawing) : 0;
-    stillTicks = changed ? 0 : juce::jmin (stillTicks + 1, ticksToSwitchDrawing);
-    if (changingTicks == ticksToSwitchDrawing)
-        ownLayer.keepDrawing (false);
-    else if (stillTicks == ticksToSwitchDrawing)
-        ownLayer.keepDrawing (true);
+    ownLayer.keepDrawing (keepingChoice.next (changed));
     return false;
 }
 

@@ -88,6 +88,30 @@ public:
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    /** Whether the own layer is kept in an image, tick by tick: it is drawn
+        straight once it changed at three ticks in a row (an LFO sweeps the
+        curve), and kept again once it stood still for three. A change now
+        and then, or a sweep's rest of a tick, switches nothing: a switch
+        makes or drops an image. */
+    struct KeepingChoice
+    {
+        static constexpr int ticksToSwitch = 3;
+        int changing = 0, still = 0;
+        bool keeping = true;
+
+        /** The choice after a tick at which the layer changed, or did not. */
+        bool next (bool changed) noexcept
+        {
+            changing = changed ? juce::jmin (changing + 1, ticksToSwitch) : 0;
+            still = changed ? 0 : juce::jmin (still + 1, ticksToSwitch);
+            if (changing == ticksToSwitch)
+                keeping = false;
+            else if (still == ticksToSwitch)
+                keeping = true;
+            return keeping;
+        }
+    };
+
     BV_IconComboBox typeCombo { {} };
     ChooserFader fader { *this, typeCombo };
 
@@ -105,9 +129,7 @@ private:
     MidiParam* resonanceParam = nullptr;
     bool gestureOpen = false;
     float runningCutoff = 0.0f;
-    int changingTicks = 0; // ticks in a row at which the own layer changed
-    int stillTicks = 0;    // ticks in a row at which it did not
-    static constexpr int ticksToSwitchDrawing = 3;
+    KeepingChoice keepingChoice;
 
     /** What the chart's own paint shows, besides colours and size. */
     struct Shown

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -209,6 +210,32 @@ TEST (BrickWallChart, TheCurveIsMadeAgainOnlyForAnotherDesignOrSize)
         fresh.updateResponsePath();
         EXPECT_TRUE (kept == fresh.getResponsePath()) << step.what;
         EXPECT_EQ (countDiffering (keptDrawing, drawnCurve (fresh, fresh.getResponsePath())), 0) << step.what;
+    }
+}
+
+// The own layer is drawn straight while the LFO sweeps the curve, and kept
+// in an image while it stands still; a tick's rest in a sweep, or a change
+// now and then, switches nothing (c: the layer changed at that tick, s: not;
+// k: kept, d: drawn straight).
+TEST (BrickWallChart, TheLayerIsDrawnStraightThroughASweepAndItsRests)
+{
+    struct Case { const char* what; const char* ticks; const char* kept; };
+    const Case cases[] = {
+        { "a sweep begins", "cccc", "kkdd" },
+        { "a sweep rests for a tick", "cccscccsc", "kkddddddd" },
+        { "a sweep rests for two", "cccssccc", "kkdddddd" },
+        { "a sweep ends", "cccsssss", "kkdddkkk" },
+        { "changes now and then", "cscsccsccs", "kkkkkkkkkk" },
+        { "a second sweep", "cccssscccs", "kkdddkkkdd" },
+    };
+
+    for (const auto& c : cases)
+    {
+        BrickWallChart::KeepingChoice choice;
+        std::string kept;
+        for (const auto* t = c.ticks; *t != 0; ++t)
+            kept += choice.next (*t == 'c') ? 'k' : 'd';
+        EXPECT_EQ (kept, c.kept) << c.what;
     }
 }
 
