@@ -144,18 +144,41 @@ void BrickWallChart::changeListenerCallback (juce::ChangeBroadcaster* source)
 //==============================================================================
 void BrickWallChart::updateResponsePath()
 {
-    responsePath.clear();
-
     // No fit exists for a chart without an inner area.
     if ((float) getWidth() <= 2.0f * fitInset || (float) getHeight() <= 2.0f * fitInset)
+    {
+        responsePath.clear();
+        pathSource.reset();
         return;
+    }
 
     const auto sampleRate = processor.getSharedData().sampleRate.load();
-    if (cutoffParam != nullptr && std::isfinite (sampleRate) && sampleRate > 0.0)
+    const auto hasDesign = cutoffParam != nullptr && std::isfinite (sampleRate) && sampleRate > 0.0;
+    const auto design = hasDesign ? std::optional<RbjFilter> (processor.getFilterCopy()) : std::nullopt;
+
+    // The tick takes the path to see whether it changed, and the paint that
+    // follows takes it again: the same design at the same size is the same path.
+    PathSource source { { getWidth(), getHeight() } };
+    if (design.has_value())
     {
-        const auto design = processor.getFilterCopy();
-        runningCutoff = (float) design.getParam (1);
-        const auto coefficients = design.getTargetCoefficients();
+        runningCutoff = (float) design->getParam (1);
+        const auto c = design->getTargetCoefficients();
+        const auto& range = cutoffParam->getNormalisableRange();
+        source.values = { c.b0, c.b1, c.b2, c.a1, c.a2, sampleRate, range.start, range.end, range.interval, range.skew };
+    }
+    if (pathSource == source)
+    {
+        pathTransform = madeTransform; // getPathTransform may have been asked about another path meanwhile
+        return;
+    }
+
+    pathSource = source;
+    ++pathsMade;
+    responsePath.clear();
+
+    if (design.has_value())
+    {
+        const auto coefficients = design->getTargetCoefficients();
         const auto& range = cutoffParam->getNormalisableRange();
         const auto n = juce::jmax (0, getWidth() - 2 * curveInset);
 
@@ -181,7 +204,8 @@ void BrickWallChart::updateResponsePath()
     // The bounds always reach x = 1 and span at least magnitudes 0.5 to 1.5.
     responsePath.startNewSubPath (1.0f, 0.5f);
     responsePath.startNewSubPath (1.0f, 1.5f);
-    responsePath.applyTransform (getPathTransform());
+    madeTransform = getPathTransform();
+    responsePath.applyTransform (madeTransform);
 }
 
 juce::AffineTransform BrickWallChart::getPathTransform()
@@ -343,9 +367,10 @@ bool BrickWallChart::tick()
 
     // While the LFO sweeps, the curve changes at every tick: the layer is
     // drawn straight onto the window then (keeping it would only add a
-    // copy), and kept again from the first still tick on.
-    changingTicks = changed ? juce::jmin (changingTicks + 1, changingTicksToDrawStraight) : 0;
-    ownLayer.keepDrawing (changingTicks < changingTicksToDrawStraight);
+    // copy), and kept again once it stood still for a few ticks. A sweep
+    // rests for a tick now and then: an image kept from there would be
+    // made, filled and copied for the next ticks only to be dropped again.
+    ownLayer.keepDrawing (keepingChoice.next (changed));
     return false;
 }
 

@@ -7,7 +7,9 @@
 #include "editor/ColorShiftingComponent.h"
 #include "editor/PanelLayers.h"
 
+#include <array>
 #include <memory>
+#include <optional>
 
 class FFTGraphView;
 class FendrilProcessor;
@@ -51,8 +53,12 @@ public:
     /** Shows the processor's filter type in the chooser; never changes the type. */
     void showProcessorType();
 
-    /** Rebuilds the response curve from the running design and fits it to the chart. */
+    /** Rebuilds the response curve from the running design and fits it to
+        the chart, unless the design and the size are those it was made from. */
     void updateResponsePath();
+
+    /** How many times the response curve was made. */
+    int getPathsMade() const noexcept { return pathsMade; }
 
     /** The fit of the current path's bounds onto (4, 4, w - 8, h - 8), larger
         magnitudes higher up; stored and returned. */
@@ -82,6 +88,30 @@ public:
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    /** Whether the own layer is kept in an image, tick by tick: it is drawn
+        straight once it changed at three ticks in a row (an LFO sweeps the
+        curve), and kept again once it stood still for three. A change now
+        and then, or a sweep's rest of a tick, switches nothing: a switch
+        makes or drops an image. */
+    struct KeepingChoice
+    {
+        static constexpr int ticksToSwitch = 3;
+        int changing = 0, still = 0;
+        bool keeping = true;
+
+        /** The choice after a tick at which the layer changed, or did not. */
+        bool next (bool changed) noexcept
+        {
+            changing = changed ? juce::jmin (changing + 1, ticksToSwitch) : 0;
+            still = changed ? 0 : juce::jmin (still + 1, ticksToSwitch);
+            if (changing == ticksToSwitch)
+                keeping = false;
+            else if (still == ticksToSwitch)
+                keeping = true;
+            return keeping;
+        }
+    };
+
     BV_IconComboBox typeCombo { {} };
     ChooserFader fader { *this, typeCombo };
 
@@ -99,8 +129,7 @@ private:
     MidiParam* resonanceParam = nullptr;
     bool gestureOpen = false;
     float runningCutoff = 0.0f;
-    int changingTicks = 0; // ticks in a row at which the own layer changed
-    static constexpr int changingTicksToDrawStraight = 3;
+    KeepingChoice keepingChoice;
 
     /** What the chart's own paint shows, besides colours and size. */
     struct Shown
@@ -118,6 +147,20 @@ private:
     };
 
     Shown lastShown;
+
+    /** What the response path was made from: the chart's size and, with a
+        design, its coefficients, the sample rate and the cutoff's range. */
+    struct PathSource
+    {
+        juce::Point<int> size;
+        std::array<double, 10> values {};
+
+        bool operator== (const PathSource&) const = default;
+    };
+
+    std::optional<PathSource> pathSource;
+    juce::AffineTransform madeTransform; // the fit the response path was made with
+    int pathsMade = 0;
 
     /** Takes what the chart would show now; true when it differs from the last take. */
     bool takeShownState();

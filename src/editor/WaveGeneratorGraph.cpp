@@ -150,25 +150,31 @@ void WaveGeneratorGraph::appendNewValues()
     const auto centre = (float) H * 0.5f;
     const auto depth = yParameter != nullptr ? yParameter->getNormalisedValue() : 1.0f;
 
-    juce::Path stroke, fill;
+    // One point per pixel column, the column's last value: values sharing a
+    // column would only add joints the eye cannot tell apart, and each joint
+    // of a stroke costs far more than a pixel of it.
+    stroke.clear();
+    fill.clear();
     stroke.startNewSubPath (x0, lastY);
     fill.startNewSubPath (x0, centre);
     fill.lineTo (x0, lastY);
 
+    const auto columnOf = [&] (int k) { return (int) (x0 + (float) (k * step) / (float) n); };
     for (int k = 0; k < n; ++k)
     {
         const auto v = displayBuffer.getUnchecked ((k + writePosition) % ringSize) * 0.5f * depth;
-        const auto y = (1.0f - (v + 1.0f) * 0.5f) * (float) H;
-        const auto x = (float) (int) (x0 + (float) (k * step) / (float) n);
-        stroke.lineTo (x, y);
-        fill.lineTo (x, y);
-        if (k == n - 1)
-        {
-            fill.lineTo (x + 1.0f, y);
-            fill.lineTo (x + 1.0f, centre);
-        }
-        lastY = y;
+        lastY = (1.0f - (v + 1.0f) * 0.5f) * (float) H;
+        if (k < n - 1 && columnOf (k + 1) == columnOf (k))
+            continue;
+
+        const auto x = (float) columnOf (k);
+        stroke.lineTo (x, lastY);
+        fill.lineTo (x, lastY);
     }
+
+    const auto lastX = (float) columnOf (n - 1);
+    fill.lineTo (lastX + 1.0f, lastY);
+    fill.lineTo (lastX + 1.0f, centre);
 
     juce::ColourGradient gradient (outer, 0.0f, 0.1f * (float) H, outer, 0.0f, 0.9f * (float) H, false);
     gradient.addColour (0.45, background);

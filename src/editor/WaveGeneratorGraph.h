@@ -61,11 +61,15 @@ public:
     int getWritePosition() const noexcept { return writePosition; }
     float getLastY() const noexcept { return lastY; }
 
+    /** The line of the newest values, as last drawn: one point per pixel column. */
+    const juce::Path& getNewestLine() const noexcept { return stroke; }
+
 private:
     bool tick() override;
 
     CachedLayer frameLayer; // over the plot and the handle, under the chooser
     juce::Image image;
+    juce::Path stroke, fill; // the newest segment, kept to reuse their storage
     float lastY = 0.0f;
     juce::SharedResourcePointer<MySharedData> sharedData;
     juce::Array<float> displayBuffer;

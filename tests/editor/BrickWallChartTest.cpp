@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace
 {
@@ -160,6 +162,81 @@ TEST (BrickWallChart, CurveFollowsTheRunningDesignAndFlatResponsesSitInTheMiddle
     chart.updateResponsePath();
     EXPECT_NE (chart.getResponsePath().getBounds(), low.getBounds()) << "the curve follows Freq without audio";
     EXPECT_LT (s.processor.getFilterCopy().getParam (1), 1000.0);
+}
+
+// The chart's tick takes the curve to see whether it changed, and the paint
+// that follows takes it again: the curve is made again only when the design,
+// the sample rate or the chart's size changed, and then it is the curve a
+// fresh chart makes.
+TEST (BrickWallChart, TheCurveIsMadeAgainOnlyForAnotherDesignOrSize)
+{
+    PanelScene s;
+    auto& chart = s.chart();
+    auto& shared = s.processor.getSharedData();
+    const auto rate = shared.sampleRate.load();
+    s.param (lfoAmountIndex).setValueNormalised (0.0f, false, 0.0);
+    chart.updateResponsePath();
+
+    struct Step { const char* what; std::function<void()> change; bool remade; };
+    const Step steps[] = {
+        { "nothing", [] {}, false },
+        { "Freq", [&] { s.param (freqIndex).setValueNormalised (0.3f, false, 0.0); }, true },
+        { "Freq as it was", [&] { s.param (freqIndex).setValueNormalised (0.3f, false, 0.0); }, false },
+        { "Res", [&] { s.param (resIndex).setValueNormalised (0.9f, false, 0.0); }, true },
+        { "the type", [&] { s.processor.setFilterType (6); }, true },
+        { "the size", [&] { chart.setSize (chart.getWidth() - 30, chart.getHeight() - 20); }, true },
+        { "the sample rate", [&] { shared.sampleRate = rate / 2.0; }, true },
+        { "no sample rate", [&] { shared.sampleRate = 0.0; }, true },
+        { "still no sample rate", [] {}, false },
+        { "the rate back", [&] { shared.sampleRate = rate; }, true },
+    };
+
+    for (const auto& step : steps)
+    {
+        chart.updateResponsePath();
+        const auto before = chart.getPathsMade();
+        step.change();
+        chart.updateResponsePath();
+        chart.getPathTransform(); // a fit asked for meanwhile: that of the fitted path, which is another
+        chart.updateResponsePath();
+        EXPECT_EQ (chart.getPathsMade() - before, step.remade ? 1 : 0) << step.what;
+
+        // The kept curve and its unity line are those a fresh chart draws.
+        const auto kept = chart.getResponsePath();
+        const auto keptDrawing = drawnCurve (chart, kept);
+
+        BrickWallChart fresh (s.processor);
+        fresh.setSize (chart.getWidth(), chart.getHeight());
+        fresh.updateResponsePath();
+        EXPECT_TRUE (kept == fresh.getResponsePath()) << step.what;
+        EXPECT_EQ (countDiffering (keptDrawing, drawnCurve (fresh, fresh.getResponsePath())), 0) << step.what;
+    }
+}
+
+// The own layer is drawn straight while the LFO sweeps the curve, and kept
+// in an image while it stands still; a tick's rest in a sweep, or a change
+// now and then, switches nothing (c: the layer changed at that tick, s: not;
+// k: kept, d: drawn straight).
+TEST (BrickWallChart, TheLayerIsDrawnStraightThroughASweepAndItsRests)
+{
+    struct Case { const char* what; const char* ticks; const char* kept; };
+    const Case cases[] = {
+        { "a sweep begins", "cccc", "kkdd" },
+        { "a sweep rests for a tick", "cccscccsc", "kkddddddd" },
+        { "a sweep rests for two", "cccssccc", "kkdddddd" },
+        { "a sweep ends", "cccsssss", "kkdddkkk" },
+        { "changes now and then", "cscsccsccs", "kkkkkkkkkk" },
+        { "a second sweep", "cccssscccs", "kkdddkkkdd" },
+    };
+
+    for (const auto& c : cases)
+    {
+        BrickWallChart::KeepingChoice choice;
+        std::string kept;
+        for (const auto* t = c.ticks; *t != 0; ++t)
+            kept += choice.next (*t == 'c') ? 'k' : 'd';
+        EXPECT_EQ (kept, c.kept) << c.what;
+    }
 }
 
 // What the chart draws before a block runs is what the block then runs.

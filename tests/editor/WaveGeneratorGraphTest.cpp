@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <map>
 #include <thread>
 
 namespace
@@ -87,6 +89,63 @@ TEST (WaveGeneratorGraph, AppendsOnlyNewValuesAndScrollsByTheirShare)
     const auto narrow = drawnColumns (graph.getImage(), background);
     EXPECT_GE (narrow.getStart(), 38) << "the line's width spills a little to the left";
     EXPECT_EQ (narrow.getEnd(), 40);
+}
+
+// Many values share a pixel column when the strip is narrower than the ring:
+// the line through them takes one point per column (the column's last value),
+// which looks the same and strokes far faster than a joint per value.
+TEST (WaveGeneratorGraph, DrawsOnePointPerColumnWhereTheValuesLie)
+{
+    ScopedDefaultSkin skin;
+    struct Case { int width, values; };
+    const Case cases[] = { { 150, 120 }, { 300, 500 }, { 512, 60 }, { 60, 400 } };
+
+    for (const auto& c : cases)
+    {
+        WaveGenerator generator;
+        WaveGeneratorGraph graph (&generator);
+        graph.setSize (c.width, 100);
+        const auto H = (float) graph.getHeight();
+
+        // A ramp from -1 to 1, drawn at half its value (no depth parameter).
+        std::vector<float> ramp ((size_t) c.values);
+        for (int k = 0; k < c.values; ++k)
+            ramp[(size_t) k] = -1.0f + 2.0f * (float) k / (float) (c.values - 1);
+        generator.displayFifo.write (ramp.data(), c.values);
+        paintOnce (graph);
+
+        const auto step = c.values * c.width / WaveGeneratorGraph::ringSize;
+        const auto x0 = (float) (c.width - step - 1);
+        std::map<int, float> lastYOfColumn;
+        for (int k = 0; k < c.values; ++k)
+            lastYOfColumn[(int) (x0 + (float) (k * step) / (float) c.values)] = (1.0f - (ramp[(size_t) k] * 0.5f + 1.0f) * 0.5f) * H;
+
+        int points = 0;
+        for (juce::Path::Iterator it (graph.getNewestLine()); it.next();)
+            ++points;
+        EXPECT_LE (points, (int) lastYOfColumn.size() + 1) << c.width << " px, " << c.values << " values";
+
+        // Each column of the new segment shows the line where its values end.
+        const auto background = findSkinColour (graph, SkinPalette::fieldColourId);
+        float h, sat, b;
+        background.getHSB (h, sat, b);
+        const auto line = juce::Colour (h, sat, std::fmod (b + 0.5f, 1.0f), background.getFloatAlpha());
+        const auto& image = graph.getImage();
+        for (const auto& [x, y] : lastYOfColumn)
+        {
+            if (x + 1 >= c.width)
+                continue;
+            int nearest = -1, distance = 1 << 30;
+            for (int row = 0; row < image.getHeight(); ++row)
+            {
+                const auto p = pixelAt (image, x, row);
+                const auto d = std::abs (p.getRed() - line.getRed()) + std::abs (p.getGreen() - line.getGreen()) + std::abs (p.getBlue() - line.getBlue());
+                if (d < distance)
+                    distance = d, nearest = row;
+            }
+            EXPECT_NEAR ((float) nearest, y, 2.5f) << c.width << " px, " << c.values << " values, column " << x;
+        }
+    }
 }
 
 TEST (WaveGeneratorGraph, DepthScalesThePlot)
